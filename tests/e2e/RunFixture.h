@@ -48,7 +48,7 @@ inline bool MpiAvailable() {
 }
 
 class RunFixture : public ::testing::Test {
- protected:
+ public:
   fs::path dir;
 
   void SetUp() override {

@@ -1,0 +1,239 @@
+#include "core/LineReader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Exception.h"
+#include "core/StringUtility.h"
+
+char* gLine = nullptr;
+int gLineSize = 0;
+
+namespace {
+
+// Buffer size used when a reader runs before InitDataLine sized the buffer.
+constexpr int FALLBACK_LINE_SIZE = 320;
+
+void EnsureLineBuffer() {
+  if (gLine != nullptr && gLineSize >= 2) return;
+  std::free(gLine);
+  gLine = static_cast<char*>(std::malloc(FALLBACK_LINE_SIZE));
+  MemCheck(gLine, __LINE__, __FILE__);
+  gLineSize = FALLBACK_LINE_SIZE;
+}
+
+// Reads the next line (or piece of an over-long line) into gLine; false when
+// no line is left.
+bool ReadLine(FILE* file) { return std::fgets(gLine, gLineSize, file) != nullptr; }
+
+// Finds the first non-comment line holding the token; leaves it in gLine.
+char* SearchToken(FILE* file, const char* token) {
+  EnsureLineBuffer();
+  gLine[0] = '\0';
+  while (ReadLine(file)) {
+    if (gLine[0] == '#') continue;
+    char* at = std::strstr(gLine, token);
+    if (at != nullptr) return at;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void InitDataLine(const char* fileName) {
+  if (fileName == nullptr) {
+    std::free(gLine);
+    gLine = nullptr;
+    gLineSize = 0;
+    return;
+  }
+  FILE* file = std::fopen(fileName, "r");
+  if (file == nullptr) {
+    std::printf("InitDataLine() : Couldn't open file |%s|\n", fileName);
+    return;
+  }
+  int longest = 0;
+  int count = 0;
+  int c;
+  while ((c = std::fgetc(file)) != EOF) {
+    count++;
+    if (c == '\n') {
+      if (count > longest) longest = count;
+      count = 0;
+    }
+  }
+  count++;  // the end of the file ends the last line
+  if (count > longest) longest = count;
+  std::fclose(file);
+
+  int wanted = 2 * longest;
+  if (gLineSize >= wanted) return;
+  std::free(gLine);
+  gLine = static_cast<char*>(std::malloc(static_cast<size_t>(wanted)));
+  MemCheck(gLine, __LINE__, __FILE__);
+  gLine[0] = '\0';
+  gLineSize = wanted;
+}
+
+char* FindToken(FILE* file, const char* token, const char* fileName) {
+  char* at = SearchToken(file, token);
+  if (at != nullptr) return at;
+  std::fclose(file);
+  MissingTokenFailure(token, fileName);
+}
+
+bool CheckToken(FILE* file, const char* token) {
+  if (SearchToken(file, token) != nullptr) return true;
+  std::rewind(file);
+  return false;
+}
+
+char* GetNxtDataLine(FILE* file, const char* fileName) {
+  EnsureLineBuffer();
+  gLine[0] = '\0';
+  while (ReadLine(file)) {
+    // Full-length trim: long value and file lists must survive whole.
+    MyTrimFull(gLine);
+    if (gLine[0] == '\0' || gLine[0] == '#') continue;
+    return gLine;
+  }
+  std::fclose(file);
+  EndOfFileFailure("GetNxtDataLine", fileName);
+}
+
+char* GetCurDataLine() { return gLine; }
+
+int ExtractString(const char* text, char* word) {
+  return ExtractString(text, word, EXTRACT_WORD_SIZE);
+}
+
+int ExtractString(const char* text, char* word, size_t size) {
+  size_t kept = 0;
+  int i = 0;
+  while (text[i] == ' ' || text[i] == '\t') i++;
+  int result = -1;
+  for (;; i++) {
+    char c = text[i];
+    if (c == ' ' || c == '\t') {
+      result = i;
+      break;
+    }
+    if (c == '\0' || c == '\n' || c == '\r') break;
+    // A word longer than the buffer is cut; the scan still finds its end.
+    if (kept + 1 < size) word[kept++] = c;
+  }
+  if (size > 0) word[kept] = '\0';
+  return result;
+}
+
+int ExtractColString(const char* text, char* field, char separator) {
+  return ExtractColString(text, field, separator, EXTRACT_WORD_SIZE);
+}
+
+int ExtractColString(const char* text, char* field, char separator, size_t size) {
+  size_t kept = 0;
+  int result = -1;
+  for (int i = 0;; i++) {
+    char c = text[i];
+    if (c == separator && c != '\0') {
+      result = i + 1;
+      break;
+    }
+    if (c == '\0' || c == '\n' || c == '\r') break;
+    if (kept + 1 < size) field[kept++] = c;
+  }
+  if (size > 0) field[kept] = '\0';
+  return result;
+}
+
+int ExtractFileName(const char* text, char* name) {
+  return ExtractFileName(text, name, EXTRACT_WORD_SIZE);
+}
+
+int ExtractFileName(const char* text, char* name, size_t size) {
+  int i = 0;
+  while (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n' ||
+         text[i] == ';') {
+    i++;
+  }
+  int start = i;
+  while (text[i] != '\0' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n' &&
+         text[i] != ';') {
+    i++;
+  }
+  int end = i;
+  while (end > start && text[end - 1] == ' ') end--;
+  size_t length = static_cast<size_t>(end - start);
+  if (length + 1 > size) {
+    // A cut name would silently name another file.
+    char msg[ERR_MSG_SIZE];
+    std::snprintf(msg, sizeof(msg),
+                  "ExtractFileName() : file name longer than %d characters: %.*s...",
+                  static_cast<int>(size > 0 ? size - 1 : 0), 60, text + start);
+    LogError(ERR_PARSE, msg);
+    ExitProgram(1);
+  }
+  std::memcpy(name, text + start, length);
+  name[length] = '\0';
+  return text[i] == ';' ? i + 1 : i;
+}
+
+int ValidateExtraction(int position, int item, int count, const char* caller) {
+  if (position != -1) return position;
+  if (item == count - 1) return 0;
+  char msg[ERR_MSG_SIZE];
+  std::snprintf(msg, sizeof(msg), "%s : Unexpected end of input", caller);
+  LogError(ERR_FILE_IO, msg);
+  ExitProgram(1);
+}
+
+int CheckExtraction(int position, int item, int count, const char* caller) {
+  if (position != -1) return position;
+  if (item == count - 1) return 0;
+  char msg[ERR_MSG_SIZE];
+  std::snprintf(msg, sizeof(msg), "%s : Unexpected end of input", caller);
+  LogError(ERR_FILE_IO, msg);
+  return -1;
+}
+
+bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool IsNumeric(char c) {
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
+}
+
+int GetMaxLineSizeInFile(const char* fileName) {
+  FILE* file = std::fopen(fileName, "r");
+  if (file == nullptr) return 0;
+  int longest = 0;
+  int count = 0;
+  int c;
+  while ((c = std::fgetc(file)) != EOF) {
+    count++;
+    if (c == '\n' || c == 255) {
+      if (count > longest) longest = count;
+      count = 0;
+    }
+  }
+  count++;
+  if (count > longest) longest = count;
+  std::fclose(file);
+  return longest + 1;
+}
+
+int GetMaxLineSizeInString(const char* text) {
+  if (text == nullptr || text[0] == '\0') return 1;
+  int longest = 0;
+  int count = 0;
+  for (const char* p = text; *p != '\0'; p++) {
+    if (*p == '\n') {
+      if (count > longest) longest = count;
+      count = 0;
+    } else {
+      count++;
+    }
+  }
+  count++;
+  if (count > longest) longest = count;
+  return longest + 1;
+}

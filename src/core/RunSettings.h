@@ -1,0 +1,32 @@
+// Run-wide settings, each decided once per process and then cached: the file
+// the section readers open (the main input file or a copy of it without the
+// surrogate block), the model-output redirection file, the receive order of
+// master processes; and the temporary copies of the surrogate block.
+#ifndef VORLANE_CORE_RUNSETTINGS_H
+#define VORLANE_CORE_RUNSETTINGS_H
+
+// Size of the names handed out here (texts are cut at 319 characters).
+constexpr int RUN_NAME_SIZE = 320;
+
+// Name of the file every section reader opens. The first call decides, and
+// makes the temporary copy without the surrogate block when there is one.
+char* GetInFileName();
+// True when GetInFileName made a complete temporary copy of the main input
+// file, which the exit routine then removes. Never opens or creates a file, so
+// it is safe on the fatal path.
+bool TempInputCopyMade();
+// Name of the temporary copy of the surrogate block; made at the first call.
+char* GetSrgFileName();
+// Name of a new temporary file with the named surrogate model's part of the
+// block; removes the file of the previous call. A null name only removes it
+// and returns null.
+char* GetDynFileName(const char* modelName);
+// Writes the next temporary name "VorTemp_%02d_%02d.txt" (process number,
+// counter) into buffer (RUN_NAME_SIZE characters) and returns it.
+char* MyTempName(char* buffer);
+// Name of the file that receives the model's standard output and error.
+char* GetVorExeOut();
+// True when masters take worker results in the order of the workers' numbers.
+bool SynchReceives();
+
+#endif

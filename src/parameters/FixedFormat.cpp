@@ -1,0 +1,88 @@
+// Fortran-style fixed-width value text for model input files.
+#include "parameters/FixedFormat.h"
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/Exception.h"
+
+namespace {
+
+// Size of the caller's value-text buffer.
+constexpr int FIXED_TEXT_SIZE = 320;
+
+[[noreturn]] void DoesNotFit(const char* format, double value) {
+  char msg[ERR_MSG_SIZE];
+  snprintf(msg, sizeof(msg), "Parameter value %E does not fit into fixed format of %s\n", value,
+           format);
+  LogError(ERR_FIXED_FMT, msg);
+  ExitProgram(1);
+}
+
+// A field keeps fixed columns only when the whole number fits in it: a wider text would
+// have to lose digits, which changes the value the model reads.
+bool StoreField(char* text, const char* format, double value, int width, const char* field,
+                int length) {
+  if (length < 0 || length > width || length >= FIXED_TEXT_SIZE) DoesNotFit(format, value);
+  memcpy(text, field, static_cast<size_t>(length) + 1);
+  return true;
+}
+
+}  // namespace
+
+bool GetFixedFormatValAsStr(char* text, const char* format, double value) {
+  if (format == nullptr || text == nullptr) return false;
+
+  const size_t len = strlen(format);
+  const char kind = static_cast<char>(toupper(static_cast<unsigned char>(format[0])));
+  const bool hasPoint = (strchr(format, '.') != nullptr);
+  // Large enough for any width the value text can hold; wider fields are refused.
+  char field[FIXED_TEXT_SIZE + 64];
+
+  if (kind == 'E' || kind == 'D') {
+    if (len <= 3 || !hasPoint) return false;
+    int w = 0;
+    int d = 0;
+    if (sscanf(format + 1, "%d.%d", &w, &d) != 2) return false;
+    const int s = (value < 0.0) ? 1 : 0;
+    // Room for the leading digit, point, letter, exponent sign and up to three digits.
+    if (w < d + s + 7) d = w - s - 7;
+    if (d == -1) d = 0;
+    if (d < -1) DoesNotFit(format, value);
+    if (w >= FIXED_TEXT_SIZE || d >= FIXED_TEXT_SIZE) DoesNotFit(format, value);
+    int n = snprintf(field, sizeof(field), "%*.*E", w, d, value);
+    return StoreField(text, format, value, w, field, n);
+  }
+
+  if (kind == 'I') {
+    if (len == 1) return false;
+    int w = 0;
+    if (sscanf(format + 1, "%d", &w) != 1) return false;
+    if (w >= FIXED_TEXT_SIZE) DoesNotFit(format, value);
+    // Truncate toward zero without the undefined cast of an out-of-range double.
+    const double t = trunc(value);
+    if (!(t >= static_cast<double>(LLONG_MIN) && t < static_cast<double>(LLONG_MAX))) {
+      DoesNotFit(format, value);
+    }
+    int n = snprintf(field, sizeof(field), "%*lld", w, static_cast<long long>(t));
+    return StoreField(text, format, value, w, field, n);
+  }
+
+  if (kind == 'F') {
+    if (len <= 3 || !hasPoint) return false;
+    int w = 0;
+    int d = 0;
+    if (sscanf(format + 1, "%d.%d", &w, &d) != 2) return false;
+    if (w >= FIXED_TEXT_SIZE || d >= FIXED_TEXT_SIZE) DoesNotFit(format, value);
+    // A huge value prints hundreds of digits: measure before formatting into the field.
+    int n = snprintf(nullptr, 0, "%*.*f", w, d, value);
+    if (n < 0 || n > w) DoesNotFit(format, value);
+    n = snprintf(field, sizeof(field), "%*.*f", w, d, value);
+    return StoreField(text, format, value, w, field, n);
+  }
+
+  return false;
+}
