@@ -1,0 +1,137 @@
+#include "parameters/SpecialParam.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Exception.h"
+#include "core/LineReader.h"
+#include "core/Precision.h"
+#include "parameters/ParameterABC.h"
+
+namespace {
+
+constexpr const char* READER = "InitSpecialParams()";
+
+// Constraints belong to the constrained objectives, which this build lacks;
+// a parameter that follows one cannot be served.
+[[noreturn]] void ConstraintsUnavailable(const char* name) {
+  char msg[ERR_MSG_SIZE];
+  snprintf(msg, sizeof(msg),
+           "Special parameter |%s|: BestConstraint is not available in this build", name);
+  LogError(ERR_FILE_IO, msg);
+  ExitProgram(1);
+}
+
+}  // namespace
+
+SpecialParam::SpecialParam() { IncCtorCount(); }
+
+SpecialParam::SpecialParam(const char* name, const char* type, const char* limit,
+                           const char* constraint, double initial)
+    : m_Name(name), m_Type(type), m_Limit(limit), m_Constraint(constraint), m_EstVal(initial) {
+  IncCtorCount();
+}
+
+SpecialParam::~SpecialParam() { Destroy(); }
+
+void SpecialParam::Destroy() {
+  if (m_Destroyed) return;
+  m_Destroyed = true;
+  m_Name.clear();
+  m_Type.clear();
+  m_Limit.clear();
+  m_Constraint.clear();
+  IncDtorCount();
+}
+
+void SpecialParam::SetEstVal(double bestCost, double /*constraintValue*/) {
+  if (!m_bEnabled) return;
+  if (m_Type == "BestCost") {
+    m_EstVal = bestCost;
+  } else if (m_Type == "BestConstraint") {
+    ConstraintsUnavailable(GetName());
+  }
+}
+
+ConstraintABC* SpecialParam::GetConstraint() const {
+  if (m_Type == "BestConstraint") ConstraintsUnavailable(GetName());
+  return nullptr;
+}
+
+void SpecialParam::GetValAsStr(char* text) const { GetPreciseValAsStr(text, m_EstVal); }
+
+void SpecialParam::Write(FILE* file, int mode) const {
+  switch (mode) {
+    case WRITE_SCI:
+      fprintf(file, "%E  ", m_EstVal);
+      break;
+    case WRITE_DEC:
+      fprintf(file, "%.6lf  ", m_EstVal);
+      break;
+    case WRITE_DBG:
+      fprintf(file, "Name  = %s  ", m_Name.c_str());
+      fprintf(file, "Type  = %s  ", m_Type.c_str());
+      fprintf(file, "Limit = %s  ", m_Limit.c_str());
+      fprintf(file, "Constraint = %s  ", m_Constraint.c_str());
+      fprintf(file, "Est Value = %E\n", m_EstVal);
+      break;
+    case WRITE_OPT:
+      fprintf(file, "%-18s : %E\n", m_Name.c_str(), m_EstVal);
+      break;
+    default:
+      fprintf(file, "%-12s  ", m_Name.c_str());
+      break;
+  }
+}
+
+void ReadSpecialParams(const char* fileName, SpecialParamList& list) {
+  FILE* file = fopen(fileName, "r");
+  if (file == nullptr) FileOpenFailure(READER, fileName);
+  if (!CheckToken(file, "BeginSpecialParams")) {
+    fclose(file);
+    return;
+  }
+  FindToken(file, "EndSpecialParams", fileName);
+  rewind(file);
+  FindToken(file, "BeginSpecialParams", fileName);
+  int count = 0;
+  while (std::strstr(GetNxtDataLine(file, fileName), "EndSpecialParams") == nullptr) count++;
+
+  rewind(file);
+  FindToken(file, "BeginSpecialParams", fileName);
+  list.reserve(list.size() + static_cast<size_t>(count));
+  for (int i = 0; i < count; i++) {
+    const char* p = GetNxtDataLine(file, fileName);
+    // name, initial value, type, limit, constraint: all five are required.
+    constexpr int NUM_WORDS = 5;
+    char words[NUM_WORDS][EXTRACT_WORD_SIZE];
+    for (int k = 0; k < NUM_WORDS; k++) {
+      int j = ExtractString(p, words[k]);
+      j = ValidateExtraction(j, k, NUM_WORDS, READER);
+      p += j;
+    }
+    if (std::strcmp(words[2], "BestConstraint") == 0) {
+      fclose(file);
+      ConstraintsUnavailable(words[0]);
+    }
+    list.push_back(
+        std::make_unique<SpecialParam>(words[0], words[2], words[3], words[4], atof(words[1])));
+  }
+  fclose(file);
+}
+
+void GetSpecialConstraints(const SpecialParamList& list, double* values) {
+  // No special parameter of this build follows a constraint.
+  for (size_t i = 0; i < list.size(); i++) {
+    list[i]->GetConstraint();
+    values[i] = 0.0;
+  }
+}
+
+void ConfigureSpecialParams(const SpecialParamList& list, double bestCost, const double* values) {
+  for (size_t i = 0; i < list.size(); i++) list[i]->SetEstVal(bestCost, values[i]);
+}
+
+void EnableSpecialParams(const SpecialParamList& list) {
+  for (const auto& sp : list) sp->Enable();
+}
