@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/AlgorithmABC.h"
 #include "core/Exception.h"
 #include "model/ModelABC.h"
+#include "stats/StatsClass.h"
 
 namespace {
 ModelABC* m_pModelReg = nullptr;
@@ -81,10 +83,10 @@ const char* GetIterationResidualsPrefix() { return m_pIterResPrefix.c_str(); }
 
 void WriteIterationResiduals() {
   if ((m_pStatsReg == nullptr) || (m_pModelReg == nullptr) || (m_pAlgReg == nullptr)) return;
-  // Interim: the statistics object does not exist in this build yet, so no
-  // real one can be registered; fail loudly rather than skip the files.
-  LogError(ERR_BAD_ARGS, "per-iteration residual files are not available in this build");
-  ExitProgram(1);
+  // The statistics object takes a writable prefix; hand it a copy.
+  std::vector<char> prefix(m_pIterResPrefix.begin(), m_pIterResPrefix.end());
+  prefix.push_back('\0');
+  m_pStatsReg->WriteResiduals(m_pAlgReg->GetCurrentIteration(), prefix.data());
 }
 
 void DeleteRegisteredObjects() {

@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "core/Registry.h"
 #include "model/ModelABC.h"
 #include "parameters/ParameterGroup.h"
+#include "parameters/RealParam.h"
 
 namespace {
 
@@ -114,21 +116,14 @@ struct RecordColumns {
 
 RecordColumns MapColumns(const char* header, const std::vector<std::string>& names, int numParams) {
   RecordColumns cols;
-  std::vector<std::string> words = SplitHeaderWords(header);
-  int obj = FindWord(words, RECORD_OBJ_HEADER);
-  if (obj >= 0) cols.objective = obj;
-  bool byName = (static_cast<int>(names.size()) == numParams);
-  std::vector<int> found;
-  for (int i = 0; byName && i < numParams; i++) {
-    int col = FindWord(words, names[i].c_str());
-    if (col < 0) byName = false;
-    found.push_back(col);
+  const bool byName = (static_cast<int>(names.size()) == numParams);
+  const std::vector<std::string> none;
+  if (MapRecordColumns(header, byName ? names : none, &cols.objective, &cols.params) && byName) {
+    return cols;
   }
-  if (byName) {
-    cols.params = found;
-  } else {
-    for (int i = 0; i < numParams; i++) cols.params.push_back(cols.objective + 1 + i);
-  }
+  // Without names the parameters are taken right behind the objective.
+  cols.params.clear();
+  for (int i = 0; i < numParams; i++) cols.params.push_back(cols.objective + 1 + i);
   return cols;
 }
 
@@ -223,7 +218,11 @@ int SimpleWarmStart(int numParams, double* values) {
   if (numParams < 0) numParams = 0;
   ScanResult scan = ScanRecords(numParams);
   if (scan.found) {
-    for (int i = 0; i < numParams; i++) values[i] = scan.bestParams[i];
+    ParameterGroup* group = GetGroupFor(numParams);
+    for (int i = 0; i < numParams; i++) {
+      const double v = scan.bestParams[i];
+      values[i] = (group != nullptr) ? RecordToSearchVal(group->GetParamPtr(i), v) : v;
+    }
     values[numParams] = scan.bestObj;
     return scan.ownLastRun;
   }
@@ -316,4 +315,49 @@ bool GetRecordValue(const char* line, int column, double* value) {
   std::vector<std::string> words = SplitWords(line);
   if (column >= static_cast<int>(words.size())) return false;
   return ToDouble(words[column], value);
+}
+
+std::vector<std::string> SplitRecordWords(const char* line) {
+  if (line == nullptr) return {};
+  return SplitWords(line);
+}
+
+bool MapRecordColumns(const char* header, const std::vector<std::string>& names, int* objective,
+                      std::vector<int>* params) {
+  std::vector<std::string> words = SplitHeaderWords((header != nullptr) ? header : "");
+  const int obj = FindWord(words, RECORD_OBJ_HEADER);
+  *objective = (obj >= 0) ? obj : 1;
+  params->clear();
+  const int n = static_cast<int>(names.size());
+  const int total = static_cast<int>(words.size());
+  bool tail = (n <= total - 1);
+  for (int i = 0; tail && i < n; i++) tail = (words[total - n + i] == names[i]);
+  if (tail) {
+    for (int i = 0; i < n; i++) params->push_back(total - n + i);
+    return true;
+  }
+  // A header of another layout: the last column of each name.
+  for (int i = 0; i < n; i++) {
+    int col = -1;
+    for (int k = total - 1; k > 0 && col < 0; k--) {
+      if (words[k] == names[i]) col = k;
+    }
+    if (col < 0) return false;
+    params->push_back(col);
+  }
+  return true;
+}
+
+double RecordToSearchVal(const ParameterABC* param, double value) {
+  const RealParam* real = dynamic_cast<const RealParam*>(param);
+  if (real == nullptr) return value;
+  const int vor = real->GetTransformation(TX_VOR);
+  const int out = real->GetTransformation(TX_OUT);
+  if (vor == out) return value;
+  double model = value;
+  if (out == TX_LOG10)
+    model = std::pow(10.0, value);
+  else if (out == TX_LN)
+    model = std::exp(value);
+  return real->ConvertModelVal(model);
 }

@@ -6,6 +6,10 @@
 #define VORLANE_CORE_WARMSTART_H
 
 #include <cstddef>
+#include <string>
+#include <vector>
+
+class ParameterABC;
 
 // Size of the names GetOutputFiles hands out.
 constexpr int RECORD_NAME_SIZE = 320;
@@ -21,8 +25,11 @@ int GetNumOutputFiles(const char* prefix, const char* suffix);
 void GetOutputFiles(const char* prefix, const char* suffix, int count, char** names);
 
 // values must hold numParams + 1 entries: the parameter values of the best
-// recorded evaluation of all processes, then its objective. Returns the run
-// number of the last record line of this process's own file (0 without one).
+// recorded evaluation of all processes, then its objective. The record holds
+// output-space values; with a registered parameter group they are handed
+// back in each parameter's search space, ready for WriteParams. Returns the
+// run number of the last record line of this process's own file (0 without
+// one).
 // Without any record line the current values of the registered model's
 // parameter group are kept (so writing them back changes nothing), the
 // objective entry is the largest double, and this is logged.
@@ -48,5 +55,19 @@ int FindRecordColumn(const char* header, const char* name);
 // Reads word number column (from 0) of a record line as a double. False when
 // the line has fewer words or the word is not a number (value unchanged).
 bool GetRecordValue(const char* line, int column, double* value);
+
+// Words of a record line, cut at blanks and tabs.
+std::vector<std::string> SplitRecordWords(const char* line);
+// Columns (from 0) of the objective and of each named parameter in the lines
+// below a record header. The objective stands under "obj.function", else right
+// behind the run number. Parameters are the last columns of a header, so they
+// are matched there first; an observation or response variable of the same
+// name never takes a parameter's place. False (params incomplete) when some
+// name is not in the header.
+bool MapRecordColumns(const char* header, const std::vector<std::string>& names, int* objective,
+                      std::vector<int>* params);
+// A recorded parameter value (output space) in the parameter's search space;
+// values of parameters without transformations come back unchanged.
+double RecordToSearchVal(const ParameterABC* param, double value);
 
 #endif

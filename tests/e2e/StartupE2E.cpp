@@ -47,13 +47,13 @@ class StartupE2E : public RunFixture {
 };
 
 TEST_F(StartupE2E, StopFileAndOldReportAreRemovedAtStart) {
-  Write("vorIn.txt", "ProgramType DDS\n");
+  Write("vorIn.txt", "ProgramType GLUE\n");
   Write("VorQuit.txt", "");
   Write("VorErrors0.txt", "an old report\n");
   RunResult r = RunSerial();
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(Exists("VorQuit.txt"));
-  std::string report = Header(0, 1) + NotAvailable("dds");
+  std::string report = Header(0, 1) + NotAvailable("glue");
   EXPECT_EQ(Read("VorErrors0.txt"), report);
   EXPECT_EQ(r.out.rfind("Starting up MPI required ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find(" seconds\n" + report + "num CTORS: 0 \nnum DTORS: 0 \n"), std::string::npos)

@@ -1,0 +1,153 @@
+// The model of a run: an outside program run through the shell (or a built-in
+// model), with the file pairs, run folder, parameter group, observation group
+// and objective that it builds and owns.
+#ifndef VORLANE_MODEL_MODEL_H
+#define VORLANE_MODEL_MODEL_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model/ModelABC.h"
+
+class FilePair;
+class FileList;
+class DatabaseABC;
+class DecisionModule;
+class ParameterCorrection;
+
+// Size of the run folder's base name (cut at 319 characters).
+constexpr int MODEL_DIR_SIZE = 320;
+
+class Model : public ModelABC {
+ public:
+  Model();
+  ~Model() override;
+
+  // ModelABC
+  void Destroy() override;
+  ObservationGroup* GetObsGroupPtr() override { return m_pObsGroup; }
+  ParameterGroup* GetParamGroupPtr() override { return m_pParamGroup; }
+  ObjectiveFunction* GetObjFuncPtr() override { return m_pObjFunc; }
+  double GetObjFuncVal() override { return m_CurObjFuncVal; }
+  void SetObjFuncVal(double value) override { m_CurObjFuncVal = value; }
+  int GetCounter() override { return m_Counter; }
+  int GetObjFuncId() override { return m_ObjFuncId; }
+  const char* GetObjFuncStr() override;
+  const char* GetModelStr() override { return m_ExecCmd.c_str(); }
+  double Execute() override;
+  void Execute(double* values, int count) override;
+  void SaveBest(int rank) override;
+  void Write(double value) override;
+  void WriteMetrics(FILE* file) override;
+  void Bookkeep(bool final) override;
+  int GetNumDigitsOfPrecision() override { return m_Precision; }
+  int GetTelescopingStrategy() override { return m_TelescopingStrategy; }
+  void PerformParameterCorrections() override;
+  bool CheckWarmStart() override { return m_bWarmStart; }
+
+  // One evaluation with a penalty added to the objective, and the standard
+  // file-based evaluation behind Execute().
+  double Execute(double penalty);
+  double StdExecute(double penalty);
+  void SetCounter(int count);
+  // Evaluates the outputs of a run made elsewhere, in directory; returns the
+  // objective.
+  double GatherTask(char* directory);
+  int GetNumCacheHits() const { return m_NumCacheHits; }
+
+  void SetCmdToExecModel(const char* command);
+  void AddFilePair(FilePair* pair);
+  void AddDatabase(DatabaseABC* database);
+
+  // Runs the run-preservation script, or copies the current folder into
+  // "run<counter>", when preservation of every run is on.
+  void PreserveModel(int rank, int trial, int counter, const char* category);
+
+  FilePair* GetFilePairsPtr() { return m_pFilePairs; }
+  FileList* GetFileListPtr() { return m_pFileList; }
+  DatabaseABC* GetDatabasesPtr() { return m_pDbaseList; }
+  const char* GetDirBaseName() const { return m_DirName; }
+  const char* GetSaveCmd() const { return m_SaveCmd.c_str(); }
+  const char* GetPreserveCmd() const { return m_PreserveCmd.c_str(); }
+  bool IsInternalModel() const { return m_bInternalModel; }
+  bool IsCheckSensitivities() const { return m_bCheckSens; }
+  bool IsSurrogateApproach() const { return m_bSurrogate; }
+  bool IsPreserveModelOutput() const { return m_bPreserveModelOutput; }
+  bool IsPreserveBestModel() const { return m_bPreserveBest; }
+  bool IsCaching() const { return m_bCaching; }
+  bool IsDiskless() const { return m_bDiskless; }
+  bool IsMultiObjProblem() const { return m_bMultiObjProblem; }
+  bool IsBoxCoxOn() const { return m_bBoxCox; }
+  double GetBoxCoxLambda() const { return m_BoxCoxLambda; }
+
+ private:
+  // Internal steps of one evaluation.
+  bool CheckCache(double* value);
+  double DisklessExecute();
+  const char* GetObjFuncCategory(double* values, int count);
+  void CheckGlobalSensitivity();
+  void EnterModelFolder();
+  void LeaveModelFolder();
+  void LaunchModel();
+  // The record keeps an objective column unless the objectives are the
+  // per-group columns of a multi-objective program.
+  bool RecordHasObjColumn() const;
+  void WriteRecordHeader(FILE* file);
+  void WriteRecordLine(FILE* file, double value);
+
+  // Construction steps of the run folder, the model command and the scripts.
+  void InitRunFolder(FILE* file);
+  void InitModelCommand(FILE* file);
+  void ReadFilePairs(FILE* file);
+  void InitExtraFiles(FILE* file);
+  void InitExtraDirs(FILE* file);
+  void InitPreserveBest(FILE* file);
+  void InitPreserveOutput(FILE* file);
+  void ReadModelKeywords(FILE* file);
+  double ExtractBoxCoxValue();
+
+  int m_ObjFuncId = 0;
+  ObservationGroup* m_pObsGroup = nullptr;
+  ObjectiveFunction* m_pObjFunc = nullptr;
+  ParameterGroup* m_pParamGroup = nullptr;
+  DecisionModule* m_pDecision = nullptr;
+  ParameterCorrection* m_pParamCorr = nullptr;
+  int m_TelescopingStrategy = 0;
+  DatabaseABC* m_pDbaseList = nullptr;
+  FilePair* m_pFilePairs = nullptr;
+  int m_Counter = 0;
+  int m_NumCacheHits = 0;
+  int m_Precision = 6;
+  std::string m_ExecCmd;
+  std::string m_SaveCmd;      // empty unless PreserveBestModel is given
+  std::string m_PreserveCmd;  // empty unless a preservation script is given
+  char m_DirName[MODEL_DIR_SIZE] = ".";
+  FileList* m_pFileList = nullptr;
+
+  bool m_bInternalModel = false;
+  bool m_bCheckSens = false;
+  bool m_bSurrogate = false;
+  bool m_bPreserveModelOutput = false;
+  bool m_bWarmStart = false;
+  bool m_bCaching = false;
+  bool m_bPreserveBest = false;
+  bool m_bDiskless = false;
+  bool m_bMultiObjProblem = false;
+  bool m_bFirstRecord = true;
+  // A header is appended before the next record line: the record layout
+  // changed (parameters left the search) after the first header.
+  bool m_bHeaderDue = false;
+
+  bool m_bBoxCox = false;
+  double m_BoxCoxLambda = 1.0;
+
+  double m_CurObjFuncVal = 0.0;
+  std::vector<double> m_CurMultiObjF;  // empty until the first such evaluation
+  // Room for the objective's per-group values, kept between evaluations.
+  std::vector<double> m_MultiObjScratch;
+
+  bool m_bDestroyed = false;
+};
+
+#endif

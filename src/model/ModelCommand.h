@@ -1,0 +1,44 @@
+// File-system and shell helpers of the run folder: the working folder
+// remembered at start-up, entering and leaving a run folder, copying files in,
+// and the quoting of names that enter a shell command line.
+#ifndef VORLANE_MODEL_MODELCOMMAND_H
+#define VORLANE_MODEL_MODELCOMMAND_H
+
+#include <string>
+
+// Remembers the current folder as the working folder; only the first call
+// takes effect.
+void RememberWorkingFolder();
+// The remembered working folder (the current folder when none was remembered).
+const char* GetWorkingFolder();
+// True when the process-wide run folder name denotes a run folder (it does
+// not begin with ".").
+bool RunFolderInUse();
+// Changes to the named folder; false (current folder unchanged) on failure.
+bool EnterRunFolder(const char* folder);
+// Returns to the remembered working folder; failure is fatal.
+void LeaveRunFolder();
+
+// The text enclosed in single quotes, embedded single quotes escaped, so that
+// the shell takes it as one word whatever it holds.
+std::string ShellQuote(const std::string& text);
+// The name with one pair of enclosing double quotes removed and trimmed.
+std::string Unquote(const char* name);
+// The part of a path after its last "/" or "\" (trailing separators ignored).
+std::string FileNamePart(const std::string& path);
+// True when the name holds "/" or "\".
+bool HasFolderPart(const std::string& path);
+
+// Creates the folder (an existing one is reused); false when that fails.
+bool MakeFolder(const std::string& folder);
+// Copies a file into folder under its file part; false on failure.
+bool CopyFileInto(const std::string& file, const std::string& folder);
+// Copies a folder recursively into folder under its last name; false on failure.
+bool CopyDirInto(const std::string& dir, const std::string& folder);
+// Copies every regular, non-hidden file of the current folder into folder.
+void CopyCurrentFilesInto(const std::string& folder);
+
+// Runs a command line through the shell; the exit status is ignored.
+void RunShellCommand(const std::string& command);
+
+#endif

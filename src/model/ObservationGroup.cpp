@@ -1,0 +1,326 @@
+#include "model/ObservationGroup.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/Exception.h"
+#include "core/LineReader.h"
+#include "core/ProgramType.h"
+#include "core/RunSettings.h"
+#include "core/StringUtility.h"
+
+namespace {
+constexpr const char* kBegin = "BeginObservations";
+constexpr const char* kEnd = "EndObservations";
+constexpr const char* kCaller = "ObservationGroup()";
+// Weights at or below this magnitude count as zero.
+constexpr double kZeroWeight = 1e-10;
+// Size of one field of an observation line (words are cut at 319 characters).
+constexpr int kFieldSize = 320;
+
+// Whole number of a word, saturated to the 32-bit range; 0 when not a number.
+int ToInt(const char* word) {
+  errno = 0;
+  long value = std::strtol(word, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+// One data line of the section, parsed.
+struct ObsLine {
+  char name[kFieldSize] = "";
+  double measured = 0.0;
+  double weight = 0.0;
+  char file[kFieldSize] = "";
+  char keyword[kFieldSize] = "";
+  int line = 0;
+  int column = 0;
+  char token = ' ';
+  bool print = false;
+  char group[kFieldSize] = "none";
+};
+
+// Fields 1 to 6 must each be followed by more text; 7 to 10 may be missing.
+void ParseObsLine(const char* text, ObsLine& obs) {
+  char word[kFieldSize];
+  int pos = 0;
+  int next;
+
+  next = ExtractString(text + pos, obs.name, sizeof(obs.name));
+  pos += ValidateExtraction(next, 0, 10, kCaller);
+
+  next = ExtractString(text + pos, word, sizeof(word));
+  pos += ValidateExtraction(next, 1, 10, kCaller);
+  obs.measured = std::strtod(word, nullptr);
+
+  next = ExtractString(text + pos, word, sizeof(word));
+  pos += ValidateExtraction(next, 2, 10, kCaller);
+  obs.weight = std::strtod(word, nullptr);
+
+  // The file name ends at ";" or a tab; it may contain blanks.
+  pos += ExtractFileName(text + pos, obs.file, sizeof(obs.file));
+
+  next = ExtractString(text + pos, obs.keyword, sizeof(obs.keyword));
+  pos += ValidateExtraction(next, 4, 10, kCaller);
+
+  next = ExtractString(text + pos, word, sizeof(word));
+  pos += ValidateExtraction(next, 5, 10, kCaller);
+  obs.line = ToInt(word);
+
+  next = ExtractString(text + pos, word, sizeof(word));
+  obs.column = ToInt(word);
+  if (next == -1) return;
+  pos += next;
+
+  // A quoted blank or tab would otherwise split into two words.
+  while (text[pos] == ' ' || text[pos] == '\t') pos++;
+  if (text[pos] == '\'' && (text[pos + 1] == ' ' || text[pos + 1] == '\t') &&
+      text[pos + 2] == '\'') {
+    obs.token = ' ';
+    pos += 3;
+  } else {
+    next = ExtractString(text + pos, word, sizeof(word));
+    if (std::strlen(word) == 3 && word[0] == '\'' && word[2] == '\'') obs.token = word[1];
+    if (next == -1) return;
+    pos += next;
+  }
+
+  next = ExtractString(text + pos, word, sizeof(word));
+  obs.print = (std::strcmp(word, "yes") == 0);
+  if (next == -1) return;
+  pos += next;
+
+  ExtractString(text + pos, word, sizeof(word));
+  if (word[0] != '\0') std::snprintf(obs.group, sizeof(obs.group), "%s", word);
+}
+
+void LogObsFailure(const Observation* obs) {
+  char msg[ERR_MSG_SIZE];
+  LogError(ERR_CONTINUE, "Vorlane failed to process the following observation:");
+  std::snprintf(msg, sizeof(msg), "Name    : %s", obs->GetName());
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "File    : %s", obs->GetFileName());
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "Line    : %d", obs->GetLine());
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "Column  : %d", obs->GetColumn());
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "Keyword : %s", obs->GetKeyword());
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "Token   : '%c'", obs->GetToken());
+  LogError(ERR_CONTINUE, msg);
+}
+}  // namespace
+
+ObservationGroup::ObservationGroup() {
+  IncCtorCount();
+  InitFromFile(GetInFileName());
+}
+
+ObservationGroup::ObservationGroup(ObservationGroup* /*source*/, const char* /*fileName*/) {
+  IncCtorCount();
+  LogError(ERR_BAD_ARGS, "Surrogate observation groups are not available in this build");
+  ExitProgram(1);
+}
+
+ObservationGroup::~ObservationGroup() { Destroy(); }
+
+void ObservationGroup::Destroy() {
+  m_pObs.clear();
+  m_pExtractor.reset();
+  m_NumObs = 0;
+  m_NumGroups = 0;
+  if (!m_bDestroyed) {
+    m_bDestroyed = true;
+    IncDtorCount();
+  }
+}
+
+void ObservationGroup::ReadErrorSetting(FILE* file) {
+  std::rewind(file);
+  m_bQuit = true;
+  m_FillVal = 0.0;
+  if (!CheckToken(file, "OnObsError")) return;
+  std::string line = GetCurDataLine();
+  MyStrLwr(line.data());
+  if (std::strstr(line.c_str(), "quit") != nullptr) return;
+  m_bQuit = false;
+  char word[kFieldSize];
+  int next = ExtractString(line.c_str(), word, sizeof(word));
+  if (next == -1) return;
+  ExtractString(line.c_str() + next, word, sizeof(word));
+  m_FillVal = std::strtod(word, nullptr);
+}
+
+void ObservationGroup::AddFile(const char* fileName, const char* obsName) {
+  std::string user = std::string("observation ") + obsName;
+  if (m_pExtractor == nullptr) {
+    m_pExtractor = std::make_unique<ValueExtractor>(fileName, m_bQuit, m_FillVal, user.c_str());
+  } else {
+    m_pExtractor->Insert(fileName, user.c_str());
+  }
+}
+
+int ObservationGroup::InitFromFile(const char* fileName) {
+  FILE* file = std::fopen(fileName, "r");
+  if (file == nullptr) FileOpenFailure("ObservationGroup::InitFromFile", fileName);
+
+  FindToken(file, kBegin, fileName);
+  FindToken(file, kEnd, fileName);
+
+  ReadErrorSetting(file);
+
+  std::rewind(file);
+  FindToken(file, kBegin, fileName);
+  int numLines = 0;
+  for (char* line = GetNxtDataLine(file, fileName); std::strstr(line, kEnd) == nullptr;
+       line = GetNxtDataLine(file, fileName)) {
+    numLines++;
+  }
+  if (numLines == 0) {
+    std::fclose(file);
+    LogError(ERR_FILE_IO, "No observations specified");
+    ExitProgram(1);
+  }
+
+  m_pObs.clear();
+  m_pObs.resize(static_cast<size_t>(numLines));
+  m_pExtractor.reset();
+  m_NumObs = 0;
+  m_NumGroups = 0;
+
+  std::rewind(file);
+  FindToken(file, kBegin, fileName);
+  for (char* line = GetNxtDataLine(file, fileName); std::strstr(line, kEnd) == nullptr;
+       line = GetNxtDataLine(file, fileName)) {
+    ObsLine obs;
+    ParseObsLine(line, obs);
+    if (std::fabs(obs.weight) <= kZeroWeight && !obs.print) {
+      std::string msg = std::string(obs.name) +
+                        " has a weight of zero and has been excluded from the calibration";
+      LogError(ERR_OBS_WEIGHT, msg.c_str());
+      continue;
+    }
+    m_pObs[static_cast<size_t>(m_NumObs)] =
+        std::make_unique<Observation>(obs.name, obs.measured, obs.weight, obs.file, obs.keyword,
+                                      obs.line, obs.column, obs.token, obs.print, obs.group);
+    m_NumObs++;
+    AddFile(obs.file, obs.name);
+  }
+  std::fclose(file);
+
+  return GetNumGroups();
+}
+
+void ObservationGroup::ExtractVals() {
+  if (m_pExtractor == nullptr) return;
+  m_pExtractor->ReadOutputFiles();
+  for (int i = 0; i < m_NumObs; i++) {
+    Observation* obs = m_pObs[static_cast<size_t>(i)].get();
+    double value = 0.0;
+    if (!m_pExtractor->ExtractValue(obs->GetFileName(), obs->GetKeyword(), obs->GetLine(),
+                                    obs->GetColumn(), obs->GetToken(), &value)) {
+      LogObsFailure(obs);
+      ExitProgram(1);
+    }
+    obs->SetComputedVal(value);
+  }
+}
+
+int ObservationGroup::GetNumGroups() {
+  if (m_NumGroups > 0) return m_NumGroups;
+  int count = 0;
+  for (int i = 0; i < m_NumObs; i++) {
+    const char* group = m_pObs[static_cast<size_t>(i)]->GetGroup();
+    bool seen = false;
+    for (int j = 0; j < i && !seen; j++) {
+      seen = (std::strcmp(m_pObs[static_cast<size_t>(j)]->GetGroup(), group) == 0);
+    }
+    if (!seen) count++;
+  }
+  m_NumGroups = count;
+  return m_NumGroups;
+}
+
+const char* ObservationGroup::GetGroup(int i) {
+  if (m_NumObs <= 0 || i < 0) return nullptr;
+  if (i == 0 || GetNumGroups() == 1) return m_pObs[0]->GetGroup();
+  int found = 0;
+  for (int k = 0; k < m_NumObs; k++) {
+    const char* group = m_pObs[static_cast<size_t>(k)]->GetGroup();
+    bool seen = false;
+    for (int j = 0; j < k && !seen; j++) {
+      seen = (std::strcmp(m_pObs[static_cast<size_t>(j)]->GetGroup(), group) == 0);
+    }
+    if (seen) continue;
+    if (found == i) return group;
+    found++;
+  }
+  return nullptr;
+}
+
+Observation* ObservationGroup::GetObsPtr(int index) {
+  if (index < 0 || index >= m_NumObs) return nullptr;
+  return m_pObs[static_cast<size_t>(index)].get();
+}
+
+Observation* ObservationGroup::GetObsPtr(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (int i = 0; i < m_NumObs; i++) {
+    if (std::strcmp(m_pObs[static_cast<size_t>(i)]->GetName(), name) == 0) {
+      return m_pObs[static_cast<size_t>(i)].get();
+    }
+  }
+  return nullptr;
+}
+
+void ObservationGroup::ReadObservations(double* values) {
+  for (int i = 0; i < m_NumObs; i++) {
+    values[i] = m_pObs[static_cast<size_t>(i)]->GetComputedVal(false, false);
+  }
+}
+
+void ObservationGroup::WriteObservations(const double* values) {
+  for (int i = 0; i < m_NumObs; i++) m_pObs[static_cast<size_t>(i)]->SetComputedVal(values[i]);
+}
+
+void ObservationGroup::Write(FILE* file, int mode, double* values) {
+  if (AlgIsMultiObjective()) {
+    int numGroups = GetNumGroups();
+    for (int i = 0; i < numGroups; i++) {
+      if (mode == 3) {
+        const char* group = GetGroup(i);
+        std::fprintf(file, "WSSE(%-6s)  ", (group != nullptr) ? group : "");
+      } else {
+        std::fprintf(file, "%E  ", (values != nullptr) ? values[i] : 0.0);
+      }
+    }
+  }
+  for (int i = 0; i < m_NumObs; i++) {
+    const Observation* obs = m_pObs[static_cast<size_t>(i)].get();
+    if (obs->GetOutputFlag()) obs->WriteSim(file, mode);
+  }
+}
+
+void ObservationGroup::WriteList(FILE* file, int mode) {
+  for (int i = 0; i < m_NumObs; i++) m_pObs[static_cast<size_t>(i)]->Write(file, mode);
+}
+
+void ObservationGroup::ExcludeObs(const char* name) {
+  if (name == nullptr) return;
+  for (int i = 0; i < m_NumObs; i++) {
+    if (std::strcmp(m_pObs[static_cast<size_t>(i)]->GetName(), name) != 0) continue;
+    m_pObs[static_cast<size_t>(i)].reset();
+    for (int j = i; j < m_NumObs - 1; j++) {
+      m_pObs[static_cast<size_t>(j)] = std::move(m_pObs[static_cast<size_t>(j + 1)]);
+    }
+    m_pObs[static_cast<size_t>(m_NumObs - 1)].reset();
+    m_NumObs--;
+    return;
+  }
+}

@@ -1,0 +1,67 @@
+// Reads numbers back from the model's output files. Each node of the list
+// holds one output file; the whole list is read into memory once per
+// extraction pass and every value is then cut out of the in-memory text by
+// keyword, line offset, column and column separator.
+#ifndef VORLANE_MODEL_VALUEEXTRACTOR_H
+#define VORLANE_MODEL_VALUEEXTRACTOR_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Keyword that stands for the beginning of the file.
+constexpr const char* VOR_NULL_KEYWORD = "VOR_NULL";
+
+class ValueExtractor {
+ public:
+  // A one-node list. quit: a failed extraction is to end the run; fillVal:
+  // the value a failed extraction delivers. user, when given, names what
+  // first needed the file (e.g. "observation obs1") for the missing-file
+  // message.
+  ValueExtractor(const char* fileName, bool quit, double fillVal, const char* user = nullptr);
+  ~ValueExtractor();
+  ValueExtractor(const ValueExtractor&) = delete;
+  ValueExtractor& operator=(const ValueExtractor&) = delete;
+
+  void Destroy();
+
+  // Appends a node for the file unless some node already holds exactly this
+  // name; the new node copies the head's quit flag and fill value.
+  void Insert(const char* fileName, const char* user = nullptr);
+
+  // Reads every file of the list, in list order. A missing or unreadable file
+  // ends the run whatever the quit flag says.
+  void ReadOutputFiles();
+  // Reads this node's file alone.
+  void FileToString();
+
+  // Extracts from the node holding fileName. True when a value was found, or
+  // when the extraction failed and the quit flag is off; the value (or the
+  // fill value) is stored through result.
+  bool ExtractValue(const char* fileName, const char* keyword, int line, int column, char token,
+                    double* result);
+  // The same extraction on this node's own text.
+  bool ExtractValue(const char* keyword, int line, int column, char token, double* result);
+
+  // The node holding that name, or null.
+  ValueExtractor* GetByName(const char* fileName);
+
+  const char* GetFileName() const { return m_FileName.c_str(); }
+
+ private:
+  // Finds the value text; false (with the message logged) on failure.
+  bool FindValueText(const char* keyword, int line, int column, char token, std::string& value);
+
+  std::string m_FileName;
+  // Text of the file with a terminating zero byte; its size is the capacity,
+  // which grows to fit a larger file and never shrinks.
+  std::vector<char> m_Text;
+  // Number of characters read at the last pass (without the terminator).
+  int m_TextLen = 0;
+  bool m_bQuit;
+  double m_FillVal;
+  std::string m_User;
+  std::unique_ptr<ValueExtractor> m_pNext;
+};
+
+#endif
