@@ -31,16 +31,11 @@ void VSA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("vanderbiltsimula
 void PWL_Program(int /*argc*/, char** /*argv*/) { NotAvailable("powell"); }
 void STPDSC_Program(int /*argc*/, char** /*argv*/) { NotAvailable("steepest-descent"); }
 void FLRV_Program(int /*argc*/, char** /*argv*/) { NotAvailable("fletcher-reeves"); }
-void STATS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("regressionstatistics"); }
-void Jacobian_Program(int /*argc*/, char** /*argv*/) { NotAvailable("jacobian"); }
 void Hessian_Program(int /*argc*/, char** /*argv*/) { NotAvailable("hessian"); }
 void Gradient_Program(int /*argc*/, char** /*argv*/) { NotAvailable("gradient"); }
-void EVAL_Program(int /*argc*/, char** /*argv*/) { NotAvailable("modelevaluation"); }
 void GRID_Program(int /*argc*/, char** /*argv*/) { NotAvailable("gridalgorithm"); }
 void DDSAU_Program(int /*argc*/, char** /*argv*/) { NotAvailable("ddsau"); }
-void DDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("dds"); }
 void PDDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("paralleldds"); }
-void DiscreteDDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("discretedds"); }
 void GLUE_Program(int /*argc*/, char** /*argv*/) { NotAvailable("glue"); }
 void RJSMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("rejectionsampler"); }
 void METRO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("metropolissampler"); }

@@ -1,0 +1,1030 @@
+#include "stats/StatsClass.h"
+
+#include <mpi.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <string>
+
+#include "core/Exception.h"
+#include "core/LineReader.h"
+#include "core/MatrixRoutines.h"
+#include "core/ProgramType.h"
+#include "core/Registry.h"
+#include "core/RunSettings.h"
+#include "core/StringUtility.h"
+#include "model/BoxCox.h"
+#include "model/ModelABC.h"
+#include "model/ModelBackup.h"
+#include "model/Observation.h"
+#include "model/ObservationGroup.h"
+#include "parameters/ParameterGroup.h"
+
+namespace {
+// Program type of the Jacobian program, which keeps zero columns as they are
+// and lives with a completely insensitive Jacobian.
+constexpr int kJacobianProgram = 32;
+constexpr int kTextSize = 320;
+
+// Residual files this process has written in this run. Files of an earlier
+// run with the same names must not take part in the "keep the better point"
+// test, so only these count as existing.
+std::set<std::string>& ResidualFilesOfThisRun() {
+  static std::set<std::string> files;
+  return files;
+}
+
+int ProcessNumber() {
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  return rank;
+}
+
+int NumProcesses() {
+  int size = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  return size;
+}
+
+// SuperMUSE task farming is not built: the model refuses "SuperMUSE yes", so
+// it is never on and the serial evaluation always runs with one process.
+bool SuperMuseEnabled() { return false; }
+
+// Reads the objective line of a residual file; false when there is none.
+bool ReadResidualFileObjective(const std::string& name, double* value) {
+  FILE* file = std::fopen(name.c_str(), "r");
+  if (file == nullptr) return false;
+  int step = 0;
+  int rank = 0;
+  double w = 0.0;
+  bool ok = (std::fscanf(file, "Iteration/Step : %d\n", &step) == 1) &&
+            (std::fscanf(file, "Processor/Rank : %d\n", &rank) == 1) &&
+            (std::fscanf(file, "Min WSSE       : %lf\n", &w) == 1);
+  std::fclose(file);
+  if (ok) *value = w;
+  return ok;
+}
+
+std::string ResidualFileName(const char* prefix, int rank, int step) {
+  char name[kTextSize + 1000];
+  std::snprintf(name, sizeof(name), "VorResiduals%s_P%03d_S%03d.txt",
+                (prefix != nullptr) ? prefix : "", rank, step);
+  return name;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Matrix storage
+
+void StatsClass::Matrix::Resize(int numRows, int numCols) {
+  const size_t r = static_cast<size_t>(numRows > 0 ? numRows : 0);
+  const size_t c = static_cast<size_t>(numCols > 0 ? numCols : 0);
+  cells.assign(r * c, 0.0);
+  rows.assign(r, nullptr);
+  for (size_t i = 0; i < r; i++) rows[i] = cells.data() + i * c;
+}
+
+void StatsClass::Matrix::Clear() {
+  cells.clear();
+  cells.shrink_to_fit();
+  rows.clear();
+  rows.shrink_to_fit();
+}
+
+// ---------------------------------------------------------------------------
+// Construction, options and tear-down
+
+StatsClass::StatsClass(ModelABC* model) : m_pModel(model) {
+  ObservationGroup* obsGroup = (model != nullptr) ? model->GetObsGroupPtr() : nullptr;
+  ParameterGroup* paramGroup = (model != nullptr) ? model->GetParamGroupPtr() : nullptr;
+  if ((obsGroup == nullptr) || (paramGroup == nullptr)) {
+    char msg[kTextSize];
+    std::snprintf(msg, sizeof(msg),
+                  "StatsClass(): the statistics need observations, but the %s objective keeps "
+                  "none",
+                  (model != nullptr) ? model->GetObjFuncStr() : "missing");
+    LogError(ERR_BAD_ARGS, msg);
+    ExitProgram(1);
+  }
+
+  m_pParabolaMat.Resize(3, 3);
+  m_pParabolaInv.Resize(3, 3);
+
+  m_NumParams = paramGroup->GetNumParams();
+  m_NumObs = obsGroup->GetNumObs();
+  const int np = m_NumParams;
+  const int nobs = m_NumObs;
+  const size_t unp = static_cast<size_t>(np);
+  const size_t unobs = static_cast<size_t>(nobs);
+
+  m_NumExclParams = 0;
+  m_NumExclObs = 0;
+  m_bAdjusted = false;
+
+  m_pExclParams.assign(unp, false);
+  m_pExclObs.assign(unobs, false);
+  m_pMinJac.assign(1 + unp + unobs, 0.0);
+  m_pTaskDiffType.assign(unp, FD_FORWARD);
+  m_pTaskInc.assign(unp, 0.0);
+  m_pTaskCenter.assign(unp, 0.0);
+  m_pTaskPlus.assign(unp, 0.0);
+  m_pTaskMinus.assign(unp, 0.0);
+  m_pDiffInc.assign(unp, 0.001);
+
+  m_pSortedRes.assign(unobs, 0.0);
+  m_pNormScores.assign(unobs, 0.0);
+  m_pResiduals.assign(unobs, 0.0);
+  m_pJacob.Resize(nobs, np);
+  m_pJacobUW.Resize(nobs, np);
+  m_pJacobT.Resize(np, nobs);
+  m_pNormal.Resize(np, np);
+  m_pInvNormal.Resize(np, np);
+  m_pHat.Resize(nobs, nobs);
+  m_pChange.Resize(np, nobs);
+  m_pCovar.Resize(np, np);
+  m_pCooksD.assign(unobs, 0.0);
+  m_pDFBETAS.Resize(nobs, np);
+  m_pDSS.Resize(nobs, np);
+  m_pCSS.assign(unp, 0.0);
+  m_pOnePctSS.Resize(nobs, np);
+  m_pLowerCI.assign(unp, 0.0);
+  m_pUpperCI.assign(unp, 0.0);
+
+  m_pCenterBackup = std::make_unique<ModelBackup>(model);
+  m_pMinusBackup = std::make_unique<ModelBackup>(model);
+  m_pPlusBackup = std::make_unique<ModelBackup>(model);
+
+  InitFromFile(GetInFileName());
+  IncCtorCount();
+}
+
+StatsClass::~StatsClass() {
+  Destroy();
+  UnregisterStatsPtr(this);
+}
+
+void StatsClass::Destroy() {
+  if (m_bDestroyed) return;
+  m_bDestroyed = true;
+
+  // The prediction group is made by the statistics (CalcStats), which are
+  // not built yet, so it never exists here.
+  m_pPredictions = nullptr;
+  m_pPredJacob.Clear();
+
+  m_pDiffInc.clear();
+  m_pSortedRes.clear();
+  m_pNormScores.clear();
+  m_pResiduals.clear();
+  m_pMinJac.clear();
+  m_pJacob.Clear();
+  m_pJacobUW.Clear();
+  m_pJacobT.Clear();
+  m_pNormal.Clear();
+  m_pInvNormal.Clear();
+  m_pHat.Clear();
+  m_pChange.Clear();
+  m_pCovar.Clear();
+  m_pCooksD.clear();
+  m_pDFBETAS.Clear();
+  m_pDSS.Clear();
+  m_pCSS.clear();
+  m_pOnePctSS.Clear();
+  m_pLowerCI.clear();
+  m_pUpperCI.clear();
+  m_pExclParams.clear();
+  m_pExclObs.clear();
+  m_pParabolaMat.Clear();
+  m_pParabolaInv.Clear();
+
+  for (std::unique_ptr<ModelBackup>* backup : {&m_pCenterBackup, &m_pMinusBackup, &m_pPlusBackup}) {
+    if (*backup) (*backup)->Destroy();
+    backup->reset();
+  }
+
+  m_pPredVal.clear();
+  m_pPredStdDev.clear();
+  m_pPredLower.clear();
+  m_pPredUpper.clear();
+  m_pBcastBuf.clear();
+  m_pJacobBuf.clear();
+  m_pTaskDiffType.clear();
+  m_pTaskInc.clear();
+  m_pTaskCenter.clear();
+  m_pTaskPlus.clear();
+  m_pTaskMinus.clear();
+
+  IncDtorCount();
+}
+
+void StatsClass::InitFromFile(const char* fileName) {
+  m_NumJacEvals = 0;
+  m_NumOptStepEvals = 0;
+  m_NumStatsEvals = 0;
+
+  FILE* file = std::fopen(fileName, "r");
+  if (file == nullptr) {
+    LogError(ERR_FILE_IO, "Couldn't open stats. config. file. Using Defaults");
+    return;
+  }
+
+  if (CheckToken(file, "BeginMathAndStats")) {
+    FindToken(file, "EndMathAndStats", fileName);
+    std::rewind(file);
+    m_bNoStats = false;
+    m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = false;
+    m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = false;
+    m_bRunsTest = m_bMMRI = false;
+    m_bAutorun = false;
+    m_bWriteIterResiduals = false;
+    ReadSection(file, fileName, "BeginMathAndStats", "EndMathAndStats", true);
+  }
+
+  // Searched from behind the first section, or from the top without one.
+  if (CheckToken(file, "BeginMoreStats")) {
+    FindToken(file, "EndMoreStats", fileName);
+    std::rewind(file);
+    ReadSection(file, fileName, "BeginMoreStats", "EndMoreStats", false);
+  }
+
+  std::fclose(file);
+}
+
+void StatsClass::ReadSection(FILE* file, const char* fileName, const char* begin, const char* end,
+                             bool mainSection) {
+  FindToken(file, begin, fileName);
+  for (;;) {
+    char* line = GetNxtDataLine(file, fileName);
+    if (std::strstr(line, end) != nullptr) break;
+    HandleKeyword(line, mainSection);
+  }
+}
+
+void StatsClass::ReadIncrements(const char* line, int skip) {
+  const size_t length = std::strlen(line);
+  size_t pos = (static_cast<size_t>(skip) < length) ? static_cast<size_t>(skip) : length;
+  char word[EXTRACT_WORD_SIZE];
+  int count = 0;
+  while (count < m_NumParams) {
+    // Stop at the end of the line; a blank tail holds no further word.
+    const char* rest = line + pos;
+    while ((*rest == ' ') || (*rest == '\t')) rest++;
+    if ((*rest == '\0') || (*rest == '\r') || (*rest == '\n')) break;
+    int next = ExtractString(line + pos, word);
+    m_pDiffInc[static_cast<size_t>(count)] = std::atof(word);
+    count++;
+    if (next < 0) break;
+    pos += static_cast<size_t>(next);
+    // A tab stays in place behind the word; step over it.
+    if (line[pos] == '\t') pos++;
+  }
+  for (int i = count; (count > 0) && (i < m_NumParams); i++) {
+    m_pDiffInc[static_cast<size_t>(i)] = m_pDiffInc[0];
+  }
+}
+
+void StatsClass::HandleKeyword(char* line, bool mainSection) {
+  char word[EXTRACT_WORD_SIZE];
+  char value[EXTRACT_WORD_SIZE];
+
+  // Second blank-separated word, lower-cased (empty when there is none).
+  auto secondWord = [&]() {
+    value[0] = '\0';
+    int pos = ExtractString(line, word);
+    if (pos >= 0) ExtractString(line + pos, value);
+    MyStrLwr(value);
+  };
+
+  if (std::strstr(line, "DiffType") != nullptr) {
+    secondWord();
+    if (std::strstr(value, "forward") != nullptr)
+      m_DiffType = FD_FORWARD;
+    else if (std::strstr(value, "outside") != nullptr)
+      m_DiffType = FD_OUTSIDE_CENTRAL;
+    else if (std::strstr(value, "parabolic") != nullptr)
+      m_DiffType = FD_PARABOLIC;
+    else if (std::strstr(value, "best-fit") != nullptr)
+      m_DiffType = FD_BEST_FIT;
+  } else if (std::strstr(line, "DiffIncType") != nullptr) {
+    secondWord();
+    if (std::strstr(value, "range-relative") != nullptr)
+      m_DiffIncType = FD_RANGE_REL;
+    else if (std::strstr(value, "value-relative") != nullptr)
+      m_DiffIncType = FD_VALUE_REL;
+    else if (std::strstr(value, "absolute") != nullptr)
+      m_DiffIncType = FD_ABSOLUTE;
+    else if (std::strstr(value, "optimal") != nullptr)
+      m_DiffIncType = FD_OPTIMAL;
+  } else if (std::strstr(line, "DiffRelIncrement") != nullptr) {
+    MyStrLwr(line);
+    ReadIncrements(line, 16);
+    m_DiffIncType = FD_RANGE_REL;
+  } else if (std::strstr(line, "DiffIncrement") != nullptr) {
+    MyStrLwr(line);
+    ReadIncrements(line, 13);
+  } else if (std::strstr(line, "DiffMinIncrement") != nullptr) {
+    std::sscanf(line, "DiffMinIncrement %lf", &m_MinInc);
+  } else if (std::strstr(line, "CI_Pct") != nullptr) {
+    double pct = m_CIPct;
+    if (std::sscanf(line, "%319s %lf", word, &pct) == 2) {
+      // A level of 0 or 100 has no finite quantile.
+      if ((pct > 0.0) && (pct < 100.0)) {
+        m_CIPct = pct;
+      } else {
+        char msg[kTextSize];
+        std::snprintf(msg, sizeof(msg),
+                      "CI_Pct must lie between 0 and 100 (exclusive); using the default of 95");
+        LogError(ERR_BAD_ARGS, msg);
+        m_CIPct = 95.0;
+      }
+    }
+  } else if (std::strstr(line, "Default") != nullptr) {
+    m_bNoStats = false;
+    m_bStdDev = m_bStdErr = m_bCorrCoeff = true;
+    m_bNormPlot = m_bBeale = m_bLinssen = m_bCooksD = m_bDFBETAS = m_bMatrices = false;
+    m_bConfidence = m_bSensitivity = m_bRunsTest = m_bMMRI = false;
+    m_bAutorun = false;
+    m_bExcludeParams = m_bExcludeObs = true;
+    m_bBestBoxCox = false;
+  } else if (std::strstr(line, "AllStats") != nullptr) {
+    m_bNoStats = false;
+    m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = true;
+    m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = true;
+    m_bRunsTest = m_bMMRI = true;
+    m_bExcludeParams = m_bExcludeObs = m_bBestBoxCox = m_bAutorun = true;
+  } else if (std::strstr(line, "NoStats") != nullptr) {
+    m_bNoStats = true;
+    m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = false;
+    m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = false;
+    m_bRunsTest = m_bMMRI = false;
+    m_bExcludeParams = m_bExcludeObs = m_bBestBoxCox = m_bAutorun = false;
+  } else {
+    // Keywords that switch one statistic on, in the order they are tested.
+    struct StatSwitch {
+      const char* keyword;
+      bool* flag;
+    };
+    const StatSwitch switches[] = {
+        {"BestBoxCox", &m_bBestBoxCox},
+        {"StdDev", &m_bStdDev},
+        {"StdErr", &m_bStdErr},
+        {"CorrCoeff", &m_bCorrCoeff},
+        {"NormPlot", &m_bNormPlot},
+        {"Beale", &m_bBeale},
+        {"Linssen", &m_bLinssen},
+        {"CooksD", &m_bCooksD},
+        {"DFBETAS", &m_bDFBETAS},
+        {"Matrices", &m_bMatrices},
+        {"Confidence", &m_bConfidence},
+        {"Sensitivity", &m_bSensitivity},
+        {"RunsTest", &m_bRunsTest},
+        {"AutorunFunction", &m_bAutorun},
+        {"MMRI", &m_bMMRI},
+    };
+    for (const StatSwitch& s : switches) {
+      if (std::strstr(line, s.keyword) != nullptr) {
+        *s.flag = true;
+        if (mainSection) m_bNoStats = false;
+        return;
+      }
+    }
+    if (std::strstr(line, "ExcludeInsensitiveParameters") != nullptr) {
+      m_bExcludeParams = true;
+    } else if (std::strstr(line, "IncludeInsensitiveParameters") != nullptr) {
+      m_bExcludeParams = false;
+    } else if (std::strstr(line, "ExcludeInsensitiveObservations") != nullptr) {
+      m_bExcludeObs = true;
+    } else if (std::strstr(line, "IncludeInsensitiveObservations") != nullptr) {
+      m_bExcludeObs = false;
+    } else if (mainSection && (std::strstr(line, "WriteResidualsEachIteration") != nullptr)) {
+      m_bWriteIterResiduals = true;
+    } else {
+      char msg[ERR_MSG_SIZE];
+      std::snprintf(msg, sizeof(msg), "Unknown token: %s", line);
+      LogError(ERR_FILE_IO, msg);
+    }
+  }
+}
+
+int StatsClass::WriteMetrics(FILE* file) {
+  std::fprintf(file, "\nFinite Difference Metrics\n");
+  std::fprintf(file, "Difference Type    : ");
+  switch (m_DiffType) {
+    case FD_FORWARD:
+      std::fprintf(file, "Forward\n");
+      break;
+    case FD_OUTSIDE_CENTRAL:
+      std::fprintf(file, "Outside Central\n");
+      break;
+    case FD_PARABOLIC:
+      std::fprintf(file, "Parabolic Central\n");
+      break;
+    case FD_BEST_FIT:
+      std::fprintf(file, "Best-fit Central\n");
+      break;
+    default:
+      std::fprintf(file, "Unknown\n");
+      break;
+  }
+  std::fprintf(file, "Increment Type    : ");
+  switch (m_DiffIncType) {
+    case FD_VALUE_REL:
+      std::fprintf(file, "Value-Relative\n");
+      break;
+    case FD_ABSOLUTE:
+      std::fprintf(file, "Absolute\n");
+      break;
+    case FD_OPTIMAL:
+      std::fprintf(file, "Optimal\n");
+      break;
+    default:
+      std::fprintf(file, "Range-Relative\n");
+      break;
+  }
+  std::fprintf(file, "Finite Difference Increments\n");
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  for (int i = 0; i < m_NumParams; i++) {
+    std::fprintf(file, "%-12s : ", group->GetParamPtr(i)->GetName());
+    if (m_DiffIncType == FD_OPTIMAL)
+      std::fprintf(file, "optimal\n");
+    else
+      std::fprintf(file, "%lf\n", m_pDiffInc[static_cast<size_t>(i)]);
+  }
+  std::fprintf(file, "Finite Difference Mimumum Increment : %E\n", m_MinInc);
+  std::fprintf(file, "Jacobian Evals     : %d\n", m_NumJacEvals);
+  std::fprintf(file, "Optimal Step Evals : %d\n", m_NumOptStepEvals);
+  return std::fprintf(file, "Statistics Evals   : %d\n", m_NumStatsEvals);
+}
+
+// ---------------------------------------------------------------------------
+// Jacobian entries
+
+double** StatsClass::CalcJacobian(bool excludeParams, bool excludeObs, double* best) {
+  const int size = NumProcesses();
+  const int rank = ProcessNumber();
+
+  m_bAdjusted = false;
+  m_NumExclParams = 0;
+  m_NumExclObs = 0;
+  m_pExclObs.assign(m_pExclObs.size(), false);
+  m_pExclParams.assign(m_pExclParams.size(), false);
+
+  if (size == 1) {
+    if (SuperMuseEnabled())
+      EvalJacSuperMUSE();
+    else
+      EvalJacSerial(best);
+  } else {
+    bool stop = BcastJacobian();
+    EvalJacParallel(stop);
+  }
+
+  if (rank == 0) TestInsensitivity(excludeParams, excludeObs);
+  CalcUnweightedJacobian();
+  return m_pJacob.Ptr();
+}
+
+double** StatsClass::CalcJacobian(double* best) {
+  const int size = NumProcesses();
+  const int rank = ProcessNumber();
+
+  m_bAdjusted = false;
+  m_NumExclParams = 0;
+  m_NumExclObs = 0;
+  m_pExclObs.assign(m_pExclObs.size(), false);
+  m_pExclParams.assign(m_pExclParams.size(), false);
+
+  if (size == 1) {
+    if (SuperMuseEnabled())
+      EvalJacSuperMUSE();
+    else
+      EvalJacSerial(best);
+  } else {
+    bool stop = BcastJacobian();
+    EvalJacParallel(stop);
+  }
+
+  // Levenberg-Marquardt always takes insensitive rows and columns out.
+  if (rank == 0) TestInsensitivity(true, true);
+  CalcUnweightedJacobian();
+  return m_pJacob.Ptr();
+}
+
+void StatsClass::StoreMinJac() {
+  m_pMinJac[0] = m_pModel->GetObjFuncVal();
+  m_pModel->GetParamGroupPtr()->ReadParams(&m_pMinJac[1]);
+  if (m_NumObs > 0)
+    m_pModel->GetObsGroupPtr()->ReadObservations(&m_pMinJac[1 + static_cast<size_t>(m_NumParams)]);
+}
+
+void StatsClass::EvalJacSerial(double* best) {
+  m_pCenterBackup->Store();
+  StoreMinJac();
+  const bool retryAllowed = (GetProgramType() != kJacobianProgram);
+  for (int i = 0; i < m_NumParams; i++) {
+    FiniteDiffType type = m_DiffType;
+    double sum = BuildColumn(i, type, m_DiffIncType, best, nullptr);
+    // A vanishing column may come from too small an increment: try once more
+    // with the range-relative one, keeping a type forced by a bound.
+    if ((sum <= STATS_NEARLY_ZERO) && (m_DiffIncType != FD_RANGE_REL) && retryAllowed) {
+      BuildColumn(i, type, FD_RANGE_REL, best, nullptr);
+    }
+  }
+}
+
+double StatsClass::CalcIncrement(int i, FiniteDiffIncType incType) {
+  ParameterABC* param = m_pModel->GetParamGroupPtr()->GetParamPtr(i);
+  const double x = param->GetEstVal();
+  const double c = m_pDiffInc[static_cast<size_t>(i)];
+  switch (incType) {
+    case FD_VALUE_REL:
+      return MyMax(std::fabs(x * c), m_MinInc);
+    case FD_ABSOLUTE:
+      return std::fabs(c);
+    case FD_OPTIMAL: {
+      std::vector<double> values(static_cast<size_t>(m_NumParams));
+      m_pModel->GetParamGroupPtr()->ReadParams(values.data());
+      return CalcOptimalStepSize(i, values.data());
+    }
+    case FD_RANGE_REL:
+    default:
+      return std::fabs((param->GetUprBnd() - param->GetLwrBnd()) * c);
+  }
+}
+
+double StatsClass::CalcOptimalStepSize(int i, double* x) {
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  ParameterABC* param = group->GetParamPtr(i);
+  const size_t k = static_cast<size_t>(i);
+  const double x0 = x[k];
+
+  const double f0 = m_pModel->Execute();
+  m_NumOptStepEvals++;
+
+  double h0 = 0.002 * std::fabs(x0);
+  // A parameter at 0 has no value-scaled start: use the range-relative one.
+  if (h0 == 0.0) h0 = std::fabs((param->GetUprBnd() - param->GetLwrBnd()) * m_pDiffInc[k]);
+  double h = h0;
+  const double target = 4e-6 * f0;
+  double result = h0;
+
+  if (h0 > 0.0) {
+    for (int round = 0; round < 5; round++) {
+      x[k] = x0 + h;
+      group->WriteParams(x);
+      const double fPlus = m_pModel->Execute();
+      m_NumOptStepEvals++;
+      x[k] = x0 - h;
+      group->WriteParams(x);
+      const double fMinus = m_pModel->Execute();
+      m_NumOptStepEvals++;
+
+      const double fpp = (fPlus - f0 - f0 + fMinus) / (h * h);
+      if (fpp == 0.0) break;
+      const double ratio = target / fpp;
+      // Also refuses NaN, which would otherwise become the next step.
+      if (!(ratio > 0.0)) break;
+      const double hn = std::sqrt(std::fabs(ratio));
+      if (!std::isfinite(hn)) break;
+      if (std::fabs(hn - h) <= 1e-6) {
+        result = hn;
+        break;
+      }
+      h = hn;
+    }
+  }
+
+  x[k] = x0;
+  group->WriteParams(x);
+  return result;
+}
+
+double StatsClass::RunTrial(int i, double value, double* best, ModelBackup* store,
+                            double* applied) {
+  ParameterABC* param = m_pModel->GetParamGroupPtr()->GetParamPtr(i);
+  param->SetEstVal(value);
+  // The value the model really gets (clamped, rounded or thresholded).
+  *applied = param->GetEstVal();
+  const double f = m_pModel->Execute();
+  if ((best != nullptr) && (f < *best)) {
+    m_pModel->SaveBest(0);
+    *best = f;
+  }
+  m_NumJacEvals++;
+  store->Store();
+  if (m_pMinJac[0] > f) StoreMinJac();
+  return f;
+}
+
+double StatsClass::Slope(const Column& col, double y0, double y1, double y2) {
+  switch (col.type) {
+    case FD_OUTSIDE_CENTRAL: {
+      const double step = col.x1 - col.x2;
+      return (step != 0.0) ? (y1 - y2) / step : 0.0;
+    }
+    case FD_PARABOLIC: {
+      double** inv = m_pParabolaInv.Ptr();
+      const double a = inv[0][0] * y2 + inv[0][1] * y0 + inv[0][2] * y1;
+      const double b = inv[1][0] * y2 + inv[1][1] * y0 + inv[1][2] * y1;
+      return 2.0 * a * col.x + b;
+    }
+    case FD_BEST_FIT: {
+      const double s = col.x + col.x2 + col.x1;
+      const double d = 3.0 * (col.x * col.x + col.x2 * col.x2 + col.x1 * col.x1) - s * s;
+      if (d == 0.0) return 0.0;
+      return (3.0 * (col.x * y0 + col.x1 * y1 + col.x2 * y2) - (y0 + y1 + y2) * s) / d;
+    }
+    case FD_FORWARD:
+    default: {
+      const double step = col.x1 - col.x;
+      return (step != 0.0) ? (y1 - y0) / step : 0.0;
+    }
+  }
+}
+
+double StatsClass::BuildColumn(int i, FiniteDiffType& type, FiniteDiffIncType incType, double* best,
+                               double* jacobBuf) {
+  ParameterABC* param = m_pModel->GetParamGroupPtr()->GetParamPtr(i);
+  const double x = param->GetEstVal();
+  const double lower = param->GetLwrBnd();
+  const double upper = param->GetUprBnd();
+  double h = CalcIncrement(i, incType);
+
+  Column col{type, x, x, x};
+  double x1 = x;
+  double x2 = x;
+  if (x + h > upper) {
+    x1 = x - h;
+    h = -h;
+    col.type = FD_FORWARD;
+  } else if (x - h < lower) {
+    col.type = FD_FORWARD;
+    x1 = x + h;
+  } else if (col.type == FD_FORWARD) {
+    x1 = x + h;
+  } else {
+    x1 = x + h / 2.0;
+    x2 = x - h / 2.0;
+  }
+
+  RunTrial(i, x1, best, m_pPlusBackup.get(), &col.x1);
+  if (col.type != FD_FORWARD) RunTrial(i, x2, best, m_pMinusBackup.get(), &col.x2);
+
+  if (col.type == FD_PARABOLIC) {
+    // Built from the points the model really saw.
+    double** mat = m_pParabolaMat.Ptr();
+    const double pts[3] = {col.x2, col.x, col.x1};
+    for (int r = 0; r < 3; r++) {
+      mat[r][0] = pts[r] * pts[r];
+      mat[r][1] = pts[r];
+      mat[r][2] = 1.0;
+    }
+    // A singular design (points too close together) has no parabola; the
+    // outside central slope through the same two trials stands in for it.
+    if (!MatInv(m_pParabolaMat.Ptr(), m_pParabolaInv.Ptr(), 3)) col.type = FD_OUTSIDE_CENTRAL;
+  }
+
+  double sum = 0.0;
+  const size_t np = static_cast<size_t>(m_NumParams);
+  for (int j = 0; j < m_NumObs; j++) {
+    const double y0 = m_pCenterBackup->GetObs(j, true, true);
+    const double y1 = m_pPlusBackup->GetObs(j, true, true);
+    const double y2 = (col.type != FD_FORWARD) ? m_pMinusBackup->GetObs(j, true, true) : 0.0;
+    const double d = Slope(col, y0, y1, y2);
+    m_pJacob.Ptr()[j][i] = d;
+    m_pJacobT.Ptr()[i][j] = d;
+    if (jacobBuf != nullptr) jacobBuf[static_cast<size_t>(i) + static_cast<size_t>(j) * np] = d;
+    sum += std::fabs(d);
+  }
+
+  // The prediction Jacobian needs the prediction group of the statistics,
+  // which are not built yet; until then the group never exists.
+  if (m_pPredictions != nullptr) {
+    LogError(ERR_BAD_ARGS, "The prediction Jacobian is not available in this build");
+    ExitProgram(1);
+  }
+
+  m_pCenterBackup->SemiRestore();
+  // A type forced to forward by a bound stays forward for a retry; a
+  // parabola replaced for singularity does not.
+  if (col.type == FD_FORWARD) type = FD_FORWARD;
+  return sum;
+}
+
+// ---------------------------------------------------------------------------
+// Parallel and SuperMUSE evaluation
+
+bool StatsClass::BcastJacobian() {
+  // Process 0 alone decides on the stop file, so that every process runs the
+  // same columns and meets the same collective calls.
+  int stop = 0;
+  if (ProcessNumber() == 0) stop = IsQuit() ? 1 : 0;
+  MPI_Bcast(&stop, 1, MPI_INT, 0, MPI_COMM_WORLD);
+
+  const size_t np = static_cast<size_t>(m_NumParams);
+  const size_t nobs = static_cast<size_t>(m_NumObs);
+  if (m_pBcastBuf.empty()) m_pBcastBuf.assign(1 + np + nobs, 0.0);
+
+  ParameterGroup* params = m_pModel->GetParamGroupPtr();
+  ObservationGroup* obs = m_pModel->GetObsGroupPtr();
+  m_pBcastBuf[0] = m_pModel->GetObjFuncVal();
+  params->ReadParams(&m_pBcastBuf[1]);
+  if (nobs > 0) obs->ReadObservations(&m_pBcastBuf[1 + np]);
+
+  MPI_Bcast(m_pBcastBuf.data(), static_cast<int>(m_pBcastBuf.size()), MPI_DOUBLE, 0,
+            MPI_COMM_WORLD);
+
+  m_pModel->SetObjFuncVal(m_pBcastBuf[0]);
+  params->WriteParams(&m_pBcastBuf[1]);
+  if (nobs > 0) obs->WriteObservations(&m_pBcastBuf[1 + np]);
+  return stop != 0;
+}
+
+void StatsClass::EvalJacParallel(bool stop) {
+  const int size = NumProcesses();
+  const int rank = ProcessNumber();
+  const size_t np = static_cast<size_t>(m_NumParams);
+  const size_t nobs = static_cast<size_t>(m_NumObs);
+  const size_t cells = np * nobs;
+
+  StoreMinJac();
+  m_pJacobBuf.assign(cells, 0.0);
+  m_pCenterBackup->Store();
+
+  const bool retryAllowed = (GetProgramType() != kJacobianProgram);
+  // After a stop every column stays zero, on every process alike.
+  for (int k = rank; !stop && (k < m_NumParams); k += size) {
+    FiniteDiffType type = m_DiffType;
+    double sum = BuildColumn(k, type, m_DiffIncType, nullptr, m_pJacobBuf.data());
+    if ((sum <= STATS_NEARLY_ZERO) && (m_DiffIncType != FD_RANGE_REL) && retryAllowed) {
+      BuildColumn(k, type, FD_RANGE_REL, nullptr, m_pJacobBuf.data());
+    }
+  }
+
+  std::vector<double> total(cells, 0.0);
+  MPI_Reduce(m_pJacobBuf.data(), total.data(), static_cast<int>(cells), MPI_DOUBLE, MPI_SUM, 0,
+             MPI_COMM_WORLD);
+  for (size_t j = 0; j < nobs; j++) {
+    for (size_t k = 0; k < np; k++) {
+      const double d = (rank == 0) ? total[k + j * np] : 0.0;
+      m_pJacob.rows[j][k] = d;
+      m_pJacobT.rows[k][j] = d;
+    }
+  }
+
+  BcastMinJac();
+}
+
+void StatsClass::BcastMinJac() {
+  const int size = NumProcesses();
+  if (m_pBcastBuf.empty()) m_pBcastBuf.assign(m_pMinJac.size(), 0.0);
+  m_pBcastBuf = m_pMinJac;
+  for (int r = 0; r < size; r++) {
+    MPI_Bcast(m_pBcastBuf.data(), static_cast<int>(m_pBcastBuf.size()), MPI_DOUBLE, r,
+              MPI_COMM_WORLD);
+    if (m_pMinJac[0] > m_pBcastBuf[0]) m_pMinJac = m_pBcastBuf;
+    m_pBcastBuf = m_pMinJac;
+  }
+}
+
+void StatsClass::EvalJacSuperMUSE() {
+  LogError(ERR_SMUSE, "The SuperMUSE Jacobian is not available in this build");
+  ExitProgram(1);
+}
+
+// ---------------------------------------------------------------------------
+// Insensitivity tests and the unweighted copy
+
+void StatsClass::TestInsensitivity(bool excludeParams, bool excludeObs) {
+  double** jac = m_pJacob.Ptr();
+  double total = 0.0;
+  for (int j = 0; j < m_NumObs; j++)
+    for (int i = 0; i < m_NumParams; i++) total += std::fabs(jac[j][i]);
+
+  char msg[ERR_MSG_SIZE];
+  if (total <= STATS_NEARLY_ZERO) {
+    LogError(ERR_JACOBIAN, "Jacobian matrix is completely insensitive");
+    if (GetProgramType() != kJacobianProgram) {
+      m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = false;
+      m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = false;
+      char name[kTextSize];
+      std::snprintf(name, sizeof(name), "VorOutput%d.txt", ProcessNumber());
+      FILE* report = std::fopen(name, "a");
+      if (report != nullptr) {
+        WriteStats(report);
+        std::fclose(report);
+      }
+      ExitProgram(1);
+    }
+  }
+
+  ObservationGroup* obs = m_pModel->GetObsGroupPtr();
+  for (int j = 0; j < m_NumObs; j++) {
+    double sum = 0.0;
+    for (int i = 0; i < m_NumParams; i++) sum += std::fabs(jac[j][i]);
+    if (sum > STATS_NEARLY_ZERO) continue;
+    if (excludeObs) {
+      m_pExclObs[static_cast<size_t>(j)] = true;
+      m_NumExclObs++;
+    } else {
+      std::snprintf(msg, sizeof(msg), "%s appears to be insensitive", obs->GetObsPtr(j)->GetName());
+      LogError(ERR_INS_OBS, msg);
+    }
+  }
+  if (m_NumExclObs > 0) {
+    std::snprintf(msg, sizeof(msg), "Jacobian has %d insensitive observations", m_NumExclObs);
+    LogError(ERR_JACOBIAN, msg);
+  }
+
+  ParameterGroup* params = m_pModel->GetParamGroupPtr();
+  for (int i = 0; i < m_NumParams; i++) {
+    double sum = 0.0;
+    for (int j = 0; j < m_NumObs; j++) sum += std::fabs(jac[j][i]);
+    if (sum > STATS_NEARLY_ZERO) continue;
+    if (excludeParams) {
+      m_pExclParams[static_cast<size_t>(i)] = true;
+      m_NumExclParams++;
+    } else {
+      std::snprintf(msg, sizeof(msg), "%s appears to be insensitive",
+                    params->GetParamPtr(i)->GetName());
+      LogError(ERR_INS_PARM, msg);
+    }
+  }
+  if (m_NumExclParams > 0) {
+    std::snprintf(msg, sizeof(msg), "Jacobian has %d insensitive parameters", m_NumExclParams);
+    LogError(ERR_JACOBIAN, msg);
+  }
+}
+
+void StatsClass::CalcUnweightedJacobian() {
+  ObservationGroup* obs = m_pModel->GetObsGroupPtr();
+  for (int j = 0; j < m_NumObs; j++) {
+    const double w = GetObsWeight(obs->GetObsPtr(j));
+    for (int i = 0; i < m_NumParams; i++) {
+      m_pJacobUW.Ptr()[j][i] = UnWeightJacobian(m_pJacob.Ptr()[j][i], w);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Reduction, normal matrix and residuals
+
+void StatsClass::AdjustJacobian() {
+  m_bAdjusted = true;
+  const int np = m_NumParams;
+  const int nobs = m_NumObs;
+  double** jac = m_pJacob.Ptr();
+  double** juw = m_pJacobUW.Ptr();
+
+  if (m_NumExclObs > 0) {
+    int kept = 0;
+    for (int j = 0; j < nobs; j++) {
+      if (!m_pExclObs[static_cast<size_t>(j)]) {
+        kept++;
+        continue;
+      }
+      // The marked row now stands at index kept.
+      for (int i = 0; i < np; i++) {
+        for (int r = kept; r < nobs - 1; r++) {
+          jac[r][i] = jac[r + 1][i];
+          juw[r][i] = juw[r + 1][i];
+        }
+        jac[nobs - 1][i] = 0.0;
+        juw[nobs - 1][i] = 0.0;
+      }
+    }
+  }
+
+  if (m_NumExclParams > 0) {
+    int kept = 0;
+    for (int i = 0; i < np; i++) {
+      if (!m_pExclParams[static_cast<size_t>(i)]) {
+        kept++;
+        continue;
+      }
+      for (int j = 0; j < nobs; j++) {
+        for (int c = kept; c < np - 1; c++) {
+          jac[j][c] = jac[j][c + 1];
+          juw[j][c] = juw[j][c + 1];
+        }
+        jac[j][np - 1] = 0.0;
+        juw[j][np - 1] = 0.0;
+      }
+    }
+  }
+
+  double** jt = m_pJacobT.Ptr();
+  for (int j = 0; j < nobs; j++)
+    for (int i = 0; i < np; i++) jt[i][j] = jac[j][i];
+}
+
+double** StatsClass::CalcNormal() {
+  int np = m_NumParams;
+  int nobs = m_NumObs;
+  if (m_bAdjusted) {
+    np -= m_NumExclParams;
+    nobs -= m_NumExclObs;
+  }
+  MatMult(m_pJacobT.Ptr(), m_pJacob.Ptr(), m_pNormal.Ptr(), np, nobs, np);
+  return m_pNormal.Ptr();
+}
+
+void StatsClass::AdjustVector(double* v, bool obs) {
+  const int n = obs ? m_NumObs : m_NumParams;
+  const int marked = obs ? m_NumExclObs : m_NumExclParams;
+  const std::vector<bool>& marks = obs ? m_pExclObs : m_pExclParams;
+  if (marked <= 0) return;
+  for (int i = 0; i < n; i++) {
+    if (!marks[static_cast<size_t>(i)]) continue;
+    for (int k = n - 1; k > i; k--) v[k] = v[k - 1];
+    v[i] = 0.0;
+  }
+}
+
+double* StatsClass::CalcResiduals() {
+  ObservationGroup* obs = m_pModel->GetObsGroupPtr();
+  for (int j = 0; j < m_NumObs; j++) {
+    m_pResiduals[static_cast<size_t>(j)] = obs->GetObsPtr(j)->CalcResidual(true, true);
+  }
+  return m_pResiduals.data();
+}
+
+void StatsClass::AdjustResiduals() {
+  if (m_NumExclObs <= 0) return;
+  const int n = m_NumObs;
+  int kept = 0;
+  for (int j = 0; j < n; j++) {
+    if (!m_pExclObs[static_cast<size_t>(j)]) {
+      kept++;
+      continue;
+    }
+    for (int r = kept; r < n - 1; r++) m_pResiduals[static_cast<size_t>(r)] = m_pResiduals[r + 1];
+    m_pResiduals[static_cast<size_t>(n - 1)] = 0.0;
+  }
+}
+
+double StatsClass::AdjustObjFunc(double f) {
+  CalcResiduals();
+  for (int j = 0; j < m_NumObs; j++) {
+    if (m_pExclObs[static_cast<size_t>(j)]) {
+      const double r = m_pResiduals[static_cast<size_t>(j)];
+      f -= r * r;
+    }
+  }
+  AdjustResiduals();
+  return f;
+}
+
+void StatsClass::WriteResiduals(int step, char* prefix) {
+  if (m_bNoStats || !m_bWriteIterResiduals) return;
+
+  const int rank = ProcessNumber();
+  const std::string name = ResidualFileName(prefix, rank, step);
+  const std::string previous = ResidualFileName(prefix, rank, step - 1);
+  std::set<std::string>& ours = ResidualFilesOfThisRun();
+
+  const double w = m_pModel->GetObjFuncVal();
+  double a = std::numeric_limits<double>::infinity();
+  double b = a;
+  if (ours.count(name) > 0) {
+    ReadResidualFileObjective(name, &a);
+  } else if (ours.count(previous) > 0) {
+    ReadResidualFileObjective(previous, &b);
+  }
+
+  if (w > a) return;
+  if (w > b) {
+    // This step starts from the previous step's better point.
+    std::error_code ec;
+    std::filesystem::copy_file(previous, name, std::filesystem::copy_options::overwrite_existing,
+                               ec);
+    if (!ec) ours.insert(name);
+    return;
+  }
+
+  FILE* file = std::fopen(name.c_str(), "w");
+  if (file == nullptr) return;
+  ours.insert(name);
+  std::fprintf(file, "Iteration/Step : %d\n", step);
+  std::fprintf(file, "Processor/Rank : %d\n", rank);
+  std::fprintf(file, "Min WSSE       : %E\n", w);
+  std::fprintf(file, "\nParameter Values\n");
+  m_pModel->GetParamGroupPtr()->Write(file, WRITE_OPT);
+  std::fprintf(file, "\n\nObservation Residuals\n");
+  std::fprintf(file, "\nObservation   Measured      Simulated     Weight        Residual        ");
+  if (m_bExcludeObs) std::fprintf(file, "   Sensitive?");
+  ObservationGroup* obs = m_pModel->GetObsGroupPtr();
+  for (int j = 0; j < m_NumObs; j++) {
+    Observation* o = obs->GetObsPtr(j);
+    std::fprintf(file, "\n");
+    std::fprintf(file, "%-12s  %E  %E  %E  %+E   ", o->GetName(), o->GetMeasuredVal(false, false),
+                 o->GetComputedVal(false, false), GetObsWeight(o), o->CalcResidual(true, true));
+    if (m_bExcludeObs) std::fprintf(file, m_pExclObs[static_cast<size_t>(j)] ? "   NO" : "   YES");
+  }
+  std::fprintf(file, "\n");
+  std::fclose(file);
+}

@@ -1,0 +1,303 @@
+// The regression-statistics service of one model: finite-difference options,
+// the Jacobian of the observations (serial or split over the processes), its
+// reduction by insensitive rows and columns, the normal matrix, the residuals
+// and the per-iteration residual files. The regression statistics and their
+// report are added to this class later (CalcStats, WriteStats).
+#ifndef VORLANE_STATS_STATSCLASS_H
+#define VORLANE_STATS_STATSCLASS_H
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+class ModelABC;
+class ModelBackup;
+class ResponseVarGroup;
+
+enum FiniteDiffType : int32_t {
+  FD_FORWARD = 0,
+  FD_OUTSIDE_CENTRAL = 1,
+  FD_PARABOLIC = 2,
+  FD_BEST_FIT = 3
+};
+
+enum FiniteDiffIncType : int32_t {
+  FD_RANGE_REL = 0,
+  FD_VALUE_REL = 1,
+  FD_ABSOLUTE = 2,
+  FD_OPTIMAL = 3
+};
+
+// Column sums and matrix sums at or below this count as zero (insensitive).
+constexpr double STATS_NEARLY_ZERO = 1e-10;
+
+class StatsClass {
+ public:
+  // The model must hold an observation group. The owner registers the object
+  // (RegisterStatsPtr) right after constructing it.
+  explicit StatsClass(ModelABC* model);
+  ~StatsClass();
+  StatsClass(const StatsClass&) = delete;
+  StatsClass& operator=(const StatsClass&) = delete;
+
+  void Destroy();
+
+  // ---- Jacobian (collective when the job has several processes) ----------
+  // For the statistics and the Jacobian program: insensitive rows and columns
+  // are marked only when asked, else reported by name.
+  double** CalcJacobian(bool excludeParams, bool excludeObs, double* best);
+  // For Levenberg-Marquardt: always marks; *best is lowered by a better trial.
+  double** CalcJacobian(double* best);
+
+  double** GetJacobT() { return m_pJacobT.Ptr(); }
+  double** GetJacobUW() { return m_pJacobUW.Ptr(); }
+  double* GetMinJac() { return m_pMinJac.data(); }
+  int GetNumExclParams() const { return m_NumExclParams; }
+  int GetNumExclObs() const { return m_NumExclObs; }
+
+  // ---- Reduction, normal matrix and residuals (local to the process) -----
+  void AdjustJacobian();
+  double** CalcNormal();
+  void AdjustVector(double* v, bool obs);
+  double* CalcResiduals();
+  void AdjustResiduals();
+  double AdjustObjFunc(double f);
+  void WriteResiduals(int step, char* prefix);
+
+  // Finite-difference metrics block; returns the result of the last fprintf.
+  int WriteMetrics(FILE* file);
+
+  // ---- Regression statistics and report --------------------------------
+  // Collective: every process calls CalcStats at the same point; the
+  // statistics exist on process 0 only, where WriteStats reports them.
+  void CalcStats();
+  void WriteStats(FILE* file);
+
+ private:
+  friend struct StatsClassProbe;  // unit tests read the options
+
+  // A matrix of rows x cols doubles reached as an array of row pointers.
+  struct Matrix {
+    std::vector<double> cells;
+    std::vector<double*> rows;
+    void Resize(int numRows, int numCols);
+    double** Ptr() { return rows.empty() ? nullptr : rows.data(); }
+    void Clear();
+  };
+
+  // What one finite-difference column was built from.
+  struct Column {
+    FiniteDiffType type;  // difference type used (forward at a bound)
+    double x;             // centre value
+    double x1;            // first trial value as applied (read back)
+    double x2;            // second trial value as applied (central types)
+  };
+
+  void InitFromFile(const char* fileName);
+  void ReadSection(FILE* file, const char* fileName, const char* begin, const char* end,
+                   bool mainSection);
+  void HandleKeyword(char* line, bool mainSection);
+  void ReadIncrements(const char* line, int skip);
+
+  // Serial evaluation and its parts.
+  void EvalJacSerial(double* best);
+  double CalcIncrement(int i, FiniteDiffIncType incType);
+  double CalcOptimalStepSize(int i, double* x);
+  // Builds column i around the centre (trial runs, backups, best point,
+  // slopes, restore); returns the column's sum of absolute slopes. A null
+  // best skips the caller's best-objective test and SaveBest; a non-null
+  // jacobBuf also receives the slopes for the reduction.
+  double BuildColumn(int i, FiniteDiffType& type, FiniteDiffIncType incType, double* best,
+                     double* jacobBuf);
+  double RunTrial(int i, double value, double* best, ModelBackup* store, double* applied);
+  double Slope(const Column& col, double y0, double y1, double y2);
+  void StoreMinJac();
+
+  // Parallel evaluation.
+  bool BcastJacobian();
+  void EvalJacParallel(bool stop);
+  void BcastMinJac();
+  // SuperMUSE task farming is not built; interim, ends the run loudly.
+  void EvalJacSuperMUSE();
+
+  void TestInsensitivity(bool excludeParams, bool excludeObs);
+  void CalcUnweightedJacobian();
+
+  // Statistics steps (process 0).
+  bool InvertNormal(int np);
+  void CalcWeightedRy();
+  void CalcRawRy();
+  void CalcNormProbPlot();
+  void CalcMMRI(bool unused);
+  void CalcCI();
+  void CalcBealeAndLinssen();
+  void CalcHatAndChangeMatrices();
+  void CalcCooksD();
+  void CalcDFBETAS();
+  void CalcSensitivities();
+  int UsedObs() const { return m_NumObs - m_NumExclObs; }
+  int UsedParams() const { return m_NumParams - m_NumExclParams; }
+
+  // Report sections.
+  void WriteFrame(FILE* file);
+  void WriteCovariance(FILE* file);
+  void WriteConfidence(FILE* file);
+  void WriteNonLinearity(FILE* file);
+  void WriteNormPlot(FILE* file);
+  void WriteInfluence(FILE* file);
+  void WriteSensitivities(FILE* file);
+  void WriteMatrices(FILE* file);
+
+  // ---- Data model, in the order of the design ----
+  FiniteDiffType m_DiffType = FD_FORWARD;
+  std::vector<double> m_pDiffInc;
+  FiniteDiffIncType m_DiffIncType = FD_RANGE_REL;
+  double m_MinInc = 1e-10;
+
+  bool m_bNoStats = false;
+  bool m_bStdDev = false;
+  bool m_bStdErr = false;
+  bool m_bCorrCoeff = false;
+  bool m_bNormPlot = false;
+  bool m_bBeale = false;
+  bool m_bLinssen = false;
+  bool m_bCooksD = false;
+  bool m_bDFBETAS = false;
+  bool m_bMatrices = false;
+  bool m_bConfidence = false;
+  bool m_bSensitivity = false;
+  bool m_bRunsTest = false;
+  bool m_bMMRI = false;
+  bool m_bInvertible = false;  // set by the statistics
+  bool m_bAICcOk = false;      // set by the statistics
+  bool m_bExcludeParams = true;
+  bool m_bExcludeObs = true;
+  bool m_bBestBoxCox = false;
+  bool m_bAutorun = false;
+  bool m_bWriteIterResiduals = false;
+
+  std::unique_ptr<ModelBackup> m_pCenterBackup;
+  std::unique_ptr<ModelBackup> m_pMinusBackup;
+  std::unique_ptr<ModelBackup> m_pPlusBackup;
+
+  std::vector<double> m_pSortedRes;
+  std::vector<double> m_pNormScores;
+  std::vector<double> m_pResiduals;
+  // Objective, np parameter values, nobs computed observations.
+  std::vector<double> m_pMinJac;
+
+  Matrix m_pJacob;      // nobs x np
+  Matrix m_pJacobUW;    // nobs x np
+  Matrix m_pJacobT;     // np x nobs
+  Matrix m_pPredJacob;  // npred x np, made by the statistics
+  Matrix m_pNormal;     // np x np
+  Matrix m_pInvNormal;  // np x np
+  Matrix m_pHat;        // nobs x nobs
+  Matrix m_pChange;     // np x nobs
+  Matrix m_pCovar;      // np x np
+
+  std::vector<double> m_pCooksD;
+  Matrix m_pDFBETAS;  // nobs x np
+  Matrix m_pDSS;      // nobs x np
+  std::vector<double> m_pCSS;
+  Matrix m_pOnePctSS;  // nobs x np
+
+  double m_ErrVar = 0.0;
+  double m_Beale = 0.0;
+  double m_Linssen = 0.0;
+  double m_BestLambda = 0.0;
+  double m_NonLinThresh = 0.0;
+  double m_LinThresh = 0.0;
+  double m_CooksDThresh = 0.0;
+  int m_NumInflCooksD = 0;
+  double m_LeverageThresh = 0.0;
+  int m_NumInflLeverage = 0;
+  double m_DFBETASThresh = 0.0;
+  int m_NumInflDFBETAS = 0;
+  double m_R2N = 0.0;
+  double m_Rw = 0.0;
+  double m_Ry = 0.0;
+
+  std::vector<double> m_pLowerCI;
+  std::vector<double> m_pUpperCI;
+  double m_CIPct = 95.0;
+
+  int m_NumPosRes = 0;
+  int m_NumNegRes = 0;
+  int m_NumRuns = 0;
+  int m_RunsLower = 0;
+  int m_RunsUpper = 0;
+  bool m_bRunsOk = false;
+  int m_NumSurplus = 0;
+  int m_NumDeficit = 0;
+  int m_NumSurplusPairs = 0;
+  double m_AutorunR1 = 0.0;
+  double m_AutorunVar = 0.0;
+  double m_AutorunApproxVar = 0.0;
+  double m_MedianRes = 0.0;
+  double m_AutorunLower = 0.0;
+  double m_AutorunUpper = 0.0;
+  double m_AIC = 0.0;
+  double m_AICc = 0.0;
+  double m_AICu = 0.0;
+  double m_BIC = 0.0;
+  double m_HQ = 0.0;
+
+  bool m_bAdjusted = false;
+
+  int m_NumParams = 0;
+  int m_NumExclParams = 0;
+  std::vector<bool> m_pExclParams;
+
+  int m_NumObs = 0;
+  std::vector<bool> m_pExclObs;
+  int m_NumExclObs = 0;
+
+  ModelABC* m_pModel = nullptr;
+
+  Matrix m_pParabolaMat;  // 3 x 3
+  Matrix m_pParabolaInv;  // 3 x 3
+
+  std::vector<double> m_pBcastBuf;  // made at the first parallel Jacobian
+  std::vector<double> m_pJacobBuf;  // made at the first parallel Jacobian
+
+  // SuperMUSE Jacobian: per parameter, type, signed increment, centre, trials.
+  std::vector<FiniteDiffType> m_pTaskDiffType;
+  std::vector<double> m_pTaskInc;
+  std::vector<double> m_pTaskCenter;
+  std::vector<double> m_pTaskPlus;
+  std::vector<double> m_pTaskMinus;
+
+  double m_ObjFunc = 0.0;
+
+  ResponseVarGroup* m_pPredictions = nullptr;  // made by the statistics
+  std::vector<double> m_pPredVal;
+  std::vector<double> m_pPredStdDev;
+  std::vector<double> m_pPredLower;
+  std::vector<double> m_pPredUpper;
+
+  int m_NumJacEvals = 0;
+  int m_NumOptStepEvals = 0;
+  int m_NumStatsEvals = 0;
+
+  bool m_bDestroyed = false;
+
+  // What the last CalcStats could compute: S^2 needs n' - p' > 0; the
+  // covariance needs S^2 and the inverse; the nonlinearity measures need a
+  // defined F quantile as well.
+  bool m_bStatsDone = false;
+  bool m_bErrVarOk = false;
+  bool m_bCovarOk = false;
+  bool m_bCIOk = false;
+  bool m_bNonLinOk = false;
+  bool m_bRunsDone = false;
+  bool m_bAutorunDone = false;
+  bool m_bNormPlotDone = false;
+  bool m_bMMRIDone = false;
+  bool m_bInflDone = false;  // Cook's D
+  bool m_bDFBETASDone = false;
+  bool m_bSensDone = false;
+};
+
+#endif

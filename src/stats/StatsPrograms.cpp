@@ -1,0 +1,359 @@
+// Entry functions of the Jacobian program and the model-evaluation program:
+// both evaluate parameter sets listed in the BeginInitParams section without
+// any search.
+#include <mpi.h>
+
+#include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/EntryPoints.h"
+#include "core/Exception.h"
+#include "core/LineReader.h"
+#include "core/ProgramType.h"
+#include "core/Registry.h"
+#include "core/ReportWriters.h"
+#include "core/StringUtility.h"
+#include "core/WarmStart.h"
+#include "model/Model.h"
+#include "model/ObservationGroup.h"
+#include "parameters/ParameterGroup.h"
+#include "stats/StatsClass.h"
+
+namespace {
+constexpr int kTextSize = 320;
+// Sets evaluated between two records of a single-process model evaluation.
+constexpr int kEvalGroupSize = 10;
+
+using SetList = std::vector<std::vector<double>>;
+
+int ProcessNumber() {
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  return rank;
+}
+
+int NumProcesses() {
+  int size = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  return size;
+}
+
+// Several processes in one folder overwrite each other's model files.
+void WarnSharedRunFolder(Model* model) {
+  if ((NumProcesses() > 1) && (ProcessNumber() == 0) &&
+      (std::strcmp(model->GetDirBaseName(), ".") == 0)) {
+    LogError(ERR_FILE_IO,
+             "Several processes run without ModelSubdir: every process runs the model on the "
+             "same files in the working folder");
+  }
+}
+
+// One data line of BeginInitParams: np values in the input file's space,
+// converted into each parameter's search space; later words are ignored.
+void ReadParamSet(const char* line, ParameterGroup* group, double* values, const char* caller) {
+  const int np = group->GetNumParams();
+  char word[EXTRACT_WORD_SIZE];
+  int pos = 0;
+  for (int i = 0; i < np; i++) {
+    int next = ExtractString(line + pos, word);
+    pos += ValidateExtraction(next, i, np, caller);
+    values[i] = group->GetParamPtr(i)->ConvertInVal(std::atof(word));
+  }
+}
+
+void WriteJacobianSetup(FILE* file, Model* model, int numParams, int numObs) {
+  std::fprintf(file, "Vorlane Setup\n");
+  std::fprintf(file, "Model: %s\n", model->GetModelStr());
+  std::fprintf(file, "Algorithm: Jacobian Calculation\n");
+  std::fprintf(file, "Objective Function: %s\n", model->GetObjFuncStr());
+  std::fprintf(file, "Number of Parameters: %d\n", numParams);
+  std::fprintf(file, "Number of Observations: ");
+  std::fprintf(file, "%d\n", numObs);
+  std::fprintf(file, "Jacobian Matrix written to VorJacobian.txt\n");
+}
+
+// Number of sets a warm start skips. The first set takes the best recorded
+// point only when something is skipped: otherwise it is evaluated as listed.
+int ResumeEvaluations(Model* model, int numProcs, double* firstSet) {
+  if (!model->CheckWarmStart()) return 0;
+  // Without any listed set there is nothing to resume into. Every process
+  // reads the same list, so all of them skip the reduction alike.
+  if (firstSet == nullptr) return 0;
+
+  const int np = model->GetParamGroupPtr()->GetNumParams();
+  std::vector<double> best(static_cast<size_t>(np) + 1, 0.0);
+  int last = SimpleWarmStart(np, best.data());
+  model->SetCounter(last);
+
+  int resumed = last;
+  if (numProcs > 1) {
+    MPI_Allreduce(&last, &resumed, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
+  }
+  if (resumed > 0) {
+    for (int i = 0; i <= np; i++) firstSet[i] = best[static_cast<size_t>(i)];
+  }
+  return resumed;
+}
+
+// One batch of the parallel evaluation: process j evaluates set start + j,
+// every process learns every objective of the batch. Returns the index of
+// the best set so far (bestIdx, -1 before any), which the record reports.
+int EvalInitParamsParallel(int numProcs, int rank, SetList& sets, int count, Model* model,
+                           int& remaining, int& bestIdx) {
+  const size_t np = static_cast<size_t>(model->GetParamGroupPtr()->GetNumParams());
+  std::vector<double> objs(static_cast<size_t>(numProcs), DBL_MAX);
+  const int batch = (numProcs < remaining) ? numProcs : remaining;
+  const int start = count - remaining;
+
+  // Process 0 alone decides on the stop file, so no process leaves the
+  // lockstep of the batches.
+  int stop = 0;
+  if (rank == 0) stop = IsQuit() ? 1 : 0;
+  MPI_Bcast(&stop, 1, MPI_INT, 0, MPI_COMM_WORLD);
+
+  if (rank < batch) {
+    std::vector<double>& set = sets[static_cast<size_t>(start + rank)];
+    model->GetParamGroupPtr()->WriteParams(set.data());
+    const double f = (stop != 0) ? DBL_MAX : model->Execute();
+    set[np] = f;
+    objs[static_cast<size_t>(rank)] = f;
+  }
+  remaining -= batch;
+
+  for (int j = 0; j < batch; j++) {
+    MPI_Bcast(&objs[static_cast<size_t>(j)], 1, MPI_DOUBLE, j, MPI_COMM_WORLD);
+    sets[static_cast<size_t>(start + j)][np] = objs[static_cast<size_t>(j)];
+  }
+  for (int j = 0; j < batch; j++) {
+    const double f = objs[static_cast<size_t>(j)];
+    if ((bestIdx < 0) || (f < sets[static_cast<size_t>(bestIdx)][np])) bestIdx = start + j;
+  }
+  return bestIdx;
+}
+
+double PercentDone(int remaining, int count) {
+  return (1.0 - static_cast<double>(remaining) / static_cast<double>(count)) * 100.0;
+}
+}  // namespace
+
+void Jacobian_Program(int /*argc*/, char** /*argv*/) {
+  Model* model = new Model();
+  MemCheck(model, __LINE__, __FILE__);
+  WarnSharedRunFolder(model);
+
+  StatsClass* stats = new StatsClass(model);
+  MemCheck(stats, __LINE__, __FILE__);
+  RegisterStatsPtr(stats);
+  double best = -1.0;
+
+  ParameterGroup* group = model->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  const int nobs = model->GetObsGroupPtr()->GetNumObs();
+
+  // Always the main input file, never the copy without the surrogate block.
+  const char* inName = GetVorFileName();
+  FILE* in = std::fopen(inName, "r");
+  if (in == nullptr) FileOpenFailure("Jacobian_Program", inName);
+  {
+    std::vector<double> point(static_cast<size_t>(np), 0.0);
+    FindToken(in, "BeginInitParams", inName);
+    char* line = GetNxtDataLine(in, inName);
+    ReadParamSet(line, group, point.data(), "Jacobian_Program()");
+    group->WriteParams(point.data());
+  }
+  FindToken(in, "EndInitParams", inName);
+  std::fclose(in);
+
+  const int rank = ProcessNumber();
+  char reportName[kTextSize];
+  std::snprintf(reportName, sizeof(reportName), "VorOutput%d.txt", rank);
+  FILE* report = std::fopen(reportName, "w");
+  if (report == nullptr) FileOpenFailure("Jacobian_Program", reportName);
+  WriteJacobianSetup(report, model, np, nobs);
+  std::fclose(report);
+  WriteJacobianSetup(stdout, model, np, nobs);
+
+  // The centre of the differences.
+  model->Execute();
+
+  double** jacob = stats->CalcJacobian(false, false, &best);
+
+  if (rank == 0) {
+    FILE* out = std::fopen("VorJacobian.txt", "w");
+    if (out == nullptr) FileOpenFailure("Jacobian_Program", "VorJacobian.txt");
+    for (int i = 0; i < nobs; i++) {
+      for (int j = 0; j < np; j++) std::fprintf(out, "%.14E ", jacob[i][j]);
+      std::fprintf(out, "\n");
+    }
+    std::fclose(out);
+  }
+
+  report = std::fopen(reportName, "a");
+  if (report == nullptr) FileOpenFailure("Jacobian_Program", reportName);
+  stats->WriteMetrics(report);
+  std::fclose(report);
+  stats->WriteMetrics(stdout);
+
+  stats->Destroy();
+  delete stats;
+  delete model;
+}
+
+void EVAL_Program(int /*argc*/, char** /*argv*/) {
+  Model* model = new Model();
+  MemCheck(model, __LINE__, __FILE__);
+  WarnSharedRunFolder(model);
+
+  ParameterGroup* group = model->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  const size_t unp = static_cast<size_t>(np);
+
+  const char* inName = GetVorFileName();
+  FILE* in = std::fopen(inName, "r");
+  if (in == nullptr) FileOpenFailure("EVAL_Program", inName);
+  FindToken(in, "BeginInitParams", inName);
+  FindToken(in, "EndInitParams", inName);
+  std::rewind(in);
+
+  FindToken(in, "BeginInitParams", inName);
+  int count = 0;
+  for (;;) {
+    char* line = GetNxtDataLine(in, inName);
+    if (std::strstr(line, "EndInitParams") != nullptr) break;
+    count++;
+  }
+
+  SetList sets(static_cast<size_t>(count), std::vector<double>(unp + 1, 0.0));
+  std::rewind(in);
+  FindToken(in, "BeginInitParams", inName);
+  for (int k = 0; k < count; k++) {
+    char* line = GetNxtDataLine(in, inName);
+    ReadParamSet(line, group, sets[static_cast<size_t>(k)].data(), "EVAL_Program()");
+  }
+
+  // PenalizeInfeasibleParameters <yes|no> <factor>: on with factor 1 unless
+  // told otherwise; a missing or negative factor is 1.
+  std::rewind(in);
+  bool penalize = true;
+  double factor = -1.0;
+  if (CheckToken(in, "PenalizeInfeasibleParameters")) {
+    char keyword[kTextSize];
+    char answer[kTextSize] = "";
+    std::sscanf(GetCurDataLine(), "%319s %319s %lf", keyword, answer, &factor);
+    MyStrLwr(answer);
+    if (std::strncmp(answer, "no", 2) == 0) penalize = false;
+  }
+  if (factor < 0.0) factor = 1.0;
+  std::fclose(in);
+
+  const int rank = ProcessNumber();
+  const int numProcs = NumProcesses();
+  if (rank == 0) {
+    WriteSetup(model, "Model Evaluations");
+    WriteBanner(model, "iter   best value     ", "Percent Complete");
+  }
+
+  int resumed = ResumeEvaluations(model, numProcs, sets.empty() ? nullptr : sets[0].data());
+  // A record of more runs than the list holds resumes behind its end.
+  if (resumed > count) resumed = count;
+
+  if (numProcs == 1) {
+    double best = (resumed != 0) ? sets[0][unp] : DBL_MAX;
+    int bestIdx = 0;
+    int remaining = count - resumed;
+    int i = resumed;
+    while (remaining > 0) {
+      const int groupSize = (remaining < kEvalGroupSize) ? remaining : kEvalGroupSize;
+      WriteInnerEval(-13, groupSize, '.');
+      for (int k = 1; k <= groupSize; k++, i++) {
+        const double violation = group->WriteParams(sets[static_cast<size_t>(i)].data());
+        const double penalty = penalize ? factor * violation : 0.0;
+        const double f = model->Execute(penalty);
+        WriteInnerEval(k, 0, '.');
+        remaining--;
+        if (f < best) {
+          best = f;
+          bestIdx = i;
+        }
+      }
+      WriteInnerEval(-3, 0, '.');
+      group->WriteParams(sets[static_cast<size_t>(bestIdx)].data());
+      WriteRecord(model, i, best, PercentDone(remaining, count));
+    }
+  } else {
+    int remaining = count - resumed;
+    int record = resumed;
+    // After a warm start the first set holds the earlier run's best.
+    int bestIdx = (resumed > 0) ? 0 : -1;
+    while (remaining > 0) {
+      int shown = EvalInitParamsParallel(numProcs, rank, sets, count, model, remaining, bestIdx);
+      record++;
+      if (rank == 0) {
+        group->WriteParams(sets[static_cast<size_t>(shown)].data());
+        WriteRecord(model, record, sets[static_cast<size_t>(shown)][unp],
+                    PercentDone(remaining, count));
+      }
+    }
+  }
+
+  delete model;
+}
+
+namespace {
+void WriteStatsSetup(FILE* file, Model* model) {
+  ObservationGroup* obs = model->GetObsGroupPtr();
+  std::fprintf(file, "Vorlane Setup\n");
+  std::fprintf(file, "Model: %s\n", model->GetModelStr());
+  std::fprintf(file, "Algorithm: Regression Statistics\n");
+  std::fprintf(file, "Objective Function: %s\n", model->GetObjFuncStr());
+  std::fprintf(file, "Number of Parameters: %d\n", model->GetParamGroupPtr()->GetNumParams());
+  std::fprintf(file, "Number of Observations: ");
+  std::fprintf(file, "%d\n", (obs != nullptr) ? obs->GetNumObs() : 0);
+}
+}  // namespace
+
+void STATS_Program(int /*argc*/, char** /*argv*/) {
+  Model* model = new Model();
+  MemCheck(model, __LINE__, __FILE__);
+
+  // The statistics are sized from the observations; an objective without
+  // any has nothing to analyse.
+  if ((model->GetObsGroupPtr() == nullptr) || (model->GetObsGroupPtr()->GetNumObs() <= 0)) {
+    char msg[kTextSize];
+    std::snprintf(msg, sizeof(msg),
+                  "Regression statistics need observations, but the %s objective has none",
+                  model->GetObjFuncStr());
+    LogError(ERR_BAD_ARGS, msg);
+    ExitProgram(1);
+  }
+
+  StatsClass* stats = new StatsClass(model);
+  MemCheck(stats, __LINE__, __FILE__);
+  RegisterStatsPtr(stats);
+
+  const int rank = ProcessNumber();
+  char reportName[kTextSize];
+  std::snprintf(reportName, sizeof(reportName), "VorOutput%d.txt", rank);
+  FILE* report = std::fopen(reportName, "w");
+  if (report == nullptr) FileOpenFailure("STATS_Program", reportName);
+  WriteStatsSetup(report, model);
+  std::fclose(report);
+  WriteStatsSetup(stdout, model);
+
+  stats->CalcStats();
+
+  if (rank == 0) {
+    stats->WriteStats(stdout);
+    report = std::fopen("VorOutput0.txt", "a");
+    if (report == nullptr) FileOpenFailure("STATS_Program", "VorOutput0.txt");
+    stats->WriteStats(report);
+    std::fclose(report);
+  }
+
+  stats->Destroy();
+  delete stats;
+  delete model;
+}
