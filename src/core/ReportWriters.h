@@ -42,4 +42,20 @@ void WriteOptimal(ModelABC* model, double objFunc);
 
 void WriteAlgMetrics(AlgorithmABC* algorithm);
 
+// Progress record of a search, filled by the caller.
+struct STATUS_STRUCT {
+  float pct;    // percent complete
+  int maxIter;  // maximum number of iterations
+  int curIter;  // current iteration
+  int numRuns;  // model runs so far
+};
+
+// Process 0 rewrites its progress file "VorStatus0.txt"; other processes
+// write nothing. A file that cannot be opened is skipped without a message.
+void WriteStatus(STATUS_STRUCT* status);
+// Console progress of an inner evaluation loop: a code from -16 to -4 starts
+// a phase, -3 ends it, any other code is one item ("%4d" and the marker three
+// times, ten to a line).
+void WriteInnerEval(int code, int evals, char marker);
+
 #endif
