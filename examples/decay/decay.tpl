@@ -1,0 +1,2 @@
+initial_concentration  Cinit
+decay_rate             krate
