@@ -171,8 +171,8 @@ void StatsClass::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
 
-  // The prediction group is made by the statistics (CalcStats), which are
-  // not built yet, so it never exists here.
+  // The prediction group is not built (CalcStats refuses a BeginPredictions
+  // section), so it never exists here.
   m_pPredictions = nullptr;
   m_pPredJacob.Clear();
 
@@ -701,8 +701,8 @@ double StatsClass::BuildColumn(int i, FiniteDiffType& type, FiniteDiffIncType in
     sum += std::fabs(d);
   }
 
-  // The prediction Jacobian needs the prediction group of the statistics,
-  // which are not built yet; until then the group never exists.
+  // The prediction Jacobian needs the prediction group, which is not built;
+  // CalcStats refuses a BeginPredictions section, so the group never exists.
   if (m_pPredictions != nullptr) {
     LogError(ERR_BAD_ARGS, "The prediction Jacobian is not available in this build");
     ExitProgram(1);

@@ -1,8 +1,8 @@
 // The regression-statistics service of one model: finite-difference options,
 // the Jacobian of the observations (serial or split over the processes), its
 // reduction by insensitive rows and columns, the normal matrix, the residuals
-// and the per-iteration residual files. The regression statistics and their
-// report are added to this class later (CalcStats, WriteStats).
+// and the per-iteration residual files, the regression statistics (CalcStats,
+// in StatsCompute.cpp) and their report (WriteStats, in StatsReport.cpp).
 #ifndef VORLANE_STATS_STATSCLASS_H
 #define VORLANE_STATS_STATSCLASS_H
 

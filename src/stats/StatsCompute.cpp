@@ -72,6 +72,19 @@ double Correlation(const std::vector<double>& m, const std::vector<double>& c) {
 void StatsClass::CalcStats() {
   if (m_bNoStats) return;
 
+  // A user stop ends the calibration normally: every evaluation would return
+  // the largest double, so there is nothing to compute. Process 0 decides, so
+  // all processes skip the collective Jacobian together.
+  int stop = IsQuit() ? 1 : 0;
+  int nprocs = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &nprocs);
+  if (nprocs > 1) MPI_Bcast(&stop, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  if (stop != 0) {
+    LogError(ERR_USER_ABORT, "Regression statistics skipped: the run was stopped by the user");
+    m_bNoStats = true;
+    return;
+  }
+
   if (InputAsksForPredictions()) {
     LogError(ERR_BAD_ARGS,
              "Prediction statistics (BeginPredictions) are not available in this build");

@@ -330,6 +330,8 @@ void STATS_Program(int /*argc*/, char** /*argv*/) {
     ExitProgram(1);
   }
 
+  WarnSharedRunFolder(model);
+
   StatsClass* stats = new StatsClass(model);
   MemCheck(stats, __LINE__, __FILE__);
   RegisterStatsPtr(stats);

@@ -139,10 +139,7 @@ TEST_F(DDSE2E, DiscreteSearchGivesWholeNumbersAndNoTrace) {
   }
 }
 
-// Disabled until the regression statistics are in the build (StatsClass::
-// CalcStats and WriteStats, and the per-iteration residual hook that every
-// least-squares evaluation calls); remove the prefix then.
-TEST_F(DDSE2E, DISABLED_LeastSquaresCalibrationAppendsTheStatistics) {
+TEST_F(DDSE2E, LeastSquaresCalibrationAppendsTheStatistics) {
   // The observations are the parameter values themselves, measured 1, 2, 3.
   std::string input = Input("dds", "BeginDDSAlg\nMaxIterations 40\nEndDDSAlg\n");
   input.replace(input.find("ObjectiveFunction user"), 22, "ObjectiveFunction wsse");
