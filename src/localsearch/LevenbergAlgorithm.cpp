@@ -1,0 +1,691 @@
+#include "localsearch/LevenbergAlgorithm.h"
+
+#include <mpi.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/Exception.h"
+#include "core/LineReader.h"
+#include "core/MatrixRoutines.h"
+#include "core/RandomNumbers.h"
+#include "core/Registry.h"
+#include "core/ReportWriters.h"
+#include "core/RunSettings.h"
+#include "core/WarmStart.h"
+#include "model/Model.h"
+#include "model/ModelABC.h"
+#include "model/ModelBackup.h"
+#include "model/Observation.h"
+#include "model/ObservationGroup.h"
+#include "parameters/ParameterABC.h"
+#include "parameters/ParameterGroup.h"
+#include "stats/StatsClass.h"
+
+namespace {
+
+const char* kFile = "LevenbergAlgorithm.cpp";
+
+// Starts finished so far in this process; feeds only the progress percentage.
+int GMLcount = 0;
+
+int Rank() {
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  return rank;
+}
+
+double* NewVector(int n) {
+  double* v = new double[static_cast<size_t>(n > 0 ? n : 1)]();
+  MemCheck(v, __LINE__, kFile);
+  return v;
+}
+
+// Row-pointer matrix over one contiguous block, zeroed.
+double** NewMatrix(int rows, int cols) {
+  if (rows < 1) rows = 1;
+  if (cols < 1) cols = 1;
+  double** m = new double*[static_cast<size_t>(rows)];
+  MemCheck(m, __LINE__, kFile);
+  double* cells = new double[static_cast<size_t>(rows) * static_cast<size_t>(cols)]();
+  MemCheck(cells, __LINE__, kFile);
+  for (int i = 0; i < rows; i++) m[i] = cells + static_cast<size_t>(i) * static_cast<size_t>(cols);
+  return m;
+}
+
+void FreeMatrix(double**& m) {
+  if (m == nullptr) return;
+  delete[] m[0];
+  delete[] m;
+  m = nullptr;
+}
+
+bool AllFinite(const double* v, int n) {
+  for (int i = 0; i < n; i++) {
+    if (!std::isfinite(v[i])) return false;
+  }
+  return true;
+}
+}  // namespace
+
+void CopyPoint(POINT_ND_STRUCT* from, POINT_ND_STRUCT* to, int n) {
+  for (int i = 0; i < n; i++) to->coordinates[i] = from->coordinates[i];
+}
+
+double MinPointDist(const POINT_ND_STRUCT* pt, const PARAMETER_LIST_STRUCT* list, int n) {
+  double best = DBL_MAX;
+  for (const PARAMETER_LIST_STRUCT* node = list; node != nullptr; node = node->next) {
+    double sum = 0.0;
+    for (int i = 0; i < n; i++) {
+      const double d = pt->coordinates[i] - node->point.coordinates[i];
+      sum += d * d;
+    }
+    const double dist = std::sqrt(sum);
+    if (dist < best) best = dist;
+  }
+  return best;
+}
+
+bool TakeCandidate(int index, double d, double distBest) { return (index == 0) || (d > distBest); }
+
+LevenbergAlgorithm::LevenbergAlgorithm(ModelABC* model, bool multiStart) {
+  RegisterAlgPtr(this);
+  m_bMultiStart = multiStart;
+  m_pModel = model;
+  m_NumParams = model->GetParamGroupPtr()->GetNumParams();
+  ObservationGroup* obs = model->GetObsGroupPtr();
+  m_NumObs = (obs != nullptr) ? obs->GetNumObs() : 0;
+
+  const int np = m_NumParams;
+  const int nobs = m_NumObs;
+  m_pUpgrade = NewVector(np);
+  m_pScaledUpgrade = NewVector(np);
+  m_pGamma = NewVector(nobs);
+  m_pWork = NewVector(np);
+  m_pObsIndex = new int[static_cast<size_t>(nobs > 0 ? nobs : 1)]();
+  MemCheck(m_pObsIndex, __LINE__, kFile);
+  m_pBmat = NewMatrix(np, np);
+  m_pCmat = NewMatrix(np, np);
+  m_pAmat = NewMatrix(np, nobs);
+  m_pDmat = NewMatrix(np, nobs);
+  m_pScale = NewMatrix(np, np);
+
+  m_pBaseBkup = new ModelBackup(model);
+  MemCheck(m_pBaseBkup, __LINE__, kFile);
+  m_pTrialBkup1 = new ModelBackup(model);
+  MemCheck(m_pTrialBkup1, __LINE__, kFile);
+  m_pTrialBkup2 = new ModelBackup(model);
+  MemCheck(m_pTrialBkup2, __LINE__, kFile);
+  m_pTrialBkup3 = new ModelBackup(model);
+  MemCheck(m_pTrialBkup3, __LINE__, kFile);
+
+  m_pStats = new StatsClass(model);
+  MemCheck(m_pStats, __LINE__, kFile);
+  RegisterStatsPtr(m_pStats);
+
+  InitFromFile(GetInFileName());
+  IncCtorCount();
+}
+
+LevenbergAlgorithm::~LevenbergAlgorithm() { Destroy(); }
+
+void LevenbergAlgorithm::Destroy() {
+  if (m_bDestroyed) return;
+  m_bDestroyed = true;
+  delete[] m_pUpgrade;
+  delete[] m_pScaledUpgrade;
+  delete[] m_pGamma;
+  delete[] m_pWork;
+  delete[] m_pObsIndex;
+  m_pUpgrade = m_pScaledUpgrade = m_pGamma = m_pWork = nullptr;
+  m_pObsIndex = nullptr;
+  FreeMatrix(m_pAmat);
+  FreeMatrix(m_pBmat);
+  FreeMatrix(m_pCmat);
+  FreeMatrix(m_pDmat);
+  FreeMatrix(m_pScale);
+  delete m_pBaseBkup;
+  delete m_pTrialBkup1;
+  delete m_pTrialBkup2;
+  delete m_pTrialBkup3;
+  m_pBaseBkup = m_pTrialBkup1 = m_pTrialBkup2 = m_pTrialBkup3 = nullptr;
+  if (m_pStats != nullptr) {
+    UnregisterStatsPtr(m_pStats);
+    m_pStats->Destroy();
+    delete m_pStats;
+    m_pStats = nullptr;
+  }
+  while (m_pVisited != nullptr) {
+    PARAMETER_LIST_STRUCT* next = m_pVisited->next;
+    delete[] m_pVisited->point.coordinates;
+    delete m_pVisited;
+    m_pVisited = next;
+  }
+  IncDtorCount();
+}
+
+void LevenbergAlgorithm::InitFromFile(const char* path) {
+  FILE* file = std::fopen(path, "r");
+  if (file == nullptr) {
+    LogError(ERR_FILE_IO, "Couldn't open algorithm config. file. Using Defaults");
+    return;
+  }
+  if (!CheckToken(file, "BeginLevMar")) {
+    LogError(ERR_FILE_IO, "Using default algorithm setup.");
+    std::fclose(file);
+    return;
+  }
+  FindToken(file, "EndLevMar", path);
+  std::rewind(file);
+  FindToken(file, "BeginLevMar", path);
+
+  char* line = GetNxtDataLine(file, path);
+  while (std::strstr(line, "EndLevMar") == nullptr) {
+    // The keyword goes into a buffer as long as the line, so it cannot overflow.
+    std::vector<char> word(std::strlen(line) + 1);
+    if (std::strstr(line, "InitialLambda") != nullptr) {
+      std::sscanf(line, "%s %lf", word.data(), &m_Lambda);
+    } else if (std::strstr(line, "LambdaScaleFactor") != nullptr) {
+      std::sscanf(line, "%s %lf", word.data(), &m_LambdaSF);
+    } else if (std::strstr(line, "MoveLimit") != nullptr) {
+      std::sscanf(line, "%s %lf", word.data(), &m_MoveLimit);
+    } else if (std::strstr(line, "AlgorithmConvergenceValue") != nullptr) {
+      std::sscanf(line, "%s %lf", word.data(), &m_Converge);
+    } else if (std::strstr(line, "LambdaPhiRatio") != nullptr) {
+      std::sscanf(line, "%s %lf", word.data(), &m_PhiRatioCV);
+    } else if (std::strstr(line, "LambdaRelReduction") != nullptr) {
+      std::sscanf(line, "%s %lf", word.data(), &m_PhiRelRedCV);
+    } else if (std::strstr(line, "MaxLambdas") != nullptr) {
+      std::sscanf(line, "%s %d", word.data(), &m_MaxLambdas);
+    } else if (std::strstr(line, "MaxIterations") != nullptr) {
+      std::sscanf(line, "%s %d", word.data(), &m_MaxIter);
+    } else if (std::strstr(line, "NumMultiStarts") != nullptr) {
+      std::sscanf(line, "%s %d", word.data(), &m_NumMultiStarts);
+      if (!m_bMultiStart) m_NumMultiStarts = 1;
+      if (m_NumMultiStarts < 1) m_NumMultiStarts = 1;
+    } else {
+      char msg[ERR_MSG_SIZE];
+      std::snprintf(msg, sizeof(msg), "Unknown token: %s", line);
+      LogError(ERR_FILE_IO, msg);
+    }
+    line = GetNxtDataLine(file, path);
+  }
+  std::fclose(file);
+}
+
+void LevenbergAlgorithm::Optimize() {
+  if (m_bMultiStart) {
+    std::printf("GML-MS algorithm can only be used for regression.\n");
+  } else {
+    std::printf("Levenberg-Marquardt algorithm can only be used for regression.\n");
+  }
+}
+
+void LevenbergAlgorithm::WarmStart() {
+  const int np = m_NumParams;
+  std::vector<double> values(static_cast<size_t>(np) + 1, 0.0);
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  // Without a record file nothing is read, and the start point stays.
+  group->ReadParams(values.data());
+  const int lastRun = SimpleWarmStart(np, values.data());
+  group->WriteParams(values.data());
+  if (Model* fileModel = dynamic_cast<Model*>(m_pModel)) fileModel->SetCounter(lastRun);
+}
+
+void LevenbergAlgorithm::WriteStatusRecord(float pct, int iter) {
+  STATUS_STRUCT status;
+  status.pct = pct;
+  status.maxIter = m_MaxIter;
+  status.curIter = iter;
+  status.numRuns = m_pModel->GetCounter();
+  WriteStatus(&status);
+}
+
+void LevenbergAlgorithm::Calibrate() {
+  m_AlgCount = 0;
+  m_NumUprViols = 0;
+  m_NumLwrViols = 0;
+  m_NumMoveViols = 0;
+
+  if (m_pModel->CheckWarmStart()) WarmStart();
+
+  if (m_bMultiStart) {
+    CalibrateMultiStart();
+  } else {
+    WriteSetup(m_pModel, "Levenberg-Marquardt");
+    CalibrateGML();
+  }
+
+  WriteOptimal(m_pModel, m_Phi);
+  WriteStatusRecord(100.0f, m_NumIters);
+
+  m_pStats->CalcStats();
+  m_pModel->Bookkeep(true);
+
+  if (Rank() == 0) {
+    FILE* file = std::fopen("VorOutput0.txt", "a");
+    if (file == nullptr) {
+      LogError(ERR_FILE_IO, "Couldn't open VorOutput0.txt for the statistics report");
+    } else {
+      m_pStats->WriteStats(file);
+      std::fclose(file);
+    }
+    m_pStats->WriteStats(stdout);
+  }
+  WriteAlgMetrics(this);
+}
+
+void LevenbergAlgorithm::CalibrateMultiStart() {
+  const int np = m_NumParams;
+  const double initialLambda = m_Lambda;
+  double best = DBL_MAX;
+  std::vector<double> cand(static_cast<size_t>(np), 0.0);
+  std::vector<double> bestCand(static_cast<size_t>(np), 0.0);
+  std::vector<double> bestSet(static_cast<size_t>(np), 0.0);
+  POINT_ND_STRUCT candPt = {np, 0.0, cand.data()};
+  POINT_ND_STRUCT bestPt = {np, 0.0, bestCand.data()};
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  group->ReadParams(bestSet.data());
+
+  WriteSetup(m_pModel, "GML-MS (multi-start #1)");
+  for (int k = 0; k < m_NumMultiStarts; k++) {
+    SetIterationResidualsPrefix("_GML", 0);
+    SetIterationResidualsPrefix(nullptr, k);
+    SetTrialNumber(k);
+    m_Lambda = initialLambda;
+    if (k > 0) {
+      char title[ERR_MSG_SIZE];
+      std::snprintf(title, sizeof(title), "GML-MS (multi-start #%d)", k + 1);
+      WriteSetupNoDisclaimer(m_pModel, title);
+      double distBest = 0.0;
+      const int numCand = 1000 * np;
+      for (int c = 0; c < numCand; c++) {
+        GetRndParamSet(&candPt);
+        const double d = GetMinDist(&candPt, m_pVisited);
+        if (TakeCandidate(c, d, distBest)) {
+          distBest = d;
+          CopyPoint(&candPt, &bestPt, np);
+        }
+      }
+      group->WriteParams(bestCand.data());
+    }
+    CalibrateGML();
+    if (best > m_Phi) {
+      best = m_Phi;
+      group->ReadParams(bestSet.data());
+    }
+  }
+  m_Phi = best;
+  group->WriteParams(bestSet.data());
+}
+
+void LevenbergAlgorithm::InsertParamSet() {
+  PARAMETER_LIST_STRUCT* node = new PARAMETER_LIST_STRUCT;
+  MemCheck(node, __LINE__, kFile);
+  node->point.dimension = 0;
+  node->point.value = 0.0;
+  node->point.coordinates = NewVector(m_NumParams);
+  node->next = nullptr;
+  m_pModel->GetParamGroupPtr()->ReadParams(node->point.coordinates);
+  if (m_pVisited == nullptr) {
+    m_pVisited = node;
+    return;
+  }
+  PARAMETER_LIST_STRUCT* tail = m_pVisited;
+  while (tail->next != nullptr) tail = tail->next;
+  tail->next = node;
+}
+
+void LevenbergAlgorithm::GetRndParamSet(POINT_ND_STRUCT* pt) {
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  for (int j = 0; j < m_NumParams; j++) {
+    ParameterABC* p = group->GetParamPtr(j);
+    const double lwr = p->GetLwrBnd();
+    const double upr = p->GetUprBnd();
+    pt->coordinates[j] = lwr + (upr - lwr) * (static_cast<double>(MyRand()) / 2147483647.0);
+  }
+}
+
+double LevenbergAlgorithm::GetMinDist(POINT_ND_STRUCT* pt, PARAMETER_LIST_STRUCT* list) {
+  return MinPointDist(pt, list, m_NumParams);
+}
+
+void LevenbergAlgorithm::CalibrateGML() {
+  const int rank = Rank();
+  const float starts = static_cast<float>(m_NumMultiStarts);
+
+  m_CurIter = 0;
+  WriteBanner(m_pModel, "iter  obj. function  ", "lambda");
+
+  m_Phi = m_pModel->Execute();
+  m_pModel->SaveBest(0);
+  m_BestPhi = m_Phi;
+  if (m_bMultiStart) InsertParamSet();
+  m_AlgCount++;
+  WriteRecord(m_pModel, 0, m_Phi, m_Lambda);
+  WriteStatusRecord(static_cast<float>(GMLcount) * 100.0f / starts, 0);
+
+  int done = 0;
+  while (done == 0) {
+    // Process 0 alone decides on the stop file, so that every process leaves
+    // in the same iteration and the collective calls stay matched.
+    int quit = 0;
+    if (rank == 0) quit = IsQuit() ? 1 : 0;
+    MPI_Bcast(&quit, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    if (quit != 0) break;
+
+    m_CurIter++;
+    CalcJacobian();
+
+    if (rank == 0) {
+      CalcNormal();
+      CalcScale();
+      const double phi0 = m_Phi;
+      const double L1 = m_Lambda;
+      const double L2 = L1 / m_LambdaSF;
+      const double L3 = L1 * m_LambdaSF;
+      AdjustLambda(phi0, L1, L2, L3);
+
+      // A finite-difference run may have met a better point than any trial.
+      const double* minJac = m_pStats->GetMinJac();
+      if (m_Phi > minJac[0]) {
+        m_Phi = minJac[0];
+        m_pModel->SetObjFuncVal(m_Phi);
+        m_pModel->GetParamGroupPtr()->WriteParams(&minJac[1]);
+        if (m_NumObs > 0) m_pModel->GetObsGroupPtr()->WriteObservations(&minJac[1 + m_NumParams]);
+      }
+
+      m_PhiRatio = m_Phi / phi0;
+      m_PhiRelRed = std::fabs(1.0 - m_PhiRatio);
+      WriteRecord(m_pModel, m_CurIter, m_Phi, m_Lambda);
+      const float pct =
+          static_cast<float>(GMLcount) * 100.0f / starts +
+          static_cast<float>(m_CurIter) * 100.0f / (starts * static_cast<float>(m_MaxIter));
+      WriteStatusRecord(pct, m_CurIter);
+
+      if ((m_CurIter >= m_MaxIter) || (m_Converge > m_PhiRelRed) || (m_Converge > phi0 - m_Phi)) {
+        done = 1;
+      }
+    }
+    MPI_Bcast(&done, 1, MPI_INTEGER, 0, MPI_COMM_WORLD);
+    m_pModel->Bookkeep(false);
+  }
+  m_NumIters = m_CurIter;
+  GMLcount++;
+}
+
+void LevenbergAlgorithm::CalcJacobian() {
+  m_pJacob = m_pStats->CalcJacobian(&m_BestPhi);
+  m_pJacobT = m_pStats->GetJacobT();
+  m_pJacobUW = m_pStats->GetJacobUW();
+  m_pStats->AdjustJacobian();
+  m_n = m_NumParams - m_pStats->GetNumExclParams();
+  m_m = m_NumObs - m_pStats->GetNumExclObs();
+
+  // Which observation each reduced entry belongs to: spread the entry
+  // numbers over all observations the way the statistics spread a vector.
+  std::vector<double> pos(static_cast<size_t>(m_NumObs > 0 ? m_NumObs : 1), 0.0);
+  for (int i = 0; i < m_m; i++) pos[static_cast<size_t>(i)] = static_cast<double>(i + 1);
+  m_pStats->AdjustVector(pos.data(), true);
+  for (int k = 0; k < m_NumObs; k++) {
+    const int entry = static_cast<int>(pos[static_cast<size_t>(k)]) - 1;
+    if ((entry >= 0) && (entry < m_m)) m_pObsIndex[entry] = k;
+  }
+}
+
+void LevenbergAlgorithm::CalcNormal() { m_pNormal = m_pStats->CalcNormal(); }
+
+void LevenbergAlgorithm::CalcScale() {
+  for (int i = 0; i < m_n; i++) m_pScale[i][i] = 1.0 / std::sqrt(m_pNormal[i][i]);
+}
+
+bool LevenbergAlgorithm::CalcAlpha(double lambda) {
+  double maxS2 = 0.0;
+  bool finite = true;
+  for (int i = 0; i < m_n; i++) {
+    const double s2 = m_pScale[i][i] * m_pScale[i][i];
+    if (!std::isfinite(s2)) finite = false;
+    if (s2 > maxS2) maxS2 = s2;
+  }
+  m_Alpha = finite && (maxS2 > 0.0) ? lambda / maxS2 : 0.0;
+  return finite && (maxS2 > 0.0) && std::isfinite(m_Alpha);
+}
+
+bool LevenbergAlgorithm::CalcUpgrade() {
+  const int n = m_n;
+  const int m = m_m;
+  MatMult(m_pScale, m_pJacobT, m_pAmat, n, n, m);  // A = S J^T
+  MatMult(m_pAmat, m_pJacob, m_pBmat, n, m, n);    // B = A J
+  MatMult(m_pBmat, m_pScale, m_pCmat, n, n, n);    // C = B S
+  for (int i = 0; i < n; i++) {
+    m_pCmat[i][i] += m_Alpha * m_pScale[i][i] * m_pScale[i][i];
+    if (!AllFinite(m_pCmat[i], n)) return false;
+  }
+  if (!MatInv(m_pCmat, m_pBmat, n)) return false;       // B = C^-1
+  MatMult(m_pBmat, m_pAmat, m_pDmat, n, n, m);          // D = C^-1 A
+  VectMult(m_pDmat, m_pResid, m_pScaledUpgrade, n, m);  // v = D r
+  VectMult(m_pScale, m_pScaledUpgrade, m_pUpgrade, n, n);
+  return AllFinite(m_pUpgrade, n);
+}
+
+void LevenbergAlgorithm::CalcGamma() { VectMult(m_pJacobUW, m_pUpgrade, m_pGamma, m_m, m_n); }
+
+bool LevenbergAlgorithm::CalcBeta() {
+  ObservationGroup* obs = m_pModel->GetObsGroupPtr();
+  double num = 0.0;
+  double den = 0.0;
+  for (int i = 0; i < m_m; i++) {
+    const double w = GetObsWeight(obs->GetObsPtr(m_pObsIndex[i]));
+    num += m_pResid[i] * w * m_pGamma[i];
+    den += w * w * m_pGamma[i] * m_pGamma[i];
+  }
+  m_Beta = (den != 0.0) ? num / den : 0.0;
+  return (den != 0.0) && std::isfinite(den) && std::isfinite(m_Beta);
+}
+
+void LevenbergAlgorithm::AdjModelParams() {
+  m_pStats->AdjustVector(m_pUpgrade, false);
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  for (int k = 0; k < m_NumParams; k++) {
+    ParameterABC* p = group->GetParamPtr(k);
+    const double x = p->GetEstVal();
+    const double lwr = p->GetLwrBnd();
+    const double upr = p->GetUprBnd();
+    const double limit = (upr - lwr) * m_MoveLimit;
+    double d = m_Beta * m_pUpgrade[k];
+    if (std::fabs(d) > limit) {
+      d = (d > 0.0) ? limit : -limit;
+      m_NumMoveViols++;
+    }
+    double xNew = x + d;
+    if (lwr >= xNew) {
+      xNew = (lwr + x) / 2.0;
+      m_NumLwrViols++;
+    }
+    if (xNew >= upr) {
+      xNew = (x + upr) / 2.0;
+      m_NumUprViols++;
+    }
+    p->SetEstVal(xNew);
+  }
+}
+
+double LevenbergAlgorithm::TryLambda(double lambda) {
+  m_pResid = m_pStats->CalcResiduals();
+  m_pStats->AdjustResiduals();
+
+  // A degenerate scaling or upgrade leaves the model where it is: the trial
+  // counts as worse than any point, so nothing undefined reaches a parameter.
+  bool ok = CalcAlpha(lambda) && CalcUpgrade();
+  if (ok) {
+    CalcGamma();
+    ok = CalcBeta();
+  }
+  if (!ok) {
+    char msg[ERR_MSG_SIZE];
+    std::snprintf(msg, sizeof(msg),
+                  "Levenberg-Marquardt trial with lambda %E skipped: "
+                  "degenerate upgrade",
+                  lambda);
+    LogError(ERR_SING_MATRIX, msg);
+    return DBL_MAX;
+  }
+
+  AdjModelParams();
+  const double phi = m_pModel->Execute();
+  if (m_BestPhi > phi) {
+    m_pModel->SaveBest(0);
+    m_BestPhi = phi;
+  }
+  if (m_bMultiStart) InsertParamSet();
+  m_AlgCount++;
+  return phi;
+}
+
+void LevenbergAlgorithm::AdjustLambda(double phi0, double L1, double L2, double L3) {
+  const int maxL = m_MaxLambdas;
+  char mark = '.';
+  WriteInnerEval(-7, maxL, '.');
+  WriteInnerEval(1, maxL, '.');
+
+  m_pBaseBkup->Store();
+  double phi1 = TryLambda(L1);
+  m_pTrialBkup1->Store();
+  WriteInnerEval(2, maxL, '-');
+  m_pBaseBkup->SemiRestore();
+
+  double phi2 = TryLambda(L2);
+  m_pTrialBkup2->Store();
+  WriteInnerEval(3, maxL, '+');
+  m_pBaseBkup->SemiRestore();
+
+  double phi3 = TryLambda(L3);
+  m_pTrialBkup3->Store();
+  m_pBaseBkup->SemiRestore();
+
+  if ((phi1 > phi0) && (phi2 > phi0) && (phi3 > phi0)) {
+    m_Lambda = L1 / m_LambdaSF;
+    WriteInnerEval(-3, maxL, mark);
+    return;
+  }
+
+  int G = 3;
+  if ((phi2 < phi0) && (phi2 <= phi3) && (phi2 <= phi1)) {
+    m_pTrialBkup2->SemiRestore();
+    double prev = phi0;
+    while (G < maxL) {
+      const double ratio = phi2 / prev;
+      m_PhiRatio = ratio;
+      m_PhiRelRed = 1.0 - ratio;
+      if ((m_PhiRatioCV > ratio) || ((1.0 - ratio > 0.0) && (1.0 - ratio < m_PhiRelRedCV))) {
+        m_pTrialBkup2->SemiRestore();
+        m_Phi = phi2;
+        m_Lambda = L2;
+        WriteInnerEval(-3, maxL, mark);
+        return;
+      }
+      WriteInnerEval(G + 1, maxL, '-');
+      prev = phi2;
+      const double p = TryLambda(L2 / m_LambdaSF);
+      if (p < phi2) {
+        phi2 = p;
+        L2 = L2 / m_LambdaSF;
+        m_pTrialBkup2->Store();
+        G++;
+      } else {
+        break;
+      }
+    }
+  }
+
+  if ((phi3 < phi0) && (phi3 <= phi2) && (phi3 <= phi1)) {
+    m_pTrialBkup3->SemiRestore();
+    double prev = phi0;
+    while (G < maxL) {
+      const double ratio = phi3 / prev;
+      m_PhiRatio = ratio;
+      m_PhiRelRed = 1.0 - ratio;
+      if ((m_PhiRatioCV > ratio) || ((1.0 - ratio > 0.0) && (1.0 - ratio < m_PhiRelRedCV))) {
+        m_pTrialBkup3->SemiRestore();
+        m_Phi = phi3;
+        m_Lambda = L3;
+        WriteInnerEval(-3, maxL, mark);
+        return;
+      }
+      G++;
+      WriteInnerEval(G, maxL, '+');
+      prev = phi3;
+      const double p = TryLambda(L3 * m_LambdaSF);
+      if (p < phi3) {
+        phi3 = p;
+        L3 = L3 * m_LambdaSF;
+        m_pTrialBkup3->Store();
+      } else {
+        break;
+      }
+    }
+  }
+
+  if ((phi2 <= phi1) && (phi2 <= phi3)) {
+    m_pTrialBkup2->SemiRestore();
+    m_Phi = phi2;
+    m_Lambda = L2;
+  } else if ((phi1 <= phi2) && (phi1 <= phi3)) {
+    m_pTrialBkup1->SemiRestore();
+    m_Phi = phi1;
+    m_Lambda = L1;
+  } else {
+    m_pTrialBkup3->SemiRestore();
+    m_Phi = phi3;
+    m_Lambda = L3;
+  }
+  WriteInnerEval(-3, maxL, mark);
+}
+
+void LevenbergAlgorithm::WriteMetrics(FILE* file) {
+  const int counter = m_pModel->GetCounter();
+  std::fprintf(file, "\nAlgorithm Metrics\n");
+  if (m_bMultiStart) {
+    const int N = m_NumMultiStarts;
+    std::fprintf(file, "Algorithm         : GML-MS\n");
+    std::fprintf(file, "Num Multi-Starts  : %d\n", N);
+    std::fprintf(file, "Max Iterations    : %d (per multi-start)\n", m_MaxIter);
+    std::fprintf(file, "Actual Iterations : %d (for last multi-start)\n", m_NumIters);
+    std::fprintf(file, "Convergence Val   : %lf\n", m_Converge);
+    std::fprintf(file, "LPRCV             : %lf\n", m_PhiRatioCV);
+    std::fprintf(file, "LRRCV             : %lf\n", m_PhiRelRedCV);
+    std::fprintf(file, "Max Lambda Trials : %d\n", m_MaxLambdas);
+    std::fprintf(file, "Move Limit        : %lf\n", m_MoveLimit);
+    std::fprintf(file, "Total Alg Evals   : %d (all multi-starts)\n", m_AlgCount);
+    std::fprintf(file, "Avg Alg Evals     : %d (per multi-start)\n", m_AlgCount / N);
+    std::fprintf(file, "Total Evals       : %d (all multi-starts)\n", counter);
+    std::fprintf(file, "Avg. Total Evals  : %d (per multi-start)\n", counter / N);
+    std::fprintf(file, "Upper Violations  : %d (all multi-starts)\n", m_NumUprViols);
+    std::fprintf(file, "Lower Violations  : %d (all multi-starts)\n", m_NumLwrViols);
+    std::fprintf(file, "Move Limit Viols  : %d (all multi-starts)\n", m_NumMoveViols);
+    std::fprintf(file, "Avg Upper Viols   : %d (per multi-start)\n", m_NumUprViols / N);
+    std::fprintf(file, "Avg Lower Viols   : %d (per multi-start)\n", m_NumLwrViols / N);
+    std::fprintf(file, "Avg Mv Lmt Viols  : %d (per multi-start)\n", m_NumMoveViols / N);
+  } else {
+    std::fprintf(file, "Algorithm         : Levenberg-Marquardt\n");
+    std::fprintf(file, "Max Iterations    : %d\n", m_MaxIter);
+    std::fprintf(file, "Actual Iterations : %d\n", m_NumIters);
+    std::fprintf(file, "Convergence Val   : %lf\n", m_Converge);
+    std::fprintf(file, "LPRCV             : %lf\n", m_PhiRatioCV);
+    std::fprintf(file, "LRRCV             : %lf\n", m_PhiRelRedCV);
+    std::fprintf(file, "Max Lambda Trials : %d\n", m_MaxLambdas);
+    std::fprintf(file, "Move Limit        : %lf\n", m_MoveLimit);
+    std::fprintf(file, "Total Alg Evals   : %d\n", m_AlgCount);
+    std::fprintf(file, "Total Evals       : %d\n", counter);
+    std::fprintf(file, "Upper Violations  : %d\n", m_NumUprViols);
+    std::fprintf(file, "Lower Violations  : %d\n", m_NumLwrViols);
+    std::fprintf(file, "Move Limit Viols  : %d\n", m_NumMoveViols);
+  }
+  std::fprintf(file, "LPRCV : Lambda-Phi Ratio Convergence Value\n");
+  std::fprintf(file, "LRRCV : Lambda Relative Reduction Convergence Value\n");
+  m_pModel->WriteMetrics(file);
+  m_pStats->WriteMetrics(file);
+}
