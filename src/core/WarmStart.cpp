@@ -2,7 +2,6 @@
 
 #include <mpi.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,30 +58,6 @@ int FindWord(const std::vector<std::string>& words, const char* name) {
     if (words[i] == name) return static_cast<int>(i);
   }
   return -1;
-}
-
-bool ToDouble(const std::string& word, double* value) {
-  const char* text = word.c_str();
-  char* end = nullptr;
-  errno = 0;
-  double v = std::strtod(text, &end);
-  if (end == text || *end != '\0') return false;
-  *value = v;
-  return true;
-}
-
-// Reads the next line of any length; false when no line is left. A last line
-// without a line end counts like any other.
-bool ReadRecordLine(FILE* file, std::string* line) {
-  line->clear();
-  int c;
-  bool any = false;
-  while ((c = std::fgetc(file)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    line->push_back(static_cast<char>(c));
-  }
-  return any;
 }
 
 bool IsRecordLine(const std::string& line) {
@@ -168,7 +143,7 @@ ScanResult ScanRecords(int numParams) {
       lastRun = std::atoi(words[0].c_str());
       double obj;
       if (cols.objective >= static_cast<int>(words.size()) ||
-          !ToDouble(words[cols.objective], &obj)) {
+          !ParseRecordNumber(words[cols.objective], &obj)) {
         continue;
       }
       if (!(obj < best)) continue;
@@ -195,6 +170,27 @@ ScanResult ScanRecords(int numParams) {
 }
 
 }  // namespace
+
+bool ReadRecordLine(FILE* file, std::string* line) {
+  line->clear();
+  int c;
+  bool any = false;
+  while ((c = std::fgetc(file)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line->push_back(static_cast<char>(c));
+  }
+  return any;
+}
+
+bool ParseRecordNumber(const std::string& word, double* value) {
+  const char* text = word.c_str();
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
+  if (end == text || *end != '\0') return false;
+  *value = v;
+  return true;
+}
 
 int GetNumOutputFiles(const char* prefix, const char* suffix) {
   int n = 0;
@@ -279,7 +275,7 @@ bool IsNonDominated(const double* objectives, int count) {
         double v;
         int col = cols[l];
         // A value missing from the line cannot dominate.
-        if (col >= static_cast<int>(words.size()) || !ToDouble(words[col], &v)) {
+        if (col >= static_cast<int>(words.size()) || !ParseRecordNumber(words[col], &v)) {
           better = false;
         } else {
           better = objectives[l] > v;
@@ -314,7 +310,7 @@ bool GetRecordValue(const char* line, int column, double* value) {
   if (line == nullptr || column < 0) return false;
   std::vector<std::string> words = SplitWords(line);
   if (column >= static_cast<int>(words.size())) return false;
-  return ToDouble(words[column], value);
+  return ParseRecordNumber(words[column], value);
 }
 
 std::vector<std::string> SplitRecordWords(const char* line) {

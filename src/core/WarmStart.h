@@ -6,6 +6,7 @@
 #define VORLANE_CORE_WARMSTART_H
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ int FindRecordColumn(const char* header, const char* name);
 // the line has fewer words or the word is not a number (value unchanged).
 bool GetRecordValue(const char* line, int column, double* value);
 
+// Reads the next line of any length without its line end; false when no line
+// is left. A last line without a line end counts like any other.
+bool ReadRecordLine(FILE* file, std::string* line);
+// A whole record word as a number; false (value unchanged) when it is not one.
+bool ParseRecordNumber(const std::string& word, double* value);
 // Words of a record line, cut at blanks and tabs.
 std::vector<std::string> SplitRecordWords(const char* line);
 // Columns (from 0) of the objective and of each named parameter in the lines

@@ -76,6 +76,22 @@ void CheckDDSSettings(double rVal, int maxIter) {
   }
 }
 
+bool ReadDDSInput(DDSMembers* dds, const char* begin, const char* end, const char* altBegin,
+                  const char* altEnd) {
+  char* name = GetInFileName();
+  FILE* file = std::fopen(name, "r");
+  if (file == nullptr) FileOpenFailure("DDSAlgorithm::CTOR", name);
+  bool found = ReadDDSSection(file, name, begin, end, &dds->m_rVal, &dds->m_MaxIter,
+                              &dds->m_UserSuppliedInit);
+  if (!found && altBegin != nullptr) {
+    found = ReadDDSSection(file, name, altBegin, altEnd, &dds->m_rVal, &dds->m_MaxIter,
+                           &dds->m_UserSuppliedInit);
+  }
+  std::fclose(file);
+  CheckDDSSettings(dds->m_rVal, dds->m_MaxIter);
+  return found;
+}
+
 int DDSNumInitSamples(int maxIter) {
   return std::max(5, static_cast<int>(0.005 * static_cast<double>(maxIter)));
 }
@@ -141,6 +157,96 @@ void WriteDDSNoEvaluationNote() {
   std::fputs(note, stdout);
 }
 
+DDSStart BeginDDSSearch(AlgorithmABC* algorithm, const DDSMembers& dds, const char* title,
+                        int randomInit) {
+  ModelABC* model = dds.m_pModel;
+  ParameterGroup* group = model->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  DDSStart start;
+  start.best.resize(static_cast<size_t>(np));
+  start.cand.resize(static_cast<size_t>(np));
+  start.special.resize(static_cast<size_t>(group->GetNumSpecialParams()) + 1);
+  for (int j = 0; j < np; j++) start.best[j] = start.cand[j] = group->GetParamPtr(j)->GetEstVal();
+
+  WriteSetup(model, title);
+  WriteBanner(model, "trial    best fitness   ", " trials remaining");
+
+  const bool warm = model->CheckWarmStart();
+  if (warm) {
+    algorithm->WarmStart();
+    for (int j = 0; j < np; j++) start.cand[j] = group->GetParamPtr(j)->GetEstVal();
+  }
+  start.randomSamples = !warm && !dds.m_UserSuppliedInit;
+  start.nInit = start.randomSamples ? randomInit : 1;
+  start.numMain = dds.m_MaxIter - start.nInit;
+  if (start.numMain < 1) {
+    LogError(ERR_FILE_IO, "DDSAlgorithm: # of Initialization samples >= Max # func evaluations");
+    ExitProgram(1);
+  }
+  return start;
+}
+
+void DDSRandomSample(ParameterGroup* group, std::vector<double>* cand) {
+  const int np = group->GetNumParams();
+  for (int j = 0; j < np; j++) {
+    ParameterABC* p = group->GetParamPtr(j);
+    const double lwr = p->GetLwrBnd();
+    (*cand)[j] = lwr + UniformRandom() * (p->GetUprBnd() - lwr);
+  }
+}
+
+double DDSSelectionProbability(int i, int numMain) {
+  return 1.0 - std::log(static_cast<double>(i)) / std::log(static_cast<double>(numMain));
+}
+
+void DDSNeighbour(ParameterGroup* group, const std::vector<double>& best, double pn,
+                  const std::function<double(const double&, ParameterABC*)>& perturb,
+                  std::vector<double>* cand) {
+  const int np = group->GetNumParams();
+  *cand = best;
+  int moved = 0;
+  for (int j = 0; j < np; j++) {
+    if (UniformRandom() < pn) {
+      (*cand)[j] = perturb(best[j], group->GetParamPtr(j));
+      moved++;
+    }
+  }
+  if (moved == 0) {
+    const int k = DDSFallbackIndex(UniformRandom(), np);
+    (*cand)[k] = perturb(best[k], group->GetParamPtr(k));
+  }
+}
+
+void DDSConfigureSpecial(ParameterGroup* group, double f, std::vector<double>* special) {
+  group->GetSpecialConstraints(special->data());
+  group->ConfigureSpecialParams(f, special->data());
+}
+
+void DDSReportImprovement(ModelABC* model, const std::vector<double>& best, int e, double f,
+                          int maxIter, int* count) {
+  DDSConsoleAccepted(count);
+  model->GetParamGroupPtr()->WriteParams(best.data());
+  WriteRecord(model, e, f, maxIter - e);
+  WriteDDSStatus(static_cast<float>(e) * 100.0f / static_cast<float>(maxIter), maxIter, e,
+                 model->GetCounter());
+}
+
+void DDSEndOfBudget(ModelABC* model, const std::vector<double>& best, int e, double bestObj,
+                    int maxIter) {
+  if (e != maxIter) return;
+  DDSConsoleComplete();
+  model->GetParamGroupPtr()->WriteParams(best.data());
+  WriteRecord(model, e, bestObj, maxIter - e);
+}
+
+void DDSWriteOptimum(ModelABC* model, const std::vector<double>& best, double bestObj,
+                     int evaluations) {
+  model->GetParamGroupPtr()->WriteParams(best.data());
+  model->Execute();
+  WriteOptimal(model, bestObj);
+  if (evaluations == 0) WriteDDSNoEvaluationNote();
+}
+
 void DDSWarmStart(ModelABC* model) {
   ParameterGroup* group = model->GetParamGroupPtr();
   const int np = group->GetNumParams();
@@ -184,31 +290,17 @@ void DestroyDDSStats(StatsClass** stats) {
 // DDSAlgorithm
 // ---------------------------------------------------------------------------
 
-DDSAlgorithm::DDSAlgorithm(ModelABC* model) : m_pModel(model) {
+DDSAlgorithm::DDSAlgorithm(ModelABC* model) : DDSMembers(model) {
   RegisterAlgPtr(this);
   m_UserSeed = GetRandomSeed();
   ReadSection();
-  CheckDDSSettings(m_rVal, m_MaxIter);
   IncCtorCount();
 }
 
 DDSAlgorithm::~DDSAlgorithm() { Destroy(); }
 
 void DDSAlgorithm::ReadSection() {
-  char* name = GetInFileName();
-  FILE* file = std::fopen(name, "r");
-  if (file == nullptr) FileOpenFailure("DDSAlgorithm::CTOR", name);
-
-  bool found;
-  if (CheckToken(file, "BeginDDSAlg")) {
-    found = ReadDDSSection(file, name, "BeginDDSAlg", "EndDDSAlg", &m_rVal, &m_MaxIter,
-                           &m_UserSuppliedInit);
-  } else {
-    found =
-        ReadDDSSection(file, name, "BeginDDS", "EndDDS", &m_rVal, &m_MaxIter, &m_UserSuppliedInit);
-  }
-  std::fclose(file);
-
+  const bool found = ReadDDSInput(this, "BeginDDSAlg", "EndDDSAlg", "BeginDDS", "EndDDS");
   // DDS-AU sets its searches up itself, so a missing section is no news there.
   if (!found && GetProgramType() != DDSAU_PROGRAM_TYPE) {
     LogError(ERR_FILE_IO, "Using default DDS algorithm setup.");
@@ -258,32 +350,16 @@ void DDSAlgorithm::MakeParameterCorrections(double* x, double* best, int n, doub
 void DDSAlgorithm::Optimize() {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int np = group->GetNumParams();
-  std::vector<double> best(static_cast<size_t>(np));
-  std::vector<double> cand(static_cast<size_t>(np));
-  // One spare element keeps data() valid for a group without special parameters.
-  std::vector<double> special(static_cast<size_t>(group->GetNumSpecialParams()) + 1);
-  for (int j = 0; j < np; j++) best[j] = cand[j] = group->GetParamPtr(j)->GetEstVal();
-
-  WriteSetup(m_pModel, "Dynamically Dimensioned Search Algorithm (DDS)");
-  WriteBanner(m_pModel, "trial    best fitness   ", " trials remaining");
-
-  const bool warm = m_pModel->CheckWarmStart();
-  int nInit;
-  if (warm) {
-    WarmStart();
-    for (int j = 0; j < np; j++) cand[j] = group->GetParamPtr(j)->GetEstVal();
-    nInit = 1;
-  } else if (m_UserSuppliedInit) {
-    nInit = 1;
-  } else {
-    nInit = DDSNumInitSamples(m_MaxIter);
-    if (nInit >= m_MaxIter) nInit = 1;
-  }
-  const int numMain = m_MaxIter - nInit;
-  if (numMain < 1) {
-    LogError(ERR_FILE_IO, "DDSAlgorithm: # of Initialization samples >= Max # func evaluations");
-    ExitProgram(1);
-  }
+  // Unlike the discrete kind, a budget too small for the random samples
+  // falls back to a single one.
+  int randomInit = DDSNumInitSamples(m_MaxIter);
+  if (randomInit >= m_MaxIter) randomInit = 1;
+  DDSStart start =
+      BeginDDSSearch(this, *this, "Dynamically Dimensioned Search Algorithm (DDS)", randomInit);
+  std::vector<double>& best = start.best;
+  std::vector<double>& cand = start.cand;
+  const int nInit = start.nInit;
+  const int numMain = start.numMain;
 
   m_CurIter = 0;
   double fraction = 0.0;
@@ -298,13 +374,7 @@ void DDSAlgorithm::Optimize() {
   for (int i = 1; i <= nInit; i++) {
     current = i;
     if (IsQuit()) break;
-    if (!warm && !m_UserSuppliedInit) {
-      for (int j = 0; j < np; j++) {
-        ParameterABC* p = group->GetParamPtr(j);
-        const double lwr = p->GetLwrBnd();
-        cand[j] = lwr + UniformRandom() * (p->GetUprBnd() - lwr);
-      }
-    }
+    if (start.randomSamples) DDSRandomSample(group, &cand);
     MakeParameterCorrections(cand.data(), best.data(), np, fraction);
     m_pModel->Execute();
     const double f = m_pModel->GetObjFuncVal();
@@ -324,8 +394,7 @@ void DDSAlgorithm::Optimize() {
       best = cand;
       WriteRecord(m_pModel, i, f, m_MaxIter - i);
       m_pModel->SaveBest(0);
-      group->GetSpecialConstraints(special.data());
-      group->ConfigureSpecialParams(f, special.data());
+      DDSConfigureSpecial(group, f, &start.special);
       improved = true;
     } else {
       DDSConsoleRejected(&improved, &count);
@@ -337,33 +406,19 @@ void DDSAlgorithm::Optimize() {
     std::fprintf(trace, "EVAL  Pn\n");
     std::fclose(trace);
   }
+  const auto perturb = [this](const double& x, ParameterABC* p) { return PerturbParam(x, p); };
 
   for (int i = 1; i <= numMain; i++) {
     const int e = nInit + i;
     current = e;
     if (IsQuit()) break;
 
-    // With a single main iteration this is 1 - 0/0, not a number: no
-    // parameter passes the test and the fallback moves one.
-    const double pn =
-        1.0 - std::log(static_cast<double>(i)) / std::log(static_cast<double>(numMain));
+    const double pn = DDSSelectionProbability(i, numMain);
     if (FILE* trace = std::fopen(pnName.c_str(), "a")) {
       std::fprintf(trace, "%04d  %E\n", i, pn);
       std::fclose(trace);
     }
-
-    cand = best;
-    int moved = 0;
-    for (int j = 0; j < np; j++) {
-      if (UniformRandom() < pn) {
-        cand[j] = PerturbParam(best[j], group->GetParamPtr(j));
-        moved++;
-      }
-    }
-    if (moved == 0) {
-      const int k = DDSFallbackIndex(UniformRandom(), np);
-      cand[k] = PerturbParam(best[k], group->GetParamPtr(k));
-    }
+    DDSNeighbour(group, best, pn, perturb, &cand);
 
     MakeParameterCorrections(cand.data(), best.data(), np, fraction);
     m_pModel->Execute();
@@ -374,30 +429,17 @@ void DDSAlgorithm::Optimize() {
     if (f <= m_BestObjFunc) {
       m_BestObjFunc = f;
       best = cand;
-      DDSConsoleAccepted(&count);
-      group->WriteParams(best.data());
-      WriteRecord(m_pModel, e, f, m_MaxIter - e);
-      WriteDDSStatus(static_cast<float>(e) * 100.0f / static_cast<float>(m_MaxIter), m_MaxIter, e,
-                     m_pModel->GetCounter());
+      DDSReportImprovement(m_pModel, best, e, f, m_MaxIter, &count);
       m_pModel->SaveBest(0);
-      group->GetSpecialConstraints(special.data());
-      group->ConfigureSpecialParams(f, special.data());
+      DDSConfigureSpecial(group, f, &start.special);
       improved = true;
     } else {
       DDSConsoleRejected(&improved, &count);
     }
-
-    if (e == m_MaxIter) {
-      DDSConsoleComplete();
-      group->WriteParams(best.data());
-      WriteRecord(m_pModel, e, m_BestObjFunc, m_MaxIter - e);
-    }
+    DDSEndOfBudget(m_pModel, best, e, m_BestObjFunc, m_MaxIter);
   }
 
-  group->WriteParams(best.data());
-  m_pModel->Execute();
-  WriteOptimal(m_pModel, m_BestObjFunc);
-  if (m_CurIter == 0) WriteDDSNoEvaluationNote();
+  DDSWriteOptimum(m_pModel, best, m_BestObjFunc, m_CurIter);
   m_pModel->SaveBest(0);
   WriteDDSStatus(100.0f, m_MaxIter, current, m_pModel->GetCounter());
   WriteAlgMetrics(this);
@@ -420,11 +462,11 @@ void DDSAlgorithm::WriteMetrics(FILE* file) {
 
 void DDSAlgorithm::WarmStart() { DDSWarmStart(m_pModel); }
 
-void DDS_Program(int /*argc*/, char** /*argv*/) {
+void RunDDSProgram(const char* unit, AlgorithmABC* (*make)(ModelABC*)) {
   Model* model = new Model();
-  MemCheck(model, __LINE__, "DDSAlgorithm");
-  DDSAlgorithm* dds = new DDSAlgorithm(model);
-  MemCheck(dds, __LINE__, "DDSAlgorithm");
+  MemCheck(model, __LINE__, unit);
+  AlgorithmABC* dds = make(model);
+  MemCheck(dds, __LINE__, unit);
   if (model->GetObjFuncId() == OBJ_FUNC_WSSE) {
     dds->Calibrate();
   } else {
@@ -432,4 +474,9 @@ void DDS_Program(int /*argc*/, char** /*argv*/) {
   }
   delete dds;
   delete model;
+}
+
+void DDS_Program(int /*argc*/, char** /*argv*/) {
+  RunDDSProgram("DDSAlgorithm",
+                [](ModelABC* model) -> AlgorithmABC* { return new DDSAlgorithm(model); });
 }

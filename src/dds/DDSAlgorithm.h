@@ -6,15 +6,34 @@
 #define VORLANE_DDS_DDSALGORITHM_H
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/AlgorithmABC.h"
 
 class ModelABC;
 class ParameterABC;
+class ParameterGroup;
 class StatsClass;
 
-class DDSAlgorithm : public AlgorithmABC {
+// Settings and state every DDS kind holds under the same names.
+struct DDSMembers {
+  explicit DDSMembers(ModelABC* model) : m_pModel(model) {}
+
+  ModelABC* m_pModel = nullptr;
+  StatsClass* m_pStats = nullptr;
+  // Perturbation value r, in [0, 1].
+  double m_rVal = 0.2;
+  // Evaluation budget of a search.
+  int m_MaxIter = 100;
+  int m_CurIter = 0;
+  int m_UserSeed = 0;
+  // Start from the parameters' initial values instead of random samples.
+  bool m_UserSuppliedInit = false;
+};
+
+class DDSAlgorithm : public AlgorithmABC, public DDSMembers {
  public:
   explicit DDSAlgorithm(ModelABC* model);
   ~DDSAlgorithm() override;
@@ -37,17 +56,6 @@ class DDSAlgorithm : public AlgorithmABC {
   // that search made no evaluation.
   double GetBestObjFunc() const { return m_BestObjFunc; }
 
-  ModelABC* m_pModel = nullptr;
-  StatsClass* m_pStats = nullptr;
-  // Perturbation value r, in [0, 1].
-  double m_rVal = 0.2;
-  // Evaluation budget of a search.
-  int m_MaxIter = 100;
-  int m_CurIter = 0;
-  int m_UserSeed = 0;
-  // Start from the parameters' initial values instead of random samples.
-  bool m_UserSuppliedInit = false;
-
  private:
   void ReadSection();
 
@@ -65,6 +73,11 @@ bool ReadDDSSection(FILE* file, const char* fileName, const char* begin, const c
                     double* rVal, int* maxIter, bool* userSuppliedInit);
 // Ends the run on a perturbation value outside [0, 1] or a budget below 1.
 void CheckDDSSettings(double rVal, int maxIter);
+// The settings of a DDS kind from the section begin ... end of the input
+// file, or, where a second pair is given and the first begin marker is
+// missing, from that section; then checked. False when no section was found.
+bool ReadDDSInput(DDSMembers* dds, const char* begin, const char* end,
+                  const char* altBegin = nullptr, const char* altEnd = nullptr);
 // max(5, 0.5 % of the budget): the random initial samples of a search.
 int DDSNumInitSamples(int maxIter);
 
@@ -92,6 +105,52 @@ void WriteDDSStatus(float percent, int maxIter, int current, int runs);
 // its first evaluation, so its reported optimum is no result.
 void WriteDDSNoEvaluationNote();
 
+// Start of a search: best and candidate hold the group's values (the
+// candidate the recorded best set after a warm start), and the budget is
+// split into nInit initial samples and numMain main iterations.
+struct DDSStart {
+  std::vector<double> best;
+  std::vector<double> cand;
+  // One spare element keeps data() valid for a group without special parameters.
+  std::vector<double> special;
+  // The initial samples are drawn at random (no warm start, no user values).
+  bool randomSamples = false;
+  int nInit = 1;
+  int numMain = 0;
+};
+// Setup and banner under the title, the warm start of the algorithm when the
+// model asks for one, and the split of the budget: a single initial sample on
+// a warm start or with the user's initial values, else randomInit of them.
+// Fatal when that leaves no main iteration.
+DDSStart BeginDDSSearch(AlgorithmABC* algorithm, const DDSMembers& dds, const char* title,
+                        int randomInit);
+// A candidate drawn uniformly within the bounds of every parameter.
+void DDSRandomSample(ParameterGroup* group, std::vector<double>* cand);
+// Selection probability of main iteration i of numMain: 1 - ln(i)/ln(numMain).
+// With a single main iteration this is 1 - 0/0, not a number: no parameter
+// passes the test and the fallback moves one.
+double DDSSelectionProbability(int i, int numMain);
+// The neighbour of best: each parameter moves with probability pn through
+// perturb, and one chosen at random when the test moved none.
+void DDSNeighbour(ParameterGroup* group, const std::vector<double>& best, double pn,
+                  const std::function<double(const double&, ParameterABC*)>& perturb,
+                  std::vector<double>* cand);
+// Hands the current objective f and special constraints to the group's
+// special parameters.
+void DDSConfigureSpecial(ParameterGroup* group, double f, std::vector<double>* special);
+// Console mark, parameters, record and progress of an improvement found by
+// evaluation e.
+void DDSReportImprovement(ModelABC* model, const std::vector<double>& best, int e, double f,
+                          int maxIter, int* count);
+// Closes the line of marks and records the best set once evaluation e is the
+// last of the budget.
+void DDSEndOfBudget(ModelABC* model, const std::vector<double>& best, int e, double bestObj,
+                    int maxIter);
+// Runs the model on the best set and reports it as the optimum, with the
+// note of a search that made no evaluation.
+void DDSWriteOptimum(ModelABC* model, const std::vector<double>& best, double bestObj,
+                     int evaluations);
+
 // Warm start of a DDS kind: the best recorded set goes into the parameter
 // group and the evaluation numbering continues from the own record file.
 void DDSWarmStart(ModelABC* model);
@@ -99,5 +158,8 @@ void DDSWarmStart(ModelABC* model);
 void DDSCalibrate(AlgorithmABC* algorithm, ModelABC* model, StatsClass** stats);
 // Frees a statistics object made by DDSCalibrate.
 void DestroyDDSStats(StatsClass** stats);
+// The program of a DDS kind: the file-based model and the algorithm make
+// builds on it, which calibrates under the WSSE objective and else optimises.
+void RunDDSProgram(const char* unit, AlgorithmABC* (*make)(ModelABC*));
 
 #endif

@@ -6,12 +6,12 @@
 #include <cstdio>
 
 #include "core/AlgorithmABC.h"
+#include "dds/DDSAlgorithm.h"
 
 class ModelABC;
 class ParameterABC;
-class StatsClass;
 
-class DiscreteDDSAlgorithm : public AlgorithmABC {
+class DiscreteDDSAlgorithm : public AlgorithmABC, public DDSMembers {
  public:
   explicit DiscreteDDSAlgorithm(ModelABC* model);
   ~DiscreteDDSAlgorithm() override;
@@ -27,13 +27,6 @@ class DiscreteDDSAlgorithm : public AlgorithmABC {
   // different integer part unless the reflection at a bound undoes it.
   double PerturbParam(const double& x, ParameterABC* p);
 
-  ModelABC* m_pModel = nullptr;
-  StatsClass* m_pStats = nullptr;
-  double m_rVal = 0.2;
-  int m_MaxIter = 100;
-  int m_CurIter = 0;
-  int m_UserSeed = 0;
-  bool m_UserSuppliedInit = false;
   // Forced one-unit moves over the object's life.
   int m_NumDiscreteCorrections = 0;
 

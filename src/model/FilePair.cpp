@@ -76,6 +76,8 @@ int FilePipe::FindAndReplace(const char* name, const char* text) {
   return 1;
 }
 
+void FilePipe::SetWorkingText(const char* text) { m_Working = (text != nullptr) ? text : ""; }
+
 void FilePipe::StringToFile() {
   FILE* file = std::fopen(m_OutFile.c_str(), "wb");
   if (file == nullptr) {

@@ -24,6 +24,8 @@ class FilePipe {
   // Replaces every occurrence of name in the working text; 0 when there is
   // none (nothing changed), else 1.
   int FindAndReplace(const char* name, const char* text);
+  // Replaces the whole working text (null counts as empty).
+  void SetWorkingText(const char* text);
   // Writes the working text to the model input file and resets it to the
   // template; a file that cannot be written is fatal.
   void StringToFile();

@@ -631,30 +631,6 @@ bool LabelsBest(int type) {
   }
 }
 
-// Reads the next line of any length without its line end; false when no line
-// is left. A last line without a line end counts like any other.
-bool ReadWholeLine(FILE* file, std::string* line) {
-  line->clear();
-  int c;
-  bool any = false;
-  while ((c = std::fgetc(file)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    line->push_back(static_cast<char>(c));
-  }
-  return any;
-}
-
-// A whole record word as a number; false when it is not one.
-bool ParseNumber(const std::string& word, double* value) {
-  const char* text = word.c_str();
-  char* end = nullptr;
-  double v = std::strtod(text, &end);
-  if (end == text || *end != '\0') return false;
-  *value = v;
-  return true;
-}
-
 // The word a parameter that is not real writes into a record line (its
 // value, not its position in a list), so a recorded value is compared with
 // what the same value writes.
@@ -872,7 +848,7 @@ bool Model::CheckCache(double* value) {
   bool first = true;
   bool hit = false;
   std::string line;
-  while (!hit && ReadWholeLine(file, &line)) {
+  while (!hit && ReadRecordLine(file, &line)) {
     const size_t start = line.find_first_not_of(" \t\r");
     const char* text = line.c_str() + ((start == std::string::npos) ? line.size() : start);
     if (first || !std::isdigit(static_cast<unsigned char>(text[0]))) {
@@ -886,7 +862,7 @@ bool Model::CheckCache(double* value) {
     const std::vector<std::string> record = SplitRecordWords(text);
     double obj = 0.0;
     if (objCol >= static_cast<int>(record.size()) ||
-        !ParseNumber(record[static_cast<size_t>(objCol)], &obj)) {
+        !ParseRecordNumber(record[static_cast<size_t>(objCol)], &obj)) {
       continue;
     }
     bool match = true;
@@ -897,7 +873,7 @@ bool Model::CheckCache(double* value) {
         match = false;
       } else if (real[k]) {
         double v = 0.0;
-        match = ParseNumber(record[static_cast<size_t>(col)], &v) &&
+        match = ParseRecordNumber(record[static_cast<size_t>(col)], &v) &&
                 std::fabs(RecordToSearchVal(m_pParamGroup->GetParamPtr(i), v) - current[k]) <=
                     kCacheTolerance;
       } else {

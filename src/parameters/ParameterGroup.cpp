@@ -91,15 +91,6 @@ int TruncToInt(double value) {
   return static_cast<int>(value);
 }
 
-// Replaces the pipe's whole working text. The pipe only offers a search-and-
-// replace, so the present text is handed over as the "name": it occurs exactly
-// once, and the replacement is written once, without a further scan.
-void ReplaceWorkingText(FilePipe* pipe, const std::string& after) {
-  const std::string before(pipe->GetWorkingText());
-  if (before.empty() || before == after) return;
-  pipe->FindAndReplace(before.c_str(), after.c_str());
-}
-
 // Reads one line, line feed included; false at the end of the file.
 bool ReadLine(FILE* file, std::string* line) {
   line->clear();
@@ -474,7 +465,7 @@ std::vector<std::string> ParameterGroup::GetCheckedNames() const {
 }
 
 void ParameterGroup::SubIntoFile(FilePipe* pipe) const {
-  ReplaceWorkingText(pipe, SubstituteNames(pipe->GetWorkingText(), GetSubstitutions(true)));
+  pipe->SetWorkingText(SubstituteNames(pipe->GetWorkingText(), GetSubstitutions(true)).c_str());
   pipe->StringToFile();
 }
 
@@ -522,7 +513,7 @@ void ParameterGroup::CheckTemplateFiles(FilePair* list) const {
     }
   }
   for (size_t k = 0; k < pipes.size(); k++) {
-    ReplaceWorkingText(pipes[k], SubstituteNames(pipes[k]->GetWorkingText(), perPipe[k]));
+    pipes[k]->SetWorkingText(SubstituteNames(pipes[k]->GetWorkingText(), perPipe[k]).c_str());
     pipes[k]->StringToFile();
   }
 }

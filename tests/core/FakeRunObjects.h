@@ -20,22 +20,54 @@ inline void NoteInFile(const std::string& text, const char* file = "deleted.txt"
   std::fclose(f);
 }
 
-class FakeModel : public ModelABC {
+// A model with a plain answer to every call, taken from its fields, for tests
+// to set or override what they look at. It does not register itself.
+class StubModel : public ModelABC {
  public:
-  explicit FakeModel(std::string name = "model") : m_Name(std::move(name)) {
-    RegisterModelPtr(this);
-  }
-  ~FakeModel() override { NoteInFile(m_Name); }
   void Destroy() override {}
-  ObservationGroup* GetObsGroupPtr() override { return nullptr; }
-  ParameterGroup* GetParamGroupPtr() override { return nullptr; }
-  ObjectiveFunction* GetObjFuncPtr() override { return nullptr; }
+  ObservationGroup* GetObsGroupPtr() override { return m_pObs; }
+  ParameterGroup* GetParamGroupPtr() override { return m_pParams; }
+  ObjectiveFunction* GetObjFuncPtr() override { return m_pObj; }
   double GetObjFuncVal() override { return m_Obj; }
   void SetObjFuncVal(double value) override { m_Obj = value; }
   int GetCounter() override { return m_Count; }
-  int GetObjFuncId() override { return OBJ_FUNC_WSSE; }
-  const char* GetObjFuncStr() override { return "WSSE"; }
-  const char* GetModelStr() override { return "fake"; }
+  int GetObjFuncId() override { return m_ObjFuncId; }
+  const char* GetObjFuncStr() override { return m_ObjFuncStr; }
+  const char* GetModelStr() override { return m_ModelStr; }
+  double Execute() override { return m_Obj; }
+  void Execute(double*, int) override {}
+  void SaveBest(int rank) override { m_SavedRank = rank; }
+  void Write(double) override {}
+  void WriteMetrics(FILE*) override {}
+  void Bookkeep(bool) override {}
+  int GetNumDigitsOfPrecision() override { return m_Digits; }
+  int GetTelescopingStrategy() override { return m_Strategy; }
+  void PerformParameterCorrections() override {}
+  bool CheckWarmStart() override { return m_bWarm; }
+
+  ParameterGroup* m_pParams = nullptr;
+  ObservationGroup* m_pObs = nullptr;
+  ObjectiveFunction* m_pObj = nullptr;
+  double m_Obj = 0.0;
+  int m_Count = 0;
+  int m_ObjFuncId = OBJ_FUNC_WSSE;
+  const char* m_ObjFuncStr = "WSSE";
+  const char* m_ModelStr = "fake";
+  int m_Digits = 6;
+  int m_Strategy = TS_NONE;
+  bool m_bWarm = false;
+  int m_SavedRank = -1;
+};
+
+// A registered model that notes its deletion and counts its runs.
+class FakeModel : public StubModel {
+ public:
+  explicit FakeModel(std::string name = "model") : m_Name(std::move(name)) {
+    m_Obj = 3.5;
+    m_Digits = 12;
+    RegisterModelPtr(this);
+  }
+  ~FakeModel() override { NoteInFile(m_Name); }
   double Execute() override {
     m_Count++;
     return m_Obj;
@@ -43,18 +75,6 @@ class FakeModel : public ModelABC {
   void Execute(double* values, int count) override {
     for (int i = 0; i < count; i++) values[i] = m_Obj;
   }
-  void SaveBest(int rank) override { m_SavedRank = rank; }
-  void Write(double) override {}
-  void WriteMetrics(FILE*) override {}
-  void Bookkeep(bool) override {}
-  int GetNumDigitsOfPrecision() override { return 12; }
-  int GetTelescopingStrategy() override { return TS_NONE; }
-  void PerformParameterCorrections() override {}
-  bool CheckWarmStart() override { return false; }
-
-  double m_Obj = 3.5;
-  int m_Count = 0;
-  int m_SavedRank = -1;
 
  private:
   std::string m_Name;

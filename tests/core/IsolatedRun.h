@@ -23,6 +23,61 @@ namespace vortest {
 // Status a child returns when its body ran to the end (a fatal exit never gets there).
 constexpr int kBodyDone = 42;
 
+// Runs child in a forked process that exits with the status child returns, its standard output
+// flushed. The parent runs inParent (if any) meanwhile, then waits; returns the child's exit
+// status, -1 when it did not exit.
+inline int ForkAndWait(const std::function<int()>& child,
+                       const std::function<void()>& inParent = nullptr) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int code = child();
+    std::fflush(stdout);
+    _exit(code);
+  }
+  if (inParent) inParent();
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Sets a child up as the entry point does: error reporting and the name of the main input file.
+inline void StartAsEntryPoint() {
+  InitErrors();
+  snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+}
+
+struct ChildResult {
+  int status = -1;     // exit status; kBodyDone when the body returned
+  std::string result;  // what the body returned
+};
+
+// Runs body in a child process, in the current folder with its standard output discarded, so
+// that process-wide state starts afresh and a fatal exit ends only the child. What body returns
+// reaches the parent through a pipe.
+inline ChildResult RunInChild(const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  ChildResult r;
+  r.status = ForkAndWait(
+      [&] {
+        close(fds[0]);
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) return 90;
+        std::string out = body();
+        if (write(fds[1], out.data(), out.size()) < 0) return 91;
+        return kBodyDone;
+      },
+      [&] {
+        close(fds[1]);
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(fds[0], buf, sizeof(buf))) > 0)
+          r.result.append(buf, static_cast<size_t>(n));
+        close(fds[0]);
+      });
+  return r;
+}
+
 class IsolatedRun : public ::testing::Test {
  protected:
   std::filesystem::path dir;
@@ -52,22 +107,30 @@ class IsolatedRun : public ::testing::Test {
   // Runs body in a child inside dir, set up as the entry point does; returns the child's exit
   // status (kBodyDone when body returned). The child's standard output goes to "child.out".
   int Run(const std::function<void()>& body) const {
-    fflush(stdout);
-    fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(90);
-      if (freopen("child.out", "w", stdout) == nullptr) _exit(91);
-      InitErrors();
-      // As the entry point names the main input file.
-      snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+    return ForkAndWait([&] {
+      if (chdir(dir.c_str()) != 0) return 90;
+      if (freopen("child.out", "w", stdout) == nullptr) return 91;
+      StartAsEntryPoint();
       body();
-      fflush(stdout);
-      _exit(kBodyDone);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return kBodyDone;
+    });
+  }
+};
+
+// IsolatedRun whose folder is also the working folder of the test itself.
+class IsolatedInFolder : public IsolatedRun {
+ protected:
+  std::filesystem::path previous;
+
+  void SetUp() override {
+    IsolatedRun::SetUp();
+    if (HasFatalFailure()) return;
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+  }
+  void TearDown() override {
+    if (!previous.empty()) std::filesystem::current_path(previous);
+    IsolatedRun::TearDown();
   }
 };
 

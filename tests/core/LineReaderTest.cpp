@@ -1,83 +1,27 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 
+#include "IsolatedRun.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using vortest::kBodyDone;
+// A child process starts the reader's process-wide state afresh, and a fatal
+// exit ends only the child.
+using Isolated = vortest::ChildResult;
+constexpr auto RunIsolated = vortest::RunInChild;
 
-struct Isolated {
-  int status = -1;     // exit status; 77 when the body returned normally
-  std::string result;  // what the body returned
-};
-
-// Runs body in a child process, so that a fatal exit ends only the child and
-// the process-wide state of the reader starts afresh.
-Isolated RunIsolated(const std::function<std::string()>& body) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::_Exit(90);
-    std::string out = body();
-    if (write(fds[1], out.data(), out.size()) < 0) std::_Exit(91);
-    std::_Exit(77);
-  }
-  close(fds[1]);
-  Isolated r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof(buf))) > 0) r.result.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
-
-class LineReaderTest : public ::testing::Test {
+class LineReaderTest : public vortest::IsolatedInFolder {
  protected:
-  fs::path dir, previous;
-
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vorlane-reader-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    previous = fs::current_path();
-    fs::current_path(dir);
-  }
-
   void TearDown() override {
     InitDataLine(nullptr);
-    fs::current_path(previous);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
-  static void Write(const std::string& name, const std::string& content) {
-    std::ofstream f(name, std::ios::binary);
-    f << content;
-  }
-
-  static std::string Read(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
+    IsolatedInFolder::TearDown();
   }
 
   // Opens the file, with a line buffer sized for it.
@@ -181,7 +125,7 @@ TEST_F(LineReaderTest, MissingEndMarkerIsFatal) {
     FindToken(f, "EndLevMar", "vorIn.txt");
     return std::string("returned");
   });
-  EXPECT_NE(r.status, 77);
+  EXPECT_NE(r.status, kBodyDone);
   EXPECT_EQ(r.result, "");
   std::string report = Read("VorErrors0.txt");
   EXPECT_NE(report.find("A total of 1 errors"), std::string::npos) << report;
@@ -199,7 +143,7 @@ TEST_F(LineReaderTest, EndOfFileInsideSectionIsFatal) {
     GetNxtDataLine(f, "vorIn.txt");
     return std::string("returned");
   });
-  EXPECT_NE(r.status, 77);
+  EXPECT_NE(r.status, kBodyDone);
   std::string report = Read("VorErrors0.txt");
   EXPECT_NE(report.find(": GetNxtDataLine(): vorIn.txt file input ended unexpectedly  \n"),
             std::string::npos)
@@ -299,7 +243,7 @@ TEST_F(ExtractFatalTest, OverlongFileNameIsRefused) {
     ExtractFileName(text.c_str(), name);
     return std::string("returned");
   });
-  EXPECT_NE(r.status, 77);
+  EXPECT_NE(r.status, kBodyDone);
   std::string report = Read("VorErrors0.txt");
   EXPECT_NE(report.find("file name longer than 319 characters"), std::string::npos) << report;
 
@@ -321,7 +265,7 @@ TEST_F(ExtractFatalTest, ValidateAndCheckExtraction) {
     ReportErrors();
     return std::to_string(r);
   });
-  EXPECT_EQ(checked.status, 77);
+  EXPECT_EQ(checked.status, kBodyDone);
   EXPECT_EQ(checked.result, "-1");
   EXPECT_NE(Read("VorErrors0.txt")
                 .find("FILE I/O ERROR             : ReadThree() : Unexpected end of input"),
@@ -332,7 +276,7 @@ TEST_F(ExtractFatalTest, ValidateAndCheckExtraction) {
     ValidateExtraction(-1, 0, 3, "ReadThree()");
     return std::string("returned");
   });
-  EXPECT_NE(validated.status, 77);
+  EXPECT_NE(validated.status, kBodyDone);
   EXPECT_EQ(validated.result, "");
   EXPECT_NE(Read("VorErrors0.txt").find("ReadThree() : Unexpected end of input"),
             std::string::npos);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "FakeRunObjects.h"
 #include "core/Precision.h"
 #include "core/Registry.h"
 #include "model/ModelABC.h"
@@ -10,30 +11,13 @@
 namespace {
 
 // A model that only answers the digits of precision.
-class DigitsModel : public ModelABC {
+class DigitsModel : public vortest::StubModel {
  public:
-  explicit DigitsModel(int digits) : m_Digits(digits) {}
-  void Destroy() override {}
-  ObservationGroup* GetObsGroupPtr() override { return nullptr; }
-  ParameterGroup* GetParamGroupPtr() override { return nullptr; }
-  ObjectiveFunction* GetObjFuncPtr() override { return nullptr; }
-  double GetObjFuncVal() override { return 0; }
-  void SetObjFuncVal(double) override {}
-  int GetCounter() override { return 0; }
-  int GetObjFuncId() override { return 0; }
-  const char* GetObjFuncStr() override { return ""; }
-  const char* GetModelStr() override { return ""; }
-  double Execute() override { return 0; }
-  void Execute(double*, int) override {}
-  void SaveBest(int) override {}
-  void Write(double) override {}
-  void WriteMetrics(FILE*) override {}
-  void Bookkeep(bool) override {}
-  int GetNumDigitsOfPrecision() override { return m_Digits; }
-  int GetTelescopingStrategy() override { return 0; }
-  void PerformParameterCorrections() override {}
-  bool CheckWarmStart() override { return false; }
-  int m_Digits;
+  explicit DigitsModel(int digits) {
+    m_Digits = digits;
+    m_ObjFuncStr = "";
+    m_ModelStr = "";
+  }
 };
 
 std::string Precise(double v) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeRunObjects.h"
 #include "IsolatedRun.h"
 #include "core/AlgorithmABC.h"
 #include "core/Exception.h"
@@ -95,39 +96,18 @@ class FakeObjective : public ObjectiveFunction {
   ResponseVarGroup* GetResponseVarGroup() override { return nullptr; }
 };
 
-// A model made of the groups a test gives it.
-class ReportModel : public ModelABC {
+// A registered model made of the groups a test gives it.
+class ReportModel : public vortest::StubModel {
  public:
-  ReportModel(ParameterGroup* params, ObservationGroup* obs, ObjectiveFunction* obj, int id = 0)
-      : m_pParams(params), m_pObs(obs), m_pObj(obj), m_Id(id) {
+  ReportModel(ParameterGroup* params, ObservationGroup* obs, ObjectiveFunction* obj, int id = 0) {
+    m_pParams = params;
+    m_pObs = obs;
+    m_pObj = obj;
+    m_ObjFuncId = id;
+    m_ModelStr = "./model.sh > VorExeOut.txt 2>&1";
     RegisterModelPtr(this);
   }
-  void Destroy() override {}
-  ObservationGroup* GetObsGroupPtr() override { return m_pObs; }
-  ParameterGroup* GetParamGroupPtr() override { return m_pParams; }
-  ObjectiveFunction* GetObjFuncPtr() override { return m_pObj; }
-  double GetObjFuncVal() override { return 0.0; }
-  void SetObjFuncVal(double) override {}
-  int GetCounter() override { return 0; }
-  int GetObjFuncId() override { return m_Id; }
   const char* GetObjFuncStr() override { return m_pObj ? m_pObj->GetObjFuncStr() : ""; }
-  const char* GetModelStr() override { return "./model.sh > VorExeOut.txt 2>&1"; }
-  double Execute() override { return 0.0; }
-  void Execute(double*, int) override {}
-  void SaveBest(int) override {}
-  void Write(double) override {}
-  void WriteMetrics(FILE*) override {}
-  void Bookkeep(bool) override {}
-  int GetNumDigitsOfPrecision() override { return 6; }
-  int GetTelescopingStrategy() override { return TS_NONE; }
-  void PerformParameterCorrections() override {}
-  bool CheckWarmStart() override { return false; }
-
- private:
-  ParameterGroup* m_pParams;
-  ObservationGroup* m_pObs;
-  ObjectiveFunction* m_pObj;
-  int m_Id;
 };
 
 class MetricsAlgorithm : public AlgorithmABC {

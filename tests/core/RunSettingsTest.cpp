@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
+#include "IsolatedRun.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
@@ -19,70 +16,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Isolated {
-  int status = -1;     // exit status; 77 when the body returned normally
-  std::string result;  // what the body returned
-};
+using vortest::kBodyDone;
+using Isolated = vortest::ChildResult;
 
 // Every setting is decided once per process, so each case runs in a child
-// process of its own; a fatal exit ends only the child.
+// process of its own, set up as the entry point does.
 Isolated RunIsolated(const std::function<std::string()>& body) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::_Exit(90);
-    InitErrors();
-    std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+  return vortest::RunInChild([&] {
+    vortest::StartAsEntryPoint();
     InitDataLine(GetVorFileName());
-    std::string out = body();
-    if (write(fds[1], out.data(), out.size()) < 0) std::_Exit(91);
-    std::_Exit(77);
-  }
-  close(fds[1]);
-  Isolated r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof(buf))) > 0) r.result.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+    return body();
+  });
 }
 
-class RunSettingsTest : public ::testing::Test {
+class RunSettingsTest : public vortest::IsolatedInFolder {
  protected:
-  fs::path dir, previous;
-
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vorlane-settings-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    previous = fs::current_path();
-    fs::current_path(dir);
-  }
-
-  void TearDown() override {
-    fs::current_path(previous);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
-  static void Write(const std::string& name, const std::string& content) {
-    std::ofstream f(name, std::ios::binary);
-    f << content;
-  }
-
-  static std::string Read(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
-
   // Names of the temporary files left in the folder.
   std::string TempFiles() const {
     std::string names;
@@ -117,7 +65,7 @@ TEST_F(RunSettingsTest, NoSurrogateBlockUsesTheMainFile) {
     std::string name = GetInFileName();
     return name + "|" + (TempInputCopyMade() ? "copy" : "none") + "|" + GetInFileName();
   });
-  EXPECT_EQ(r.status, 77);
+  EXPECT_EQ(r.status, kBodyDone);
   EXPECT_EQ(r.result, "vorIn.txt|none|vorIn.txt");
   EXPECT_EQ(TempFiles(), "");
 }
@@ -128,7 +76,7 @@ TEST_F(RunSettingsTest, InputCopyLeavesOutTheBlockAndComments) {
     std::string name = GetInFileName();
     return name + "|" + (TempInputCopyMade() ? "copy" : "none");
   });
-  EXPECT_EQ(r.status, 77);
+  EXPECT_EQ(r.status, kBodyDone);
   EXPECT_EQ(r.result, "VorTemp_00_00.txt|copy");
   EXPECT_EQ(Read("VorTemp_00_00.txt"),
             "ProgramType DDS\n"
@@ -140,7 +88,7 @@ TEST_F(RunSettingsTest, InputCopyLeavesOutTheBlockAndComments) {
 TEST_F(RunSettingsTest, UnterminatedBlockRemovesTheHalfWrittenCopy) {
   Write("vorIn.txt", "ProgramType DDS\nBeginSurrogateModels\nBegin_S1_Model\n");
   Isolated r = RunIsolated([] { return std::string(GetInFileName()); });
-  EXPECT_NE(r.status, 77);
+  EXPECT_NE(r.status, kBodyDone);
   EXPECT_EQ(TempFiles(), "");
   std::string report = Read("VorErrors0.txt");
   EXPECT_NE(report.find("A total of 1 errors"), std::string::npos) << report;
@@ -150,7 +98,7 @@ TEST_F(RunSettingsTest, UnterminatedBlockRemovesTheHalfWrittenCopy) {
 
 TEST_F(RunSettingsTest, MissingMainFileFailsOnceWithoutRecursing) {
   Isolated r = RunIsolated([] { return std::string(GetInFileName()); });
-  EXPECT_NE(r.status, 77);
+  EXPECT_NE(r.status, kBodyDone);
   std::string report = Read("VorErrors0.txt");
   EXPECT_NE(report.find("A total of 1 errors"), std::string::npos) << report;
   EXPECT_NE(report.find("GetInFileName()(): couldn't open |vorIn.txt|\n"), std::string::npos)
@@ -163,7 +111,7 @@ TEST_F(RunSettingsTest, CopyThatCannotBeCreatedIsNotRemovedAtExit) {
   // the exit routine must not remove what is there.
   fs::create_directory("VorTemp_00_00.txt");
   Isolated r = RunIsolated([] { return std::string(GetInFileName()); });
-  EXPECT_NE(r.status, 77);
+  EXPECT_NE(r.status, kBodyDone);
   EXPECT_TRUE(fs::is_directory("VorTemp_00_00.txt"));
   std::string report = Read("VorErrors0.txt");
   EXPECT_NE(report.find("A total of 1 errors"), std::string::npos) << report;
@@ -194,7 +142,7 @@ TEST_F(RunSettingsTest, SurrogateBlockAndModelCopies) {
            (s1Gone ? "s1 gone" : "s1 left") + "|" + (s2There ? "s2 there" : "s2 missing") + "|" +
            (none == nullptr ? "null" : "name") + "|" + (s2Gone ? "s2 gone" : "s2 left");
   });
-  EXPECT_EQ(r.status, 77);
+  EXPECT_EQ(r.status, kBodyDone);
   EXPECT_EQ(r.result,
             "VorTemp_00_00.txt|VorTemp_00_01.txt|VorTemp_00_01.txt|VorTemp_00_02.txt|"
             "VorTemp_00_03.txt|Begin_S1_Model\nRank 1\nEnd_S1_Model\n|s1 gone|s2 there|null|"
@@ -228,7 +176,7 @@ TEST_F(RunSettingsTest, MissingModelMarkersAreFatalAndLeaveNoCopy) {
       GetDynFileName(model);
       return std::string("returned");
     });
-    EXPECT_NE(r.status, 77) << model;
+    EXPECT_NE(r.status, kBodyDone) << model;
     EXPECT_FALSE(fs::exists("VorTemp_00_02.txt")) << model;
     EXPECT_NE(Read("VorErrors0.txt").find(c.message), std::string::npos) << Read("VorErrors0.txt");
   }
@@ -240,7 +188,7 @@ TEST_F(RunSettingsTest, SurrogateBlockCopyWithoutBlockIsFatal) {
     GetSrgFileName();
     return std::string("returned");
   });
-  EXPECT_NE(r.status, 77);
+  EXPECT_NE(r.status, kBodyDone);
   EXPECT_EQ(TempFiles(), "");
   EXPECT_NE(Read("VorErrors0.txt").find("Missing token BeginSurrogateModels in file vorIn.txt"),
             std::string::npos);
@@ -260,7 +208,7 @@ TEST_F(RunSettingsTest, ModelOutputRedirectionFile) {
   for (const auto& c : cases) {
     Write("vorIn.txt", c.input);
     Isolated r = RunIsolated([] { return std::string(GetVorExeOut()) + "|" + GetVorExeOut(); });
-    EXPECT_EQ(r.status, 77) << c.input;
+    EXPECT_EQ(r.status, kBodyDone) << c.input;
     EXPECT_EQ(r.result, std::string(c.name) + "|" + c.name) << c.input;
   }
 
@@ -271,7 +219,7 @@ TEST_F(RunSettingsTest, ModelOutputRedirectionFile) {
 TEST_F(RunSettingsTest, ModelOutputRedirectionFileWithoutValueIsFatal) {
   Write("vorIn.txt", "  ModelOutputRedirectionFile  \n");
   Isolated r = RunIsolated([] { return std::string(GetVorExeOut()); });
-  EXPECT_NE(r.status, 77);
+  EXPECT_NE(r.status, kBodyDone);
   EXPECT_NE(
       Read("VorErrors0.txt").find("COULDN'T PARSE INPUT       : Bad ModelOutputRedirectionFile"),
       std::string::npos)
@@ -298,7 +246,7 @@ TEST_F(RunSettingsTest, SynchReceives) {
       bool first = SynchReceives();
       return std::string(first ? "1" : "0") + (SynchReceives() ? "1" : "0");
     });
-    EXPECT_EQ(r.status, 77);
+    EXPECT_EQ(r.status, kBodyDone);
     EXPECT_EQ(r.result, c.on ? "11" : "00") << c.input;
   }
   fs::remove("vorIn.txt");

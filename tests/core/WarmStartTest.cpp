@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeRunObjects.h"
 #include "IsolatedRun.h"
 #include "core/Exception.h"
 #include "core/ProgramType.h"
@@ -185,33 +186,15 @@ TEST(RecordColumnTest, FindsHeaderWordsAndValues) {
   EXPECT_DOUBLE_EQ(v, 9.0);
 }
 
-// A model that only hands out its parameter group.
-class GroupModel : public ModelABC {
+// A registered model that only hands out its parameter group and asks for a
+// warm start.
+class GroupModel : public vortest::StubModel {
  public:
-  explicit GroupModel(ParameterGroup* group) : m_pGroup(group) { RegisterModelPtr(this); }
-  void Destroy() override {}
-  ObservationGroup* GetObsGroupPtr() override { return nullptr; }
-  ParameterGroup* GetParamGroupPtr() override { return m_pGroup; }
-  ObjectiveFunction* GetObjFuncPtr() override { return nullptr; }
-  double GetObjFuncVal() override { return 0.0; }
-  void SetObjFuncVal(double) override {}
-  int GetCounter() override { return 0; }
-  int GetObjFuncId() override { return OBJ_FUNC_WSSE; }
-  const char* GetObjFuncStr() override { return "WSSE"; }
-  const char* GetModelStr() override { return "fake"; }
-  double Execute() override { return 0.0; }
-  void Execute(double*, int) override {}
-  void SaveBest(int) override {}
-  void Write(double) override {}
-  void WriteMetrics(FILE*) override {}
-  void Bookkeep(bool) override {}
-  int GetNumDigitsOfPrecision() override { return 6; }
-  int GetTelescopingStrategy() override { return TS_NONE; }
-  void PerformParameterCorrections() override {}
-  bool CheckWarmStart() override { return true; }
-
- private:
-  ParameterGroup* m_pGroup;
+  explicit GroupModel(ParameterGroup* group) {
+    m_pParams = group;
+    m_bWarm = true;
+    RegisterModelPtr(this);
+  }
 };
 
 class WarmStartWithModelTest : public vortest::IsolatedRun {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/FakeRunObjects.h"
 #include "../parameters/GroupRun.h"
 #include "core/Exception.h"
 #include "core/ProgramType.h"
@@ -34,21 +35,16 @@ using Objective = std::function<double(const std::vector<double>&)>;
 // Evaluates the objective at the group's values, as the file-based model
 // would, and keeps every evaluated vector. Once the stop file exists it
 // returns the largest double without evaluating.
-class FnModel : public ModelABC {
+class FnModel : public vortest::StubModel {
  public:
   explicit FnModel(Objective fn) : m_Fn(std::move(fn)), m_Group(new ParameterGroup()) {
+    m_pParams = m_Group.get();
+    m_ObjFuncId = OBJ_FUNC_USER;
+    m_ObjFuncStr = "USER";
+    m_ModelStr = "fn()";
     RegisterModelPtr(this);
   }
-  void Destroy() override {}
-  ObservationGroup* GetObsGroupPtr() override { return nullptr; }
-  ParameterGroup* GetParamGroupPtr() override { return m_Group.get(); }
-  ObjectiveFunction* GetObjFuncPtr() override { return nullptr; }
-  double GetObjFuncVal() override { return m_Obj; }
-  void SetObjFuncVal(double value) override { m_Obj = value; }
   int GetCounter() override { return static_cast<int>(m_Evals.size()); }
-  int GetObjFuncId() override { return OBJ_FUNC_USER; }
-  const char* GetObjFuncStr() override { return "USER"; }
-  const char* GetModelStr() override { return "fn()"; }
   double Execute() override {
     if (IsQuit()) {
       m_Obj = DBL_MAX;
@@ -69,26 +65,18 @@ class FnModel : public ModelABC {
     for (int i = 0; i < count; i++) values[i] = Execute();
   }
   void SaveBest(int) override { m_SaveBestCalls++; }
-  void Write(double) override {}
   void WriteMetrics(FILE* file) override {
     std::fprintf(file, "Model Evaluations       : %d\n", GetCounter());
   }
-  void Bookkeep(bool) override {}
-  int GetNumDigitsOfPrecision() override { return 6; }
-  int GetTelescopingStrategy() override { return TS_NONE; }
-  void PerformParameterCorrections() override {}
-  bool CheckWarmStart() override { return m_bWarm; }
 
   std::vector<std::vector<double>> m_Evals;
   std::vector<double> m_Objs;
   int m_SaveBestCalls = 0;
   int m_QuitAfter = -1;
-  bool m_bWarm = false;
 
  private:
   Objective m_Fn;
   std::unique_ptr<ParameterGroup> m_Group;
-  double m_Obj = 0.0;
 };
 
 double Sphere(const std::vector<double>& x) {

@@ -46,6 +46,24 @@ TEST_F(FilePairTest, ReplacesEveryOccurrenceAndResetsAfterWriting) {
   EXPECT_EQ(Read("a.tpl"), "x = K1\ny = K1 K10 K1max\nz = K2\n");
 }
 
+TEST_F(FilePairTest, SetWorkingTextReplacesTheWholeTextUntilWritten) {
+  Write("b.tpl", "v = K1\n");
+  int rc = Run([] {
+    FilePair pair("b.tpl", "b.txt");
+    FilePipe* pipe = pair.GetPipe();
+    pipe->SetWorkingText("v = K1 K1\n");
+    EXPECT_STREQ(pipe->GetWorkingText(), "v = K1 K1\n");
+    pipe->StringToFile();
+    EXPECT_STREQ(pipe->GetWorkingText(), "v = K1\n");
+    pipe->SetWorkingText(nullptr);
+    EXPECT_STREQ(pipe->GetWorkingText(), "");
+    EXPECT_STREQ(pipe->GetTemplateText(), "v = K1\n");
+    if (::testing::Test::HasFailure()) _exit(3);
+  });
+  ASSERT_EQ(rc, kBodyDone);
+  EXPECT_EQ(Read("b.txt"), "v = K1 K1\n");
+}
+
 TEST_F(FilePairTest, EmptyTemplateAndTemplateWithZeroByte) {
   Write("empty.tpl", "");
   Write("zero.tpl", std::string("abc\0def", 7));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "InputFolderTest.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
@@ -17,45 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs each test inside a scratch folder holding its own vorIn.txt, since the
-// group reads the run's input file and its output files by relative names.
-class ObservationGroupTest : public ::testing::Test {
+// The group reads the run's input file and its output files by relative names.
+class ObservationGroupTest : public vortest::InputFolderTest {
  protected:
-  fs::path dir;
-  fs::path oldDir;
-
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vorlane-obs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    oldDir = fs::current_path();
-    fs::current_path(dir);
-    // The run's input file, as start-up names it.
-    std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
-    SetErrorFile((dir / "errors.txt").c_str());
-    TakeErrors();
-  }
-  void TearDown() override {
-    fs::current_path(oldDir);
-    SetErrorFile("VorErrors0.txt");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
-  void Write(const std::string& name, const std::string& content) {
-    std::ofstream(dir / name, std::ios::binary) << content;
-  }
   // Writes vorIn.txt with the given observation lines (and extra lines
   // before the section).
   void WriteInput(const std::string& lines, const std::string& before = "") {
     Write("vorIn.txt", "ProgramType Levenberg-Marquardt\n" + before + "BeginObservations\n" +
                            lines + "EndObservations\n");
     InitDataLine("vorIn.txt");
-  }
-  std::string TakeErrors() {
-    testing::internal::CaptureStdout();
-    ReportErrors();
-    return testing::internal::GetCapturedStdout();
   }
 };
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "InputFolderTest.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
@@ -22,40 +23,18 @@ namespace fs = std::filesystem;
 
 // Builds observation groups from a scratch vorIn.txt and restores the
 // process-wide Box-Cox settings after each test.
-class ObjectiveTest : public ::testing::Test {
+class ObjectiveTest : public vortest::InputFolderTest {
  protected:
-  fs::path dir;
-  fs::path oldDir;
-
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "vorlane-obj-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    oldDir = fs::current_path();
-    fs::current_path(dir);
-    // The run's input file, as start-up names it.
-    std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
-    SetErrorFile((dir / "errors.txt").c_str());
-    TakeErrors();
-  }
   void TearDown() override {
     gBoxCoxFlag = false;
     gBoxCoxParam = 1.0;
-    fs::current_path(oldDir);
-    SetErrorFile("VorErrors0.txt");
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    InputFolderTest::TearDown();
   }
 
   std::unique_ptr<ObservationGroup> MakeGroup(const std::string& lines) {
     std::ofstream(dir / "vorIn.txt") << "BeginObservations\n" << lines << "EndObservations\n";
     InitDataLine("vorIn.txt");
     return std::make_unique<ObservationGroup>();
-  }
-  std::string TakeErrors() {
-    testing::internal::CaptureStdout();
-    ReportErrors();
-    return testing::internal::GetCapturedStdout();
   }
   std::string Setup(WSSE& wsse) {
     std::string path = (dir / "setup.txt").string();

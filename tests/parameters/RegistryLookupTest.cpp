@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../core/FakeRunObjects.h"
 #include "GroupRun.h"
 #include "core/Registry.h"
 #include "core/RegistryLookup.h"
@@ -16,36 +17,14 @@ using vortest::GroupRun;
 using vortest::kBodyDone;
 using vortest::Note;
 
-// A model that only holds a group and a telescoping strategy.
-class GroupModel : public ModelABC {
+// A registered model that only holds a group and a telescoping strategy.
+class GroupModel : public vortest::StubModel {
  public:
-  GroupModel(ParameterGroup* group, int strategy) : m_Group(group), m_Strategy(strategy) {
+  GroupModel(ParameterGroup* group, int strategy) {
+    m_pParams = group;
+    m_Strategy = strategy;
     RegisterModelPtr(this);
   }
-  void Destroy() override {}
-  ObservationGroup* GetObsGroupPtr() override { return nullptr; }
-  ParameterGroup* GetParamGroupPtr() override { return m_Group; }
-  ObjectiveFunction* GetObjFuncPtr() override { return nullptr; }
-  double GetObjFuncVal() override { return 0; }
-  void SetObjFuncVal(double) override {}
-  int GetCounter() override { return 0; }
-  int GetObjFuncId() override { return OBJ_FUNC_WSSE; }
-  const char* GetObjFuncStr() override { return "WSSE"; }
-  const char* GetModelStr() override { return "fake"; }
-  double Execute() override { return 0; }
-  void Execute(double*, int) override {}
-  void SaveBest(int) override {}
-  void Write(double) override {}
-  void WriteMetrics(FILE*) override {}
-  void Bookkeep(bool) override {}
-  int GetNumDigitsOfPrecision() override { return 6; }
-  int GetTelescopingStrategy() override { return m_Strategy; }
-  void PerformParameterCorrections() override {}
-  bool CheckWarmStart() override { return false; }
-
- private:
-  ParameterGroup* m_Group;
-  int m_Strategy;
 };
 
 TEST(RegistryLookupTest, WithoutAModelEverythingIsNone) {
