@@ -1,10 +1,15 @@
 #include "model/ModelBackup.h"
 
+#include <cstdio>
+
 #include "core/Exception.h"
+#include "core/ProgramType.h"
 #include "model/BoxCox.h"
 #include "model/ModelABC.h"
+#include "model/ModelCommand.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
+#include "model/ResponseVarGroup.h"
 #include "parameters/ParameterGroup.h"
 
 ModelBackup::ModelBackup(ModelABC* model) : m_pModel(model) {
@@ -32,8 +37,8 @@ void ModelBackup::SetResponseVarGroup(ResponseVarGroup* group) {
   m_pRespVals.clear();
   m_pRespGroup = nullptr;
   if (group == nullptr) return;
-  LogError(ERR_BAD_ARGS, "Response variables in a model backup are not available in this build");
-  ExitProgram(1);
+  m_pRespGroup = group;
+  m_pRespVals.assign(static_cast<size_t>(group->GetNumRespVars()), 0.0);
 }
 
 void ModelBackup::StoreParamVals() { m_pModel->GetParamGroupPtr()->ReadParams(m_pParams.data()); }
@@ -46,10 +51,34 @@ void ModelBackup::StoreObsVals() {
   }
 }
 
-// Without an attached group (the only case until response variables exist)
-// there is nothing to store or restore.
-void ModelBackup::StorePredictedVals() {}
-void ModelBackup::RestorePredictedVals() {}
+// The model writes its output files inside its run folder, so that is where
+// they are read again.
+void ModelBackup::ExtractRespVals() {
+  const bool inFolder = RunFolderInUse();
+  if (inFolder && !EnterRunFolder(GetExeDirName())) {
+    char msg[ERR_MSG_SIZE];
+    std::snprintf(msg, sizeof(msg), "Unable to enter the run folder |%s|", GetExeDirName());
+    LogError(ERR_FILE_IO, msg);
+    ExitProgram(1);
+  }
+  m_pRespGroup->ExtractVals();
+  if (inFolder) LeaveRunFolder();
+}
+
+void ModelBackup::StorePredictedVals() {
+  if ((m_pRespGroup == nullptr) || m_pRespVals.empty()) return;
+  ExtractRespVals();
+  for (size_t i = 0; i < m_pRespVals.size(); i++) {
+    m_pRespVals[i] = m_pRespGroup->GetRespVarPtr(static_cast<int>(i))->GetCurrentVal();
+  }
+}
+
+void ModelBackup::RestorePredictedVals() {
+  if (m_pRespGroup == nullptr) return;
+  for (size_t i = 0; i < m_pRespVals.size(); i++) {
+    m_pRespGroup->GetRespVarPtr(static_cast<int>(i))->SetCurrentVal(m_pRespVals[i]);
+  }
+}
 
 void ModelBackup::RestoreParamVals() {
   m_pModel->GetParamGroupPtr()->WriteParams(m_pParams.data());
@@ -81,6 +110,7 @@ void ModelBackup::SemiRestore() {
 void ModelBackup::FullRestore() {
   RestoreParamVals();
   m_pModel->Execute();
+  if (m_pRespGroup != nullptr) ExtractRespVals();
 }
 
 double ModelBackup::GetObs(int i, bool transformed, bool weighted) const {

@@ -18,7 +18,8 @@ class ModelBackup {
 
   void Destroy();
 
-  // Response variables are not built yet: a non-null group ends the run.
+  // Attaches the group whose values each Store saves and each restore puts
+  // back (null: none). The group is not owned and must outlive its use here.
   void SetResponseVarGroup(ResponseVarGroup* group);
 
   // Returns the stored objective.
@@ -43,6 +44,9 @@ class ModelBackup {
   std::vector<double> m_pRespVals;
 
  private:
+  // The attached group reads the output files of the model's last run.
+  void ExtractRespVals();
+
   ModelABC* m_pModel;
   std::vector<double> m_pParams;
   std::vector<double> m_pObs;

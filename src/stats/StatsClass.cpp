@@ -2,6 +2,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "model/ModelBackup.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
+#include "model/ResponseVarGroup.h"
 #include "parameters/ParameterGroup.h"
 
 namespace {
@@ -171,10 +173,7 @@ void StatsClass::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
 
-  // The prediction group is not built (CalcStats refuses a BeginPredictions
-  // section), so it never exists here.
-  m_pPredictions = nullptr;
-  m_pPredJacob.Clear();
+  FreePredictions();
 
   m_pDiffInc.clear();
   m_pSortedRes.clear();
@@ -472,6 +471,7 @@ double** StatsClass::CalcJacobian(bool excludeParams, bool excludeObs, double* b
   m_NumExclObs = 0;
   m_pExclObs.assign(m_pExclObs.size(), false);
   m_pExclParams.assign(m_pExclParams.size(), false);
+  m_bPredJacobOk = false;
 
   if (size == 1) {
     if (SuperMuseEnabled())
@@ -497,6 +497,7 @@ double** StatsClass::CalcJacobian(double* best) {
   m_NumExclObs = 0;
   m_pExclObs.assign(m_pExclObs.size(), false);
   m_pExclParams.assign(m_pExclParams.size(), false);
+  m_bPredJacobOk = false;
 
   if (size == 1) {
     if (SuperMuseEnabled())
@@ -534,6 +535,7 @@ void StatsClass::EvalJacSerial(double* best) {
       BuildColumn(i, type, FD_RANGE_REL, best, nullptr);
     }
   }
+  m_bPredJacobOk = true;
 }
 
 double StatsClass::CalcIncrement(int i, FiniteDiffIncType incType) {
@@ -701,11 +703,15 @@ double StatsClass::BuildColumn(int i, FiniteDiffType& type, FiniteDiffIncType in
     sum += std::fabs(d);
   }
 
-  // The prediction Jacobian needs the prediction group, which is not built;
-  // CalcStats refuses a BeginPredictions section, so the group never exists.
-  if (m_pPredictions != nullptr) {
-    LogError(ERR_BAD_ARGS, "The prediction Jacobian is not available in this build");
-    ExitProgram(1);
+  // The same slopes for the predictions, from the stored response values
+  // (unweighted, untransformed); they do not count as sensitivity.
+  const int npred = NumPredictions();
+  for (int k = 0; k < npred; k++) {
+    const size_t uk = static_cast<size_t>(k);
+    const double y0 = m_pCenterBackup->m_pRespVals[uk];
+    const double y1 = m_pPlusBackup->m_pRespVals[uk];
+    const double y2 = (col.type != FD_FORWARD) ? m_pMinusBackup->m_pRespVals[uk] : 0.0;
+    m_pPredJacob.Ptr()[k][i] = Slope(col, y0, y1, y2);
   }
 
   m_pCenterBackup->SemiRestore();
@@ -755,6 +761,17 @@ void StatsClass::EvalJacParallel(bool stop) {
   m_pJacobBuf.assign(cells, 0.0);
   m_pCenterBackup->Store();
 
+  // The prediction rows are split like the observation columns. Their centre
+  // is process 0's, as for the observations: each process read its own
+  // output files, which hold its own point.
+  const int npred = NumPredictions();
+  const size_t predCells = static_cast<size_t>(npred) * np;
+  if (npred > 0) {
+    MPI_Bcast(m_pCenterBackup->m_pRespVals.data(), npred, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+    m_pCenterBackup->SemiRestore();
+    std::fill(m_pPredJacob.cells.begin(), m_pPredJacob.cells.end(), 0.0);
+  }
+
   const bool retryAllowed = (GetProgramType() != kJacobianProgram);
   // After a stop every column stays zero, on every process alike.
   for (int k = rank; !stop && (k < m_NumParams); k += size) {
@@ -775,6 +792,18 @@ void StatsClass::EvalJacParallel(bool stop) {
       m_pJacobT.rows[k][j] = d;
     }
   }
+
+  if (npred > 0) {
+    std::vector<double> predTotal(predCells, 0.0);
+    MPI_Reduce(m_pPredJacob.cells.data(), predTotal.data(), static_cast<int>(predCells), MPI_DOUBLE,
+               MPI_SUM, 0, MPI_COMM_WORLD);
+    // Copied in place: the row pointers point into the cells.
+    if (rank == 0)
+      std::copy(predTotal.begin(), predTotal.end(), m_pPredJacob.cells.begin());
+    else
+      std::fill(m_pPredJacob.cells.begin(), m_pPredJacob.cells.end(), 0.0);
+  }
+  m_bPredJacobOk = true;
 
   BcastMinJac();
 }

@@ -136,6 +136,12 @@ class StatsClass {
   void CalcCooksD();
   void CalcDFBETAS();
   void CalcSensitivities();
+  // Values, standard deviations and limits of the predictions; covar is the
+  // packed covariance of the used parameters, numParams all parameters.
+  void CalcPredictions(bool invertible, double** covar, int numParams);
+  // Drops the prediction group and detaches it from the backups.
+  void FreePredictions();
+  int NumPredictions() const;
   int UsedObs() const { return m_NumObs - m_NumExclObs; }
   int UsedParams() const { return m_NumParams - m_NumExclParams; }
 
@@ -148,6 +154,7 @@ class StatsClass {
   void WriteInfluence(FILE* file);
   void WriteSensitivities(FILE* file);
   void WriteMatrices(FILE* file);
+  void WritePredictions(FILE* file);
 
   // ---- Data model, in the order of the design ----
   FiniteDiffType m_DiffType = FD_FORWARD;
@@ -271,7 +278,7 @@ class StatsClass {
 
   double m_ObjFunc = 0.0;
 
-  ResponseVarGroup* m_pPredictions = nullptr;  // made by the statistics
+  std::unique_ptr<ResponseVarGroup> m_pPredictions;  // made by the statistics
   std::vector<double> m_pPredVal;
   std::vector<double> m_pPredStdDev;
   std::vector<double> m_pPredLower;
@@ -298,6 +305,10 @@ class StatsClass {
   bool m_bInflDone = false;  // Cook's D
   bool m_bDFBETASDone = false;
   bool m_bSensDone = false;
+  // The last Jacobian filled m_pPredJacob (the serial and the parallel
+  // evaluation do), and CalcPredictions has run since the group was built.
+  bool m_bPredJacobOk = false;
+  bool m_bPredDone = false;
 };
 
 #endif

@@ -5,17 +5,16 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "core/Exception.h"
 #include "core/MatrixRoutines.h"
-#include "core/RunSettings.h"
 #include "model/ModelABC.h"
 #include "model/ModelBackup.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
+#include "model/ResponseVarGroup.h"
 #include "parameters/ParameterGroup.h"
 #include "stats/StatUtility.h"
 #include "stats/StatsClass.h"
@@ -26,23 +25,6 @@ constexpr int kTextSize = 320;
 // A scaled pivot at or below this counts as zero: the normal matrix is scaled
 // to a unit diagonal first, so the test does not depend on parameter units.
 constexpr double kRelPivotTol = 1e-13;
-
-// The prediction group is not built yet; an input file that asks for
-// predictions must not get a report that silently lacks them.
-bool InputAsksForPredictions() {
-  FILE* file = std::fopen(GetInFileName(), "r");
-  if (file == nullptr) return false;
-  char line[4096];
-  bool found = false;
-  while (!found && (std::fgets(line, sizeof(line), file) != nullptr)) {
-    const char* p = line;
-    while ((*p == ' ') || (*p == '\t')) p++;
-    if (*p == '#') continue;
-    if (std::strncmp(p, "BeginPredictions", 16) == 0) found = true;
-  }
-  std::fclose(file);
-  return found;
-}
 
 double Correlation(const std::vector<double>& m, const std::vector<double>& c) {
   const size_t k = m.size();
@@ -85,10 +67,21 @@ void StatsClass::CalcStats() {
     return;
   }
 
-  if (InputAsksForPredictions()) {
-    LogError(ERR_BAD_ARGS,
-             "Prediction statistics (BeginPredictions) are not available in this build");
-    ExitProgram(1);
+  // The prediction group is read anew on every call; the backups of the
+  // Jacobian carry it so that every stored point stores its values too.
+  FreePredictions();
+  m_pPredictions = std::make_unique<ResponseVarGroup>("Predictions");
+  const int nrv = m_pPredictions->GetNumRespVars();
+  if (nrv > 0) {
+    for (ModelBackup* backup : {m_pCenterBackup.get(), m_pMinusBackup.get(), m_pPlusBackup.get()})
+      backup->SetResponseVarGroup(m_pPredictions.get());
+    m_pPredJacob.Resize(nrv, m_NumParams);
+    const size_t un = static_cast<size_t>(nrv);
+    m_pPredVal.assign(un, 0.0);
+    m_pPredStdDev.assign(un, 0.0);
+    m_pPredUpper.assign(un, 0.0);
+    m_pPredLower.assign(un, 0.0);
+    m_bStdErr = true;
   }
 
   int rank = 0;
@@ -182,7 +175,64 @@ void StatsClass::CalcStats() {
   if (m_bCooksD) CalcCooksD();
   if (m_bDFBETAS) CalcDFBETAS();
   if (m_bSensitivity) CalcSensitivities();
+  if (NumPredictions() > 0) CalcPredictions(m_bInvertible, m_pCovar.Ptr(), m_NumParams);
   m_bStatsDone = true;
+}
+
+void StatsClass::FreePredictions() {
+  for (ModelBackup* backup : {m_pCenterBackup.get(), m_pMinusBackup.get(), m_pPlusBackup.get()})
+    if (backup != nullptr) backup->SetResponseVarGroup(nullptr);
+  m_pPredJacob.Clear();
+  if (m_pPredictions != nullptr) m_pPredictions->Destroy();
+  m_pPredictions.reset();
+  m_bPredJacobOk = false;
+  m_bPredDone = false;
+}
+
+int StatsClass::NumPredictions() const {
+  if (m_pPredictions == nullptr) return 0;
+  const int nrv = m_pPredictions->GetNumRespVars();
+  // The rows exist exactly when the group was attached to the backups.
+  return (m_pPredJacob.rows.size() == static_cast<size_t>(nrv)) ? nrv : 0;
+}
+
+void StatsClass::CalcPredictions(bool invertible, double** covar, int numParams) {
+  const int npred = NumPredictions();
+  const int dof = m_NumObs - numParams;
+  const double t = StudentInvCDF(dof, 1.0 - (1.0 - m_CIPct / 100.0) / 2.0);
+  for (int k = 0; k < npred; k++) {
+    m_pPredVal[static_cast<size_t>(k)] = m_pPredictions->GetRespVarPtr(k)->GetCurrentVal();
+  }
+  m_bPredDone = true;
+
+  // Without the covariance, the sensitivities or a defined quantile the
+  // intervals are not computed (the report says so) rather than guessed.
+  if (!invertible || !m_bCovarOk || !m_bPredJacobOk || !(t > 0.0) || !std::isfinite(t)) {
+    m_pPredStdDev.clear();
+    m_pPredUpper.clear();
+    m_pPredLower.clear();
+    return;
+  }
+  double** sens = m_pPredJacob.Ptr();
+  for (int k = 0; k < npred; k++) {
+    double var = 0.0;
+    int jj = 0;
+    for (int j = 0; j < numParams; j++) {
+      if (m_pExclParams[static_cast<size_t>(j)]) continue;
+      int ll = 0;
+      for (int l = 0; l < numParams; l++) {
+        if (m_pExclParams[static_cast<size_t>(l)]) continue;
+        var += sens[k][j] * sens[k][l] * covar[jj][ll];
+        ll++;
+      }
+      jj++;
+    }
+    const size_t uk = static_cast<size_t>(k);
+    const double sd = std::sqrt(var);
+    m_pPredStdDev[uk] = sd;
+    m_pPredLower[uk] = m_pPredVal[uk] - t * sd;
+    m_pPredUpper[uk] = m_pPredVal[uk] + t * sd;
+  }
 }
 
 // Inverts the leading np x np block of the normal matrix into m_pInvNormal.

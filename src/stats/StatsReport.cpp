@@ -6,6 +6,7 @@
 #include "model/ModelABC.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
+#include "model/ResponseVarGroup.h"
 #include "parameters/ParameterGroup.h"
 #include "stats/StatUtility.h"
 #include "stats/StatsClass.h"
@@ -114,6 +115,29 @@ void StatsClass::WriteStats(FILE* file) {
   if (m_bCooksD || m_bDFBETAS) WriteInfluence(file);
   if (m_bSensitivity) WriteSensitivities(file);
   if (m_bMatrices) WriteMatrices(file);
+  if (NumPredictions() > 0) WritePredictions(file);
+}
+
+void StatsClass::WritePredictions(FILE* file) {
+  std::fprintf(file, "\nLinear Confidence Intervals on Predictions (%.2lf%%)\n", m_CIPct);
+  std::fprintf(file,
+               "Prediction       Expected Value  Std. Deviation  Lower Limit     Upper Limit\n");
+  const int npred = NumPredictions();
+  const bool intervals = m_bPredDone && (m_pPredStdDev.size() == static_cast<size_t>(npred));
+  for (int k = 0; k < npred; k++) {
+    const size_t uk = static_cast<size_t>(k);
+    RespVarABC* rv = m_pPredictions->GetRespVarPtr(k);
+    // A report written before the predictions were computed (the run ends
+    // on a completely insensitive Jacobian) shows the values at the point.
+    const double v = m_bPredDone ? m_pPredVal[uk] : rv->GetCurrentVal();
+    if (intervals) {
+      std::fprintf(file, "%-15s  %E  %E  %E  %E\n", rv->GetName(), v, m_pPredStdDev[uk],
+                   m_pPredLower[uk], m_pPredUpper[uk]);
+    } else {
+      std::fprintf(file, "%-15s  %E  not_computed    not_computed    not_computed\n", rv->GetName(),
+                   v);
+    }
+  }
 }
 
 void StatsClass::WriteFrame(FILE* file) {

@@ -1,7 +1,8 @@
 // The regression-statistics program end to end: certified NIST problems at
 // their certified estimates, a weighted straight-line fit checked against
-// statistics computed here, and the failure paths (no degrees of freedom,
-// a singular normal matrix, an out-of-range confidence level).
+// statistics computed here, prediction intervals, and the failure paths (no
+// degrees of freedom, a singular normal matrix, an out-of-range confidence
+// level, an unreadable prediction).
 #include <cmath>
 #include <fstream>
 #include <regex>
@@ -340,17 +341,194 @@ TEST_F(StatisticsE2E, ObjectiveWithoutObservationsIsRefused) {
       << Read("VorErrors0.txt") << r.out;
 }
 
-// Prediction statistics are not built: asking for them ends the run loudly
-// rather than writing a report without them.
-TEST_F(StatisticsE2E, PredictionsAreRefusedUntilBuilt) {
+// Prediction intervals of a weighted straight line, computed here from the
+// normal equations: with g = (1, x) the prediction's sensitivities,
+// sigma = sqrt(g^T S^2 (J^T J)^-1 g) and the limits v -/+ t sigma. The x
+// values past the observed ones feed the predictions only.
+struct LineFit {
+  double a = 0, b = 0, var = 0, ca = 0, cb = 0, cab = 0;
+};
+
+LineFit FitLine(const std::vector<double>& x, const std::vector<double>& y,
+                const std::vector<double>& w) {
+  double s0 = 0, s1 = 0, s2 = 0, t0 = 0, t1 = 0;
+  for (size_t i = 0; i < y.size(); i++) {
+    const double q = w[i] * w[i];
+    s0 += q;
+    s1 += q * x[i];
+    s2 += q * x[i] * x[i];
+    t0 += q * y[i];
+    t1 += q * x[i] * y[i];
+  }
+  LineFit fit;
+  const double det = s0 * s2 - s1 * s1;
+  fit.a = (s2 * t0 - s1 * t1) / det;
+  fit.b = (s0 * t1 - s1 * t0) / det;
+  double f = 0;
+  for (size_t i = 0; i < y.size(); i++) {
+    const double r = w[i] * (y[i] - fit.a - fit.b * x[i]);
+    f += r * r;
+  }
+  // Only the two sensitive parameters take part in S^2 and C.
+  fit.var = f / static_cast<double>(y.size() - 2);
+  fit.ca = fit.var * s2 / det;
+  fit.cb = fit.var * s0 / det;
+  fit.cab = -fit.var * s1 / det;
+  return fit;
+}
+
+struct PredictionRow {
+  double value = NAN, sd = NAN, lower = NAN, upper = NAN;
+  bool computed = false;
+};
+
+// The row of one prediction in the "Linear Confidence Intervals on
+// Predictions" section; computed is false for a "not_computed" row.
+bool FindPrediction(const std::string& report, const std::string& name, PredictionRow* row) {
+  const size_t sec = report.find(
+      "\nLinear Confidence Intervals on Predictions (95.00%)\n"
+      "Prediction       Expected Value  Std. Deviation  Lower Limit     Upper Limit\n");
+  if (sec == std::string::npos) return false;
+  const std::string rest = report.substr(sec);
+  std::smatch m;
+  const std::string num = "([-+0-9.Ee]+)";
+  if (std::regex_search(
+          rest, m,
+          std::regex("\n" + name + " +" + num + "  " + num + "  " + num + "  " + num + "\n"))) {
+    row->value = std::stod(m[1]);
+    row->sd = std::stod(m[2]);
+    row->lower = std::stod(m[3]);
+    row->upper = std::stod(m[4]);
+    row->computed = true;
+    return true;
+  }
+  if (std::regex_search(rest, m,
+                        std::regex("\n" + name + " +" + num +
+                                   "  not_computed    not_computed    not_computed\n"))) {
+    row->value = std::stod(m[1]);
+    row->computed = false;
+    return true;
+  }
+  return false;
+}
+
+void ExpectPrediction(const std::string& report, const std::string& name, double x,
+                      const LineFit& fit, double t) {
+  SCOPED_TRACE(name);
+  PredictionRow row;
+  ASSERT_TRUE(FindPrediction(report, name, &row)) << report;
+  ASSERT_TRUE(row.computed);
+  const double v = fit.a + fit.b * x;
+  const double sd = std::sqrt(fit.ca + 2.0 * x * fit.cab + x * x * fit.cb);
+  EXPECT_NEAR(row.value, v, 1e-6 * std::fabs(v));
+  EXPECT_NEAR(row.sd, sd, 1e-5 * sd);
+  EXPECT_NEAR(row.lower, v - t * sd, 1e-5 * std::fabs(v - t * sd));
+  EXPECT_NEAR(row.upper, v + t * sd, 1e-5 * std::fabs(v + t * sd));
+}
+
+const char* kPredictions =
+    "BeginPredictions\n"
+    "# two predictions from x values that no observation uses\n"
+    "far      model.out ; y7 0 2\n"
+    "behind   model.out ; y8 0 2 ' ' yes\n"
+    "EndPredictions\n";
+
+// Serially and on two processes (where the prediction rows are split over
+// the processes like the observation columns) the same intervals, equal to
+// the independent ones; the predictions force the covariance on. The model
+// runs in run folders, so the predictions must be read from there.
+TEST_F(StatisticsE2E, PredictionIntervalsMatchIndependentStatistics) {
+  const std::vector<double> x = {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 7.5, -2.0};
+  const std::vector<double> y = {1.1, 2.9, 5.2, 6.8, 9.3, 10.9};
+  const std::vector<double> w = {1.0, 2.0, 0.5, 1.0, 1.5, 0.8};
+  const LineFit fit = FitLine(x, y, w);
+  const double t = 2.7764451051977934;  // Student t, 4 dof, 0.975
+  WriteCase("line", {"aa", "bb"}, x, y, w, Params({"aa", "bb"}, {fit.a, fit.b}),
+            "BeginMathAndStats\nDiffType forward\nDiffIncType absolute\nDiffIncrement 0.01\n"
+            "EndMathAndStats\n" +
+                std::string(kPredictions),
+            true);
+  auto serial = RunSerial();
+  ASSERT_EQ(serial.status, 0) << serial.out << serial.err;
+  const std::string expected = Read("VorOutput0.txt");
+  ExpectPrediction(expected, "far", 7.5, fit, t);
+  ExpectPrediction(expected, "behind", -2.0, fit, t);
+  EXPECT_NE(expected.find("\nParameter Variance-Covariance\n"), std::string::npos);
+  EXPECT_NE(expected.find("\nParameter Standard Error\n"), std::string::npos);
+  EXPECT_NEAR(StdError(expected, "bb"), std::sqrt(fit.cb), 1e-6 * std::sqrt(fit.cb));
+  // The section comes last.
+  EXPECT_EQ(expected.find("\n\n", expected.find("Linear Confidence Intervals on Predictions")),
+            std::string::npos);
+
+  VOR_REQUIRE_MPI();
+  auto r = RunMpi(2);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string report = Read("VorOutput0.txt");
+  ExpectPrediction(report, "far", 7.5, fit, t);
+  ExpectPrediction(report, "behind", -2.0, fit, t);
+  EXPECT_EQ(report.substr(report.find("\nStatistical Output")),
+            expected.substr(expected.find("\nStatistical Output")));
+  EXPECT_EQ(Read("VorOutput1.txt").find("Predictions"), std::string::npos);
+}
+
+// An insensitive parameter takes no part in a prediction's variance, while
+// the Student t keeps n - p degrees of freedom; a singular normal matrix
+// leaves the values and drops the intervals.
+TEST_F(StatisticsE2E, PredictionsWithInsensitiveParameterOrSingularMatrix) {
+  const std::vector<double> x = {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 10.0, -3.0};
+  const std::vector<double> y = {1.1, 2.9, 5.2, 6.8, 9.3, 10.9, 13.2, 14.8};
+  const std::vector<double> w(y.size(), 1.0);
+  const LineFit fit = FitLine(x, y, w);
+  const std::string predictions =
+      "BeginPredictions\nfar model.out ; y9 0 2\nbehind model.out ; y10 0 2\nEndPredictions\n";
+  const std::string stats =
+      "BeginMathAndStats\nDiffType forward\nDiffIncType absolute\nDiffIncrement 0.01\n"
+      "EndMathAndStats\n" +
+      predictions;
+  {
+    SCOPED_TRACE("insensitive parameter");
+    WriteCase("line", {"aa", "bb", "cc"}, x, y, w, Params({"aa", "bb", "cc"}, {fit.a, fit.b, 3.0}),
+              stats);
+    auto r = RunSerial();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string report = Read("VorOutput0.txt");
+    ASSERT_NE(report.find("Insensitive observations (0) and/or parameters (1)\n"),
+              std::string::npos);
+    // S^2 and C use n' - p' = 6; the quantile uses n - p = 5.
+    const double t5 = 2.5705818366147395;  // Student t, 5 dof, 0.975
+    ExpectPrediction(report, "far", 10.0, fit, t5);
+    ExpectPrediction(report, "behind", -3.0, fit, t5);
+  }
+  {
+    SCOPED_TRACE("singular normal matrix");
+    WriteCase("sum", {"aa", "bb"}, x, y, w, Params({"aa", "bb"}, {1.0, 1.0}), stats);
+    auto r = RunSerial();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string report = Read("VorOutput0.txt");
+    PredictionRow row;
+    ASSERT_TRUE(FindPrediction(report, "far", &row)) << report;
+    EXPECT_FALSE(row.computed);
+    EXPECT_NEAR(row.value, 20.0, 1e-9);  // (1 + 1) * 10
+    ASSERT_TRUE(FindPrediction(report, "behind", &row));
+    EXPECT_FALSE(row.computed);
+    EXPECT_NEAR(row.value, -6.0, 1e-9);
+    EXPECT_EQ(report.find("Parameter Variance-Covariance"), std::string::npos);
+  }
+}
+
+// A missing prediction output ends the run with the variable's recipe.
+TEST_F(StatisticsE2E, UnreadablePredictionEndsTheRunWithItsRecipe) {
   WriteCase("line", {"aa", "bb"}, {0.0, 1.0, 2.0}, {1.0, 3.1, 4.9}, {1.0, 1.0, 1.0},
             Params({"aa", "bb"}, {1.0, 2.0}),
-            "BeginPredictions\nq1 model.out ; y1 0 2 ' '\nEndPredictions\n");
+            "BeginPredictions\nq1 model.out ; y9 0 2\nEndPredictions\n");
   auto r = RunSerial();
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(
-      Read("VorErrors0.txt").find("Prediction statistics (BeginPredictions) are not available"),
-      std::string::npos);
+  const std::string errors = Read("VorErrors0.txt");
+  EXPECT_NE(errors.find("Vorlane failed to process the following response variable:"),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("Name    : q1"), std::string::npos);
+  EXPECT_NE(errors.find("Keyword : y9"), std::string::npos);
   EXPECT_EQ(Read("VorOutput0.txt").find("Statistical Output"), std::string::npos);
 }
 

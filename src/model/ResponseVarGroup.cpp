@@ -1,0 +1,287 @@
+#include "model/ResponseVarGroup.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/Exception.h"
+#include "core/LineReader.h"
+#include "core/RegistryLookup.h"
+#include "core/RunSettings.h"
+
+namespace {
+constexpr const char* kMainBegin = "BeginResponseVars";
+constexpr const char* kMainEnd = "EndResponseVars";
+constexpr const char* kTiedBegin = "BeginTiedRespVars";
+constexpr const char* kOpener = "ResponseVarGroup::InitFromFile";
+constexpr const char* kCaller = "ResponseVarGroup::InitFromFile()";
+// Name, file name, keyword and line must each be followed by more text; the
+// column may end the line.
+constexpr int kRequiredItems = 5;
+// Size of one field of a line (words are cut at 319 characters).
+constexpr int kFieldSize = 320;
+
+// Whole number of a word, saturated to the 32-bit range; 0 when not a number.
+int ToInt(const char* word) {
+  errno = 0;
+  long value = std::strtol(word, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+bool BeginsWith(const char* line, const char* marker) {
+  return std::strncmp(line, marker, std::strlen(marker)) == 0;
+}
+
+void LogRespVarFailure(ResponseVar* rv) {
+  char msg[ERR_MSG_SIZE];
+  LogError(ERR_CONTINUE, "Vorlane failed to process the following response variable:");
+  std::snprintf(msg, sizeof(msg), "Name    : %s", rv->GetName());
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "File    : %s", rv->GetFileName());
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "Line    : %d", rv->GetLine());
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "Column  : %d", rv->GetColumn());
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "Keyword : %s", rv->GetKeyword());
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "Token   : '%c'", rv->GetToken());
+  LogError(ERR_CONTINUE, msg);
+}
+}  // namespace
+
+ResponseVarGroup::ResponseVarGroup() {
+  IncCtorCount();
+  InitFromFile(GetInFileName());
+}
+
+ResponseVarGroup::ResponseVarGroup(const char* name) {
+  IncCtorCount();
+  const std::string base = (name != nullptr) ? name : "";
+  const std::string begin = "Begin" + base;
+  const std::string end = "End" + base;
+  InitFromFile(GetInFileName(), begin.c_str(), end.c_str());
+}
+
+ResponseVarGroup::~ResponseVarGroup() {
+  Destroy();
+  IncDtorCount();
+}
+
+void ResponseVarGroup::Destroy() {
+  m_pRespVarList.clear();
+  m_NumRespVars = 0;
+  m_pTiedRespVarList.clear();
+  m_NumTiedRespVars = 0;
+  m_pExtractor.reset();
+}
+
+int ResponseVarGroup::CountLines(FILE* file, const char* path, const char* beginMarker,
+                                 const char* endMarker) {
+  std::rewind(file);
+  FindToken(file, beginMarker, path);
+  int count = 0;
+  for (char* line = GetNxtDataLine(file, path); !BeginsWith(line, endMarker);
+       line = GetNxtDataLine(file, path)) {
+    count++;
+  }
+  std::rewind(file);
+  return count;
+}
+
+void ResponseVarGroup::ReadLines(FILE* file, const char* path, const char* beginMarker,
+                                 const char* endMarker, int count) {
+  m_pRespVarList.clear();
+  m_pRespVarList.reserve(static_cast<size_t>(count));
+  m_NumRespVars = 0;
+  m_pExtractor.reset();
+  std::rewind(file);
+  FindToken(file, beginMarker, path);
+  for (char* line = GetNxtDataLine(file, path); !BeginsWith(line, endMarker);
+       line = GetNxtDataLine(file, path)) {
+    ParseLine(line);
+  }
+}
+
+void ResponseVarGroup::ParseLine(const char* text) {
+  char name[kFieldSize];
+  char file[kFieldSize];
+  char keyword[kFieldSize];
+  char lineWord[kFieldSize];
+  char colWord[kFieldSize];
+  char word[kFieldSize];
+  int pos = 0;
+  int next;
+
+  next = ExtractString(text + pos, name, sizeof(name));
+  pos += ValidateExtraction(next, 0, kRequiredItems, kCaller);
+
+  // The file name ends at ";" or a tab; it may contain blanks.
+  pos += ExtractFileName(text + pos, file, sizeof(file));
+
+  next = ExtractString(text + pos, keyword, sizeof(keyword));
+  pos += ValidateExtraction(next, 2, kRequiredItems, kCaller);
+
+  next = ExtractString(text + pos, lineWord, sizeof(lineWord));
+  pos += ValidateExtraction(next, 3, kRequiredItems, kCaller);
+
+  next = ExtractString(text + pos, colWord, sizeof(colWord));
+
+  char token = ' ';
+  bool print = false;
+  if (next != -1) {
+    pos += next;
+    const char* rest = text + pos;
+    const char* quotedBlank = std::strstr(rest, "' '");
+    bool more = true;
+    if (quotedBlank != nullptr) {
+      token = ' ';
+      pos = static_cast<int>(quotedBlank - text) + 3;
+    } else {
+      next = ExtractString(rest, word, sizeof(word));
+      if ((word[0] == '\'') && (word[1] != '\0') && (word[2] == '\'')) {
+        token = word[1];
+      } else if (word[0] != '\0') {
+        token = word[0];
+      }
+      if (next == -1)
+        more = false;
+      else
+        pos += next;
+    }
+    if (more) {
+      ExtractString(text + pos, word, sizeof(word));
+      print = (std::strcmp(word, "yes") == 0);
+    }
+  }
+
+  auto rv = std::make_unique<ResponseVar>(name, file, keyword, ToInt(lineWord), ToInt(colWord),
+                                          token, print);
+  rv->SetLineParam(GetParameterByName(lineWord));
+  rv->SetLineTiedParam(GetTiedParameterByName(lineWord));
+  rv->SetColumnParam(GetParameterByName(colWord));
+  rv->SetColumnTiedParam(GetTiedParameterByName(colWord));
+
+  const std::string user = std::string("response variable ") + name;
+  if (m_pExtractor == nullptr) {
+    m_pExtractor = std::make_unique<ValueExtractor>(file, true, 0.0, user.c_str());
+  } else {
+    m_pExtractor->Insert(file, user.c_str());
+  }
+  m_pRespVarList.push_back(std::move(rv));
+  m_NumRespVars++;
+}
+
+void ResponseVarGroup::InitFromFile(const char* path) {
+  FILE* file = std::fopen(path, "r");
+  if (file == nullptr) FileOpenFailure(kOpener, path);
+
+  FindToken(file, kMainBegin, path);
+  FindToken(file, kMainEnd, path);
+
+  const int count = CountLines(file, path, kMainBegin, kMainEnd);
+  if (count == 0) {
+    std::fclose(file);
+    LogError(ERR_FILE_IO, "No response variables specified");
+    return;
+  }
+  ReadLines(file, path, kMainBegin, kMainEnd, count);
+  std::fclose(file);
+
+  InitTiedRespVars(path);
+}
+
+void ResponseVarGroup::InitFromFile(const char* path, const char* beginMarker,
+                                    const char* endMarker) {
+  FILE* file = std::fopen(path, "r");
+  if (file == nullptr) FileOpenFailure(kOpener, path);
+
+  if (!CheckToken(file, beginMarker)) {
+    std::fclose(file);
+    return;
+  }
+  std::rewind(file);
+  FindToken(file, beginMarker, path);
+  FindToken(file, endMarker, path);
+
+  const int count = CountLines(file, path, beginMarker, endMarker);
+  if (count == 0) {
+    std::fclose(file);
+    LogError(ERR_FILE_IO, "No response variables specified");
+    return;
+  }
+  ReadLines(file, path, beginMarker, endMarker, count);
+  std::fclose(file);
+}
+
+// Tied response variables are not built in this release: a section that asks
+// for them must not be ignored silently.
+void ResponseVarGroup::InitTiedRespVars(const char* path) {
+  FILE* file = std::fopen(path, "r");
+  if (file == nullptr) FileOpenFailure("ResponseVarGroup::InitTiedRespVars", path);
+  const bool present = CheckToken(file, kTiedBegin);
+  std::fclose(file);
+  if (!present) return;
+  LogError(ERR_BAD_ARGS,
+           "Tied response variables (BeginTiedRespVars) are not available in this build");
+  ExitProgram(1);
+}
+
+void ResponseVarGroup::Extract(bool initial) {
+  if (m_pExtractor == nullptr) return;
+  m_pExtractor->ReadOutputFiles();
+  for (int i = 0; i < m_NumRespVars; i++) {
+    ResponseVar* rv = m_pRespVarList[static_cast<size_t>(i)].get();
+    double value = 0.0;
+    if (!m_pExtractor->ExtractValue(rv->GetFileName(), rv->GetKeyword(), rv->GetLine(),
+                                    rv->GetColumn(), rv->GetToken(), &value)) {
+      LogRespVarFailure(rv);
+      ExitProgram(1);
+    }
+    if (initial)
+      rv->SetInitialVal(value);
+    else
+      rv->SetCurrentVal(value);
+  }
+}
+
+void ResponseVarGroup::ExtractVals() { Extract(false); }
+
+void ResponseVarGroup::InitializeVals() { Extract(true); }
+
+RespVarABC* ResponseVarGroup::GetRespVarPtr(const char* name) {
+  if (name == nullptr) return nullptr;
+  for (int i = 0; i < m_NumRespVars; i++) {
+    if (std::strcmp(m_pRespVarList[static_cast<size_t>(i)]->GetName(), name) == 0)
+      return m_pRespVarList[static_cast<size_t>(i)].get();
+  }
+  for (int i = 0; i < m_NumTiedRespVars; i++) {
+    RespVarABC* tied = m_pTiedRespVarList[static_cast<size_t>(i)].get();
+    if ((tied != nullptr) && (std::strcmp(tied->GetName(), name) == 0)) return tied;
+  }
+  return nullptr;
+}
+
+RespVarABC* ResponseVarGroup::GetRespVarPtr(int index) {
+  if ((index < 0) || (index >= m_NumRespVars)) return nullptr;
+  return m_pRespVarList[static_cast<size_t>(index)].get();
+}
+
+void ResponseVarGroup::Write(FILE* file, int mode) {
+  for (int i = 0; i < m_NumRespVars; i++) {
+    ResponseVar* rv = m_pRespVarList[static_cast<size_t>(i)].get();
+    if (rv->GetOutputFlag()) rv->WriteSim(file, mode);
+  }
+}
+
+void ResponseVarGroup::WriteList(FILE* file, int mode) {
+  for (int i = 0; i < m_NumRespVars; i++) m_pRespVarList[static_cast<size_t>(i)]->Write(file, mode);
+  for (int i = 0; i < m_NumTiedRespVars; i++) {
+    RespVarABC* tied = m_pTiedRespVarList[static_cast<size_t>(i)].get();
+    if (tied != nullptr) tied->Write(file, mode);
+  }
+}
