@@ -315,6 +315,34 @@ TEST_F(LevenbergE2E, MultiStartRunsEveryStartAndKeepsTheBest) {
   EXPECT_NE(Read("VorStatus0.txt").find("PercentComplete : 100.000000"), std::string::npos);
 }
 
+TEST_F(LevenbergE2E, MultiStartNamesTheResidualFilesOfEachStart) {
+  // Each start's per-iteration residual files carry "_GML" and its own start
+  // number, never the numbers of the earlier starts.
+  const std::string stats = "BeginMathAndStats\nWriteResidualsEachIteration\nEndMathAndStats\n";
+  WriteInput("gml-ms", Start(2.0, 1.0),
+             "BeginLevMar\nNumMultiStarts 3\nMaxIterations 2\nEndLevMar\n" + stats);
+  auto r = RunSerial();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* name :
+       {"VorResiduals_GML_T000_P000_S001.txt", "VorResiduals_GML_T001_P000_S001.txt",
+        "VorResiduals_GML_T002_P000_S001.txt"}) {
+    EXPECT_TRUE(Exists(name)) << name;
+  }
+  EXPECT_FALSE(Exists("VorResiduals_GML_T000_T001_P000_S001.txt"));
+
+  // A count below 1 is raised to one start, still titled and measured as GML-MS.
+  WriteInput("gml-ms", Start(2.0, 1.0),
+             "BeginLevMar\nNumMultiStarts 0\nMaxIterations 2\nEndLevMar\n");
+  r = RunSerial();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string report = Read("VorOutput0.txt");
+  EXPECT_EQ(Count(report, "GML-MS (multi-start #1)"), 1u) << report;
+  EXPECT_EQ(Count(report, "GML-MS (multi-start #2)"), 0u);
+  EXPECT_EQ(Count(report, "Vorlane Run Record"), 1u);
+  EXPECT_NE(report.find("Num Multi-Starts  : 1\n"), std::string::npos);
+  EXPECT_NE(report.find("Actual Iterations : 2 (for last multi-start)\n"), std::string::npos);
+}
+
 TEST_F(LevenbergE2E, MultiStartOnTwoProcesses) {
   VOR_REQUIRE_MPI();
   WriteInput("gml-ms", Start(2.0, 1.0),
