@@ -106,6 +106,7 @@ struct ScanResult {
   bool found = false;
   double bestObj = LARGEST_DOUBLE;
   std::vector<double> bestParams;
+  std::vector<std::string> bestWords;
   int ownLastRun = 0;
 };
 
@@ -150,23 +151,63 @@ ScanResult ScanRecords(int numParams) {
       // A line cut short (another process may be writing it) cannot be the
       // best one: every value must be on the line.
       std::vector<double> params(numParams);
+      std::vector<std::string> paramWords(numParams);
       bool complete = true;
       for (int i = 0; complete && i < numParams; i++) {
         int col = cols.params[i];
         complete = col < static_cast<int>(words.size());
         // A word that is not a number (a combinatorial text value) reads as 0.
-        if (complete) params[i] = std::atof(words[col].c_str());
+        if (complete) {
+          params[i] = std::atof(words[col].c_str());
+          paramWords[i] = words[col];
+        }
       }
       if (!complete) continue;
       best = obj;
       result.found = true;
       result.bestObj = obj;
       result.bestParams = params;
+      result.bestWords = paramWords;
     }
     std::fclose(file);
     if (f == rank) result.ownLastRun = lastRun;
   }
   return result;
+}
+
+// The word a parameter writes into a record line for its current value.
+std::string RecordWordOf(const ParameterABC* param) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* mem = open_memstream(&buffer, &size);
+  if (mem == nullptr) return "";
+  param->Write(mem, WRITE_SCI);
+  std::fclose(mem);
+  std::vector<std::string> words = SplitWords((buffer != nullptr) ? buffer : "");
+  std::free(buffer);
+  return words.empty() ? "" : words[0];
+}
+
+// A combinatorial parameter records its value, while its estimate is the
+// position of that value in its list: the position whose value writes the
+// recorded word, or the current one when no value does.
+double ComboIndexOf(ParameterABC* param, const std::string& word) {
+  const double current = param->GetEstVal();
+  double found = current;
+  const int last = static_cast<int>(param->GetUprBnd());
+  for (int j = 0; j <= last; j++) {
+    param->SetEstVal(j);
+    if (RecordWordOf(param) == word) {
+      found = j;
+      break;
+    }
+  }
+  param->SetEstVal(current);
+  return found;
+}
+
+bool IsComboParam(const ParameterABC* param) {
+  return std::strncmp(param->GetType(), "combinatorial", 13) == 0;
 }
 
 }  // namespace
@@ -217,7 +258,13 @@ int SimpleWarmStart(int numParams, double* values) {
     ParameterGroup* group = GetGroupFor(numParams);
     for (int i = 0; i < numParams; i++) {
       const double v = scan.bestParams[i];
-      values[i] = (group != nullptr) ? RecordToSearchVal(group->GetParamPtr(i), v) : v;
+      if (group == nullptr) {
+        values[i] = v;
+      } else if (IsComboParam(group->GetParamPtr(i))) {
+        values[i] = ComboIndexOf(group->GetParamPtr(i), scan.bestWords[i]);
+      } else {
+        values[i] = RecordToSearchVal(group->GetParamPtr(i), v);
+      }
     }
     values[numParams] = scan.bestObj;
     return scan.ownLastRun;

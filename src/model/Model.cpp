@@ -542,7 +542,8 @@ User scripts
 ******************************************************************************/
 void Model::SaveBest(int rank) {
   if (!m_bPreserveBest) return;
-  const bool inFolder = (m_DirName[0] != '.');
+  // An empty name (a quoted "" after ModelSubdir) names no run folder either.
+  const bool inFolder = (m_DirName[0] != '.' && m_DirName[0] != '\0');
   if (inFolder) {
     char folder[MODEL_DIR_SIZE + 16];
     std::snprintf(folder, sizeof(folder), "%s%d", m_DirName, rank);

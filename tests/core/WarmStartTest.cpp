@@ -251,3 +251,29 @@ TEST_F(WarmStartWithModelTest, NoRecordKeepsTheGroupValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// Combinatorial parameters record their value; the warm start hands back the
+// position of that value in the list, which is what their estimate is.
+TEST_F(WarmStartWithModelTest, CombinatorialParametersResumeAtTheRecordedValue) {
+  Write("vorIn.txt",
+        "ProgramType DDS\n"
+        "BeginCombinatorialParams\n"
+        "kind integer\t20\t3\t10\t20\t30\n"
+        "rate real\t0.5\t3\t0.25\t0.5\t0.75\n"
+        "EndCombinatorialParams\n");
+  Write("VorModel0.txt",
+        "Run   obj.function   kind          rate          \n"
+        "1     4.000000E+00  20            5.000000E-01  \n"
+        "2     1.000000E+00  30            2.500000E-01  \n");
+  EXPECT_EQ(WarmStartResult(), "2 2 0 1");
+
+  // A recorded value that is not in the list keeps the current position.
+  Write("VorModel0.txt",
+        "Run   obj.function   kind          rate          \n"
+        "1     1.000000E+00  40            7.500000E-01  \n");
+  EXPECT_EQ(WarmStartResult(), "1 1 2 1");
+}
+
+}  // namespace

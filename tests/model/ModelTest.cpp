@@ -389,6 +389,14 @@ TEST_F(ModelTest, SaveBestRunsInTheRunFolderOfTheGivenProcess) {
   ASSERT_EQ(rc, kBodyDone) << Read("child.out");
   EXPECT_EQ(Facts()["savecmd"], "'scripts/save it.sh' > VorSaveOut.txt 2>&1");
   EXPECT_EQ(Read("VorSaveOut.txt"), fs::canonical(dir).string() + "\n");
+
+  // An empty quoted name is no run folder either.
+  fs::remove(dir / "VorSaveOut.txt");
+  rc = Build(Input("ModelSubdir \"\"\nPreserveBestModel scripts/save it.sh"),
+             [](Model* model) { model->SaveBest(0); });
+  ASSERT_EQ(rc, kBodyDone) << Read("child.out");
+  EXPECT_EQ(Facts()["dir"], "");
+  EXPECT_EQ(Read("VorSaveOut.txt"), fs::canonical(dir).string() + "\n");
 }
 
 TEST_F(ModelTest, PreserveModelCopiesTheRunOrCallsTheScript) {
