@@ -14,6 +14,7 @@
 #include "model/ModelABC.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
+#include "model/ResponseVarGroup.h"
 #include "parameters/ParameterGroup.h"
 
 namespace {
@@ -24,7 +25,6 @@ constexpr const char* HYPHENS_74 =
 
 char m_ReportName[REPORT_NAME_SIZE];
 bool m_bOpenFailureLogged = false;
-bool m_bRespVarInterimLogged = false;
 bool m_bSummaryInterimLogged = false;
 
 // Opens the report for appending. A report that cannot be opened is logged
@@ -65,15 +65,10 @@ ObjectiveFunction* ObjFuncOf(ModelABC* model) {
 }
 
 // Columns of the response variables marked for the record.
-void WriteRespVarColumns(FILE* /*file*/, ModelABC* model, int /*mode*/) {
+void WriteRespVarColumns(FILE* file, ModelABC* model, int mode) {
   ObjectiveFunction* obj = ObjFuncOf(model);
-  if (obj == nullptr || obj->GetResponseVarGroup() == nullptr) return;
-  // Interim: the response-variable group has no writer in this build yet; its
-  // columns are added here when that group is built.
-  if (!m_bRespVarInterimLogged) {
-    m_bRespVarInterimLogged = true;
-    LogError(ERR_NULL_PTR, "Response-variable columns are not available in this build");
-  }
+  if (obj == nullptr) return;
+  if (ResponseVarGroup* group = obj->GetResponseVarGroup()) group->Write(file, mode);
 }
 
 // Interim for the design summaries of the pump-and-treat and general

@@ -16,6 +16,7 @@
 #include "model/ModelABC.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
+#include "model/ResponseVarGroup.h"
 #include "parameters/ParameterGroup.h"
 
 namespace {
@@ -93,7 +94,8 @@ class FakeObjective : public ObjectiveFunction {
   int CalcMultiObjFunc(double*, int) override { return -1; }
   void WriteSetupToFile(FILE* file) override { std::fprintf(file, "Fake objective setup\n"); }
   ConstraintABC* GetConstraintPtr(const char*) override { return nullptr; }
-  ResponseVarGroup* GetResponseVarGroup() override { return nullptr; }
+  ResponseVarGroup* GetResponseVarGroup() override { return m_pRespVars; }
+  ResponseVarGroup* m_pRespVars = nullptr;
 };
 
 // A registered model made of the groups a test gives it.
@@ -220,6 +222,30 @@ TEST_F(ReportWritersTest, RunRecordColumnsLineUpWithTheHeader) {
             "trial    best fitness   x1            n1             trials remaining\n"
             "12    5.000000E-01  1.500000E+00  3              8.800000E+01\n");
   EXPECT_EQ(Read("child.out"), Read("VorOutput0.txt"));
+}
+
+// The objective's response variables marked for output stand between the
+// observation and the parameter columns; unmarked ones are left out.
+TEST_F(ReportWritersTest, RunRecordCarriesMarkedResponseVariables) {
+  Write("vorIn.txt", std::string("ProgramType DDS\nRandomSeed 5\n") + kParams +
+                         "BeginCosts\n"
+                         "cost  out.txt ; KEY  0  2  ' '  yes\n"
+                         "hide  out.txt ; KEY  0  3  ' '  no\n"
+                         "EndCosts\n");
+  ASSERT_EQ(Run([] {
+              ParameterGroup params;
+              ResponseVarGroup costs("Costs");
+              FakeObjective obj;
+              obj.m_pRespVars = &costs;
+              ReportModel model(&params, nullptr, &obj);
+              WriteBanner(&model, "iter  obj. function  ", "dObjFunc");
+              WriteRecord(&model, 1, 2.5, 0.125);
+            }),
+            vortest::kBodyDone);
+  EXPECT_EQ(Read("VorOutput0.txt"),
+            "Vorlane Run Record\n"
+            "iter  obj. function  cost          x1            n1            dObjFunc\n"
+            "1     2.500000E+00  0.000000E+00  1.500000E+00  3              1.250000E-01\n");
 }
 
 TEST_F(ReportWritersTest, OptimalSetEndsWithTheParameterLines) {
