@@ -261,4 +261,26 @@ TEST_F(StartupE2E, ParallelRunWithoutInputFileEndsTheJobWithStatusOne) {
   EXPECT_GE(reports, 1);
 }
 
+// Independent searches on four processes: each seeds its stream with the
+// RandomSeed value plus its own process number and reports that seed.
+TEST_F(StartupE2E, EachProcessSeedsWithTheInputSeedPlusItsNumber) {
+  VOR_REQUIRE_MPI();
+  CopyFixture("ddsmodel");
+  Write("params.tpl", "a aval\n");
+  Write("vorIn.txt",
+        "ProgramType DDS\nObjectiveFunction user\nModelExecutable ./ddsmodel\n"
+        "# RandomSeed 99\nRandomSeed 7\nModelSubdir run\n"
+        "BeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
+        "BeginParams\naval 0 -5 5 none none none\nEndParams\n"
+        "BeginDDSAlg\nMaxIterations 5\nEndDDSAlg\n");
+  RunResult r = RunMpi(4);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (int p = 0; p < 4; p++) {
+    EXPECT_NE(Read("VorOutput" + std::to_string(p) + ".txt")
+                  .find("Seed for Random Nums.  : " + std::to_string(7 + p) + "\n"),
+              std::string::npos)
+        << "process " << p;
+  }
+}
+
 }  // namespace
