@@ -206,6 +206,28 @@ TEST_F(JacobianE2E, ParallelJacobianEqualsTheSerialOne) {
   }
 }
 
+// The listed point is read in the input file's value space: an amplitude
+// above its upper bound is taken at the bound, and a rate held as log10 is
+// converted before it is set, so the rate column is dy/d(log10 k).
+TEST_F(JacobianE2E, PointIsClampedAndConvertedIntoTheSearchSpace) {
+  WriteInput("decay", "amp 1 0.5 5 none none none\nrate 1 0.1 2 none log10 none\n", "9 0.5\n",
+             "BeginMathAndStats\nDiffType outside\nDiffRelIncrement 0.01\nEndMathAndStats\n",
+             false);
+  auto r = RunSerial();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const Matrix j = ReadJacobian(4, 2);
+  for (int i = 0; i < 4; i++) {
+    const double t = kDecayTimes[i];
+    const double w = kWeights[i];
+    const double e = std::exp(-0.5 * t);
+    EXPECT_NEAR(j[i][0], w * e, 1e-8) << "row " << i;
+    const double dRate = -w * 5.0 * t * e * 0.5 * std::log(10.0);
+    EXPECT_NEAR(j[i][1], dRate, 1e-3 * std::fabs(dRate)) << "row " << i;
+  }
+  EXPECT_NE(Read("VorErrors0.txt").find("> upper bound"), std::string::npos)
+      << Read("VorErrors0.txt");
+}
+
 TEST_F(JacobianE2E, SharedWorkingFolderWithSeveralProcessesIsReported) {
   VOR_REQUIRE_MPI();
   // Constant outputs, replaced in one step, so that the two processes
