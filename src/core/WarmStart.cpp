@@ -177,14 +177,7 @@ ScanResult ScanRecords(int numParams) {
 
 // The word a parameter writes into a record line for its current value.
 std::string RecordWordOf(const ParameterABC* param) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* mem = open_memstream(&buffer, &size);
-  if (mem == nullptr) return "";
-  param->Write(mem, WRITE_SCI);
-  std::fclose(mem);
-  std::vector<std::string> words = SplitWords((buffer != nullptr) ? buffer : "");
-  std::free(buffer);
+  std::vector<std::string> words = SplitWords(RecordText(param).c_str());
   return words.empty() ? "" : words[0];
 }
 
@@ -363,6 +356,18 @@ bool GetRecordValue(const char* line, int column, double* value) {
 std::vector<std::string> SplitRecordWords(const char* line) {
   if (line == nullptr) return {};
   return SplitWords(line);
+}
+
+std::string RecordText(const ParameterABC* param) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* mem = open_memstream(&buffer, &size);
+  if (mem == nullptr) return "";
+  param->Write(mem, WRITE_SCI);
+  std::fclose(mem);
+  std::string text = (buffer != nullptr) ? buffer : "";
+  std::free(buffer);
+  return text;
 }
 
 bool MapRecordColumns(const char* header, const std::vector<std::string>& names, int* objective,

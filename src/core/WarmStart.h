@@ -64,6 +64,9 @@ bool ReadRecordLine(FILE* file, std::string* line);
 bool ParseRecordNumber(const std::string& word, double* value);
 // Words of a record line, cut at blanks and tabs.
 std::vector<std::string> SplitRecordWords(const char* line);
+// What the parameter writes for its current value in a record line, as
+// written (blanks included); empty when it cannot be captured.
+std::string RecordText(const ParameterABC* param);
 // Columns (from 0) of the objective and of each named parameter in the lines
 // below a record header. The objective stands under "obj.function", else right
 // behind the run number. Parameters are the last columns of a header, so they

@@ -636,14 +636,7 @@ bool LabelsBest(int type) {
 // value, not its position in a list), so a recorded value is compared with
 // what the same value writes.
 std::string RecordWord(const ParameterABC* param) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  FILE* mem = open_memstream(&buffer, &size);
-  if (mem == nullptr) return "";
-  param->Write(mem, WRITE_SCI);
-  std::fclose(mem);
-  std::string word = (buffer != nullptr) ? buffer : "";
-  std::free(buffer);
+  const std::string word = RecordText(param);
   const char* ws = " \t\r\n";
   const size_t first = word.find_first_not_of(ws);
   if (first == std::string::npos) return "";

@@ -1,7 +1,5 @@
 #include "model/ObservationGroup.h"
 
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,15 +19,6 @@ constexpr const char* kCaller = "ObservationGroup()";
 constexpr double kZeroWeight = 1e-10;
 // Size of one field of an observation line (words are cut at 319 characters).
 constexpr int kFieldSize = 320;
-
-// Whole number of a word, saturated to the 32-bit range; 0 when not a number.
-int ToInt(const char* word) {
-  errno = 0;
-  long value = std::strtol(word, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
 
 // One data line of the section, parsed.
 struct ObsLine {
@@ -62,20 +51,13 @@ void ParseObsLine(const char* text, ObsLine& obs) {
   pos += ValidateExtraction(next, 2, 10, kCaller);
   obs.weight = std::strtod(word, nullptr);
 
-  // The file name ends at ";" or a tab; it may contain blanks.
-  pos += ExtractFileName(text + pos, obs.file, sizeof(obs.file));
-
-  next = ExtractString(text + pos, obs.keyword, sizeof(obs.keyword));
-  pos += ValidateExtraction(next, 4, 10, kCaller);
-
-  next = ExtractString(text + pos, word, sizeof(word));
-  pos += ValidateExtraction(next, 5, 10, kCaller);
-  obs.line = ToInt(word);
-
-  next = ExtractString(text + pos, word, sizeof(word));
-  obs.column = ToInt(word);
+  char lineWord[kFieldSize];
+  next =
+      ExtractRecipe(text, pos, 3, 10, kCaller, obs.file, obs.keyword, lineWord, word, sizeof(word));
+  obs.line = RecipeWordToInt(lineWord);
+  obs.column = RecipeWordToInt(word);
   if (next == -1) return;
-  pos += next;
+  pos = next;
 
   // A quoted blank or tab would otherwise split into two words.
   while (text[pos] == ' ' || text[pos] == '\t') pos++;
@@ -100,20 +82,8 @@ void ParseObsLine(const char* text, ObsLine& obs) {
 }
 
 void LogObsFailure(const Observation* obs) {
-  char msg[ERR_MSG_SIZE];
-  LogError(ERR_CONTINUE, "Vorlane failed to process the following observation:");
-  std::snprintf(msg, sizeof(msg), "Name    : %s", obs->GetName());
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "File    : %s", obs->GetFileName());
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "Line    : %d", obs->GetLine());
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "Column  : %d", obs->GetColumn());
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "Keyword : %s", obs->GetKeyword());
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "Token   : '%c'", obs->GetToken());
-  LogError(ERR_CONTINUE, msg);
+  LogRecipeFailure("observation", obs->GetName(), obs->GetFileName(), obs->GetLine(),
+                   obs->GetColumn(), obs->GetKeyword(), obs->GetToken());
 }
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "model/ResponseVarGroup.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,34 +21,13 @@ constexpr int kRequiredItems = 5;
 // Size of one field of a line (words are cut at 319 characters).
 constexpr int kFieldSize = 320;
 
-// Whole number of a word, saturated to the 32-bit range; 0 when not a number.
-int ToInt(const char* word) {
-  errno = 0;
-  long value = std::strtol(word, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
-}
-
 bool BeginsWith(const char* line, const char* marker) {
   return std::strncmp(line, marker, std::strlen(marker)) == 0;
 }
 
 void LogRespVarFailure(ResponseVar* rv) {
-  char msg[ERR_MSG_SIZE];
-  LogError(ERR_CONTINUE, "Vorlane failed to process the following response variable:");
-  std::snprintf(msg, sizeof(msg), "Name    : %s", rv->GetName());
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "File    : %s", rv->GetFileName());
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "Line    : %d", rv->GetLine());
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "Column  : %d", rv->GetColumn());
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "Keyword : %s", rv->GetKeyword());
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "Token   : '%c'", rv->GetToken());
-  LogError(ERR_CONTINUE, msg);
+  LogRecipeFailure("response variable", rv->GetName(), rv->GetFileName(), rv->GetLine(),
+                   rv->GetColumn(), rv->GetKeyword(), rv->GetToken());
 }
 }  // namespace
 
@@ -120,21 +97,13 @@ void ResponseVarGroup::ParseLine(const char* text) {
   next = ExtractString(text + pos, name, sizeof(name));
   pos += ValidateExtraction(next, 0, kRequiredItems, kCaller);
 
-  // The file name ends at ";" or a tab; it may contain blanks.
-  pos += ExtractFileName(text + pos, file, sizeof(file));
-
-  next = ExtractString(text + pos, keyword, sizeof(keyword));
-  pos += ValidateExtraction(next, 2, kRequiredItems, kCaller);
-
-  next = ExtractString(text + pos, lineWord, sizeof(lineWord));
-  pos += ValidateExtraction(next, 3, kRequiredItems, kCaller);
-
-  next = ExtractString(text + pos, colWord, sizeof(colWord));
+  next = ExtractRecipe(text, pos, 1, kRequiredItems, kCaller, file, keyword, lineWord, colWord,
+                       sizeof(file));
 
   char token = ' ';
   bool print = false;
   if (next != -1) {
-    pos += next;
+    pos = next;
     const char* rest = text + pos;
     const char* quotedBlank = std::strstr(rest, "' '");
     bool more = true;
@@ -159,8 +128,8 @@ void ResponseVarGroup::ParseLine(const char* text) {
     }
   }
 
-  auto rv = std::make_unique<ResponseVar>(name, file, keyword, ToInt(lineWord), ToInt(colWord),
-                                          token, print);
+  auto rv = std::make_unique<ResponseVar>(name, file, keyword, RecipeWordToInt(lineWord),
+                                          RecipeWordToInt(colWord), token, print);
   rv->SetLineParam(GetParameterByName(lineWord));
   rv->SetLineTiedParam(GetTiedParameterByName(lineWord));
   rv->SetColumnParam(GetParameterByName(colWord));

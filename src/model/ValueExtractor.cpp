@@ -1,5 +1,6 @@
 #include "model/ValueExtractor.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -189,4 +190,47 @@ ValueExtractor* ValueExtractor::GetByName(const char* fileName) {
     if (node->m_FileName == fileName) return node;
   }
   return nullptr;
+}
+
+int RecipeWordToInt(const char* word) {
+  errno = 0;
+  long value = std::strtol(word, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+int ExtractRecipe(const char* text, int pos, int fileItem, int numItems, const char* caller,
+                  char* file, char* keyword, char* lineWord, char* colWord, size_t size) {
+  // The file name ends at ";" or a tab; it may contain blanks.
+  pos += ExtractFileName(text + pos, file, size);
+
+  int next = ExtractString(text + pos, keyword, size);
+  pos += ValidateExtraction(next, fileItem + 1, numItems, caller);
+
+  next = ExtractString(text + pos, lineWord, size);
+  pos += ValidateExtraction(next, fileItem + 2, numItems, caller);
+
+  next = ExtractString(text + pos, colWord, size);
+  if (next == -1) return -1;
+  return pos + next;
+}
+
+void LogRecipeFailure(const char* what, const char* name, const char* file, int line, int column,
+                      const char* keyword, char token) {
+  char msg[ERR_MSG_SIZE];
+  std::snprintf(msg, sizeof(msg), "Vorlane failed to process the following %s:", what);
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "Name    : %s", name);
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "File    : %s", file);
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "Line    : %d", line);
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "Column  : %d", column);
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "Keyword : %s", keyword);
+  LogError(ERR_CONTINUE, msg);
+  std::snprintf(msg, sizeof(msg), "Token   : '%c'", token);
+  LogError(ERR_CONTINUE, msg);
 }

@@ -5,6 +5,7 @@
 #ifndef VORLANE_MODEL_VALUEEXTRACTOR_H
 #define VORLANE_MODEL_VALUEEXTRACTOR_H
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,5 +64,22 @@ class ValueExtractor {
   std::string m_User;
   std::unique_ptr<ValueExtractor> m_pNext;
 };
+
+// Whole number of a recipe word, saturated to the 32-bit range; 0 when not a
+// number.
+int RecipeWordToInt(const char* word);
+
+// Reads the file name, keyword, line and column words of an extraction recipe
+// from text + pos into buffers of the given size. fileItem is the file's item
+// number among numItems of the line, for the missing-item message; file,
+// keyword and line must each be followed by more text. Returns the position
+// after the column word, or -1 when the column ends the line.
+int ExtractRecipe(const char* text, int pos, int fileItem, int numItems, const char* caller,
+                  char* file, char* keyword, char* lineWord, char* colWord, size_t size);
+
+// Logs the recipe of a value that could not be extracted; what names the kind
+// of value (e.g. "observation").
+void LogRecipeFailure(const char* what, const char* name, const char* file, int line, int column,
+                      const char* keyword, char token);
 
 #endif

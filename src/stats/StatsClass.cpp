@@ -489,30 +489,8 @@ double** StatsClass::CalcJacobian(bool excludeParams, bool excludeObs, double* b
 }
 
 double** StatsClass::CalcJacobian(double* best) {
-  const int size = NumProcesses();
-  const int rank = ProcessNumber();
-
-  m_bAdjusted = false;
-  m_NumExclParams = 0;
-  m_NumExclObs = 0;
-  m_pExclObs.assign(m_pExclObs.size(), false);
-  m_pExclParams.assign(m_pExclParams.size(), false);
-  m_bPredJacobOk = false;
-
-  if (size == 1) {
-    if (SuperMuseEnabled())
-      EvalJacSuperMUSE();
-    else
-      EvalJacSerial(best);
-  } else {
-    bool stop = BcastJacobian();
-    EvalJacParallel(stop);
-  }
-
   // Levenberg-Marquardt always takes insensitive rows and columns out.
-  if (rank == 0) TestInsensitivity(true, true);
-  CalcUnweightedJacobian();
-  return m_pJacob.Ptr();
+  return CalcJacobian(true, true, best);
 }
 
 void StatsClass::StoreMinJac() {

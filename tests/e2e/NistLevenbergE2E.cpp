@@ -21,10 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "NistData.h"
 #include "RunFixture.h"
 
 namespace {
 
+using vortest::JsonArray;
+using vortest::JsonNumber;
 using vortest::RunFixture;
 
 std::string ReadJson(const std::string& name) {
@@ -32,27 +35,6 @@ std::string ReadJson(const std::string& name) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-// The numbers of the flat JSON array stored under key.
-std::vector<double> JsonArray(const std::string& json, const std::string& key) {
-  std::vector<double> values;
-  const size_t at = json.find("\"" + key + "\":");
-  if (at == std::string::npos) return values;
-  const size_t open = json.find('[', at);
-  const size_t close = json.find(']', open);
-  std::string body = json.substr(open + 1, close - open - 1);
-  std::replace(body.begin(), body.end(), ',', ' ');
-  std::istringstream words(body);
-  double v;
-  while (words >> v) values.push_back(v);
-  return values;
-}
-
-double JsonNumber(const std::string& json, const std::string& key) {
-  const size_t at = json.find("\"" + key + "\":");
-  if (at == std::string::npos) return NAN;
-  return std::strtod(json.c_str() + json.find(':', at) + 1, nullptr);
 }
 
 // "<label> : <value>" after the first occurrence of block; NaN if absent.

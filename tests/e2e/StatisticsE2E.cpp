@@ -10,33 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "NistData.h"
 #include "RunFixture.h"
 
 namespace {
 
+using vortest::JsonArray;
+using vortest::JsonNumber;
 using vortest::RunFixture;
-
-// The numbers of the JSON array stored under key (flat arrays only).
-std::vector<double> JsonArray(const std::string& json, const std::string& key) {
-  std::vector<double> values;
-  const size_t at = json.find("\"" + key + "\":");
-  if (at == std::string::npos) return values;
-  const size_t open = json.find('[', at);
-  const size_t close = json.find(']', open);
-  std::string body = json.substr(open + 1, close - open - 1);
-  for (char& c : body)
-    if (c == ',') c = ' ';
-  std::istringstream words(body);
-  double v;
-  while (words >> v) values.push_back(v);
-  return values;
-}
-
-double JsonNumber(const std::string& json, const std::string& key) {
-  const size_t at = json.find("\"" + key + "\":");
-  if (at == std::string::npos) return NAN;
-  return std::strtod(json.c_str() + json.find(':', at) + 1, nullptr);
-}
 
 // "<name>   : <value>" of the standard-error section.
 double StdError(const std::string& report, const std::string& name) {
@@ -150,6 +131,46 @@ TEST_F(StatisticsE2E, NistCertifiedValuesAreReproduced) {
   }
 }
 
+// A weighted straight line minimising sum (w (y - a - b x))^2, solved from the
+// normal equations, with its S^2 and covariances.
+struct LineFit {
+  double a = 0, b = 0, var = 0, ca = 0, cb = 0, cab = 0;
+  // Sums of the normal equations and their determinant.
+  double s0 = 0, s1 = 0, s2 = 0, det = 0;
+};
+
+LineFit FitLine(const std::vector<double>& x, const std::vector<double>& y,
+                const std::vector<double>& w) {
+  double s0 = 0, s1 = 0, s2 = 0, t0 = 0, t1 = 0;
+  for (size_t i = 0; i < y.size(); i++) {
+    const double q = w[i] * w[i];
+    s0 += q;
+    s1 += q * x[i];
+    s2 += q * x[i] * x[i];
+    t0 += q * y[i];
+    t1 += q * x[i] * y[i];
+  }
+  LineFit fit;
+  const double det = s0 * s2 - s1 * s1;
+  fit.s0 = s0;
+  fit.s1 = s1;
+  fit.s2 = s2;
+  fit.det = det;
+  fit.a = (s2 * t0 - s1 * t1) / det;
+  fit.b = (s0 * t1 - s1 * t0) / det;
+  double f = 0;
+  for (size_t i = 0; i < y.size(); i++) {
+    const double r = w[i] * (y[i] - fit.a - fit.b * x[i]);
+    f += r * r;
+  }
+  // Only the two sensitive parameters take part in S^2 and C.
+  fit.var = f / static_cast<double>(y.size() - 2);
+  fit.ca = fit.var * s2 / det;
+  fit.cb = fit.var * s0 / det;
+  fit.cab = -fit.var * s1 / det;
+  return fit;
+}
+
 // A weighted straight line at its least-squares solution, against the
 // statistics computed here from the normal equations.
 TEST_F(StatisticsE2E, WeightedLineMatchesIndependentStatistics) {
@@ -161,28 +182,10 @@ TEST_F(StatisticsE2E, WeightedLineMatchesIndependentStatistics) {
     SCOPED_TRACE(scale);
     std::vector<double> w = {1.0, 2.0, 0.5, 1.0, 1.5, 0.8};
     for (double& v : w) v *= scale;
-    // Minimise sum (w (y - a - b x))^2.
-    double s0 = 0, s1 = 0, s2 = 0, t0 = 0, t1 = 0;
-    for (size_t i = 0; i < x.size(); i++) {
-      const double q = w[i] * w[i];
-      s0 += q;
-      s1 += q * x[i];
-      s2 += q * x[i] * x[i];
-      t0 += q * y[i];
-      t1 += q * x[i] * y[i];
-    }
-    const double det = s0 * s2 - s1 * s1;
-    const double a = (s2 * t0 - s1 * t1) / det;
-    const double b = (s0 * t1 - s1 * t0) / det;
-    double f = 0;
-    std::vector<double> res;
-    for (size_t i = 0; i < x.size(); i++) {
-      const double r = w[i] * (y[i] - a - b * x[i]);
-      res.push_back(r);
-      f += r * r;
-    }
-    const double var = f / 4.0;
-    const double ca = var * s2 / det, cb = var * s0 / det, cab = -var * s1 / det;
+    const LineFit fit = FitLine(x, y, w);
+    const double s0 = fit.s0, s1 = fit.s1, s2 = fit.s2, det = fit.det;
+    const double a = fit.a, b = fit.b, var = fit.var;
+    const double ca = fit.ca, cb = fit.cb, cab = fit.cab;
     const double t = 2.7764451051977934;  // Student t, 4 dof, 0.975
 
     WriteCase("line", {"aa", "bb"}, x, y, w, Params({"aa", "bb"}, {a, b}),
@@ -345,38 +348,6 @@ TEST_F(StatisticsE2E, ObjectiveWithoutObservationsIsRefused) {
 // normal equations: with g = (1, x) the prediction's sensitivities,
 // sigma = sqrt(g^T S^2 (J^T J)^-1 g) and the limits v -/+ t sigma. The x
 // values past the observed ones feed the predictions only.
-struct LineFit {
-  double a = 0, b = 0, var = 0, ca = 0, cb = 0, cab = 0;
-};
-
-LineFit FitLine(const std::vector<double>& x, const std::vector<double>& y,
-                const std::vector<double>& w) {
-  double s0 = 0, s1 = 0, s2 = 0, t0 = 0, t1 = 0;
-  for (size_t i = 0; i < y.size(); i++) {
-    const double q = w[i] * w[i];
-    s0 += q;
-    s1 += q * x[i];
-    s2 += q * x[i] * x[i];
-    t0 += q * y[i];
-    t1 += q * x[i] * y[i];
-  }
-  LineFit fit;
-  const double det = s0 * s2 - s1 * s1;
-  fit.a = (s2 * t0 - s1 * t1) / det;
-  fit.b = (s0 * t1 - s1 * t0) / det;
-  double f = 0;
-  for (size_t i = 0; i < y.size(); i++) {
-    const double r = w[i] * (y[i] - fit.a - fit.b * x[i]);
-    f += r * r;
-  }
-  // Only the two sensitive parameters take part in S^2 and C.
-  fit.var = f / static_cast<double>(y.size() - 2);
-  fit.ca = fit.var * s2 / det;
-  fit.cb = fit.var * s0 / det;
-  fit.cab = -fit.var * s1 / det;
-  return fit;
-}
-
 struct PredictionRow {
   double value = NAN, sd = NAN, lower = NAN, upper = NAN;
   bool computed = false;
