@@ -11,6 +11,7 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
+#include "core/Processes.h"
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "core/ReportWriters.h"
@@ -31,12 +32,6 @@ const char* kFile = "LevenbergAlgorithm.cpp";
 
 // Starts finished so far in this process; feeds only the progress percentage.
 int GMLcount = 0;
-
-int Rank() {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  return rank;
-}
 
 double* NewVector(int n) {
   double* v = new double[static_cast<size_t>(n > 0 ? n : 1)]();
@@ -265,7 +260,7 @@ void LevenbergAlgorithm::Calibrate() {
   m_pStats->CalcStats();
   m_pModel->Bookkeep(true);
 
-  if (Rank() == 0) {
+  if (ProcessNumber() == 0) {
     FILE* file = std::fopen("VorOutput0.txt", "a");
     if (file == nullptr) {
       LogError(ERR_FILE_IO, "Couldn't open VorOutput0.txt for the statistics report");
@@ -354,7 +349,7 @@ double LevenbergAlgorithm::GetMinDist(POINT_ND_STRUCT* pt, PARAMETER_LIST_STRUCT
 }
 
 void LevenbergAlgorithm::CalibrateGML() {
-  const int rank = Rank();
+  const int rank = ProcessNumber();
   const float starts = static_cast<float>(m_NumMultiStarts);
 
   m_CurIter = 0;

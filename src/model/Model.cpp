@@ -16,6 +16,7 @@
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
 #include "core/Precision.h"
+#include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
@@ -591,12 +592,6 @@ constexpr double kCacheTolerance = 1e-10;
 // Objective and observation differences up to this size show no sensitivity.
 constexpr double kInsensitive = 1e-10;
 constexpr const char* kCacheFile = "VorModel0.txt";
-
-int ProcessNumber() {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  return rank;
-}
 
 // Built-in words whose model keeps its state in memory after the first run.
 bool IsDisklessWord(const std::string& word) {

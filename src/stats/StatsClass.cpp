@@ -14,6 +14,7 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
+#include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
@@ -38,18 +39,6 @@ constexpr int kTextSize = 320;
 std::set<std::string>& ResidualFilesOfThisRun() {
   static std::set<std::string> files;
   return files;
-}
-
-int ProcessNumber() {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  return rank;
-}
-
-int NumProcesses() {
-  int size = 1;
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
-  return size;
 }
 
 // SuperMUSE task farming is not built: the model refuses "SuperMUSE yes", so

@@ -12,6 +12,7 @@
 #include "core/EntryPoints.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/Registry.h"
 #include "core/ReportWriters.h"
@@ -28,18 +29,6 @@ constexpr int kTextSize = 320;
 constexpr int kEvalGroupSize = 10;
 
 using SetList = std::vector<std::vector<double>>;
-
-int ProcessNumber() {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  return rank;
-}
-
-int NumProcesses() {
-  int size = 1;
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
-  return size;
-}
 
 // Several processes in one folder overwrite each other's model files.
 void WarnSharedRunFolder(Model* model) {
