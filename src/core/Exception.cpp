@@ -2,6 +2,7 @@
 
 #include <mpi.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -242,6 +243,45 @@ bool IsQuit() {
     m_StopLogged = true;
   }
   return true;
+}
+
+bool StopRequested() {
+  int rank = 0;
+  int size = 1;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  int stop = (rank == 0 && IsQuit()) ? 1 : 0;
+  if (size > 1) MPI_Bcast(&stop, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  return stop != 0;
+}
+
+void LogErrorF(int code, const char* format, ...) {
+  char msg[ERR_MSG_SIZE];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(msg, sizeof(msg), format, args);
+  va_end(args);
+  LogError(code, msg);
+}
+
+void FatalF(int code, const char* format, ...) {
+  char msg[ERR_MSG_SIZE];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(msg, sizeof(msg), format, args);
+  va_end(args);
+  LogError(code, msg);
+  ExitProgram(1);
+}
+
+void FatalAllF(int code, const char* format, ...) {
+  char msg[ERR_MSG_SIZE];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(msg, sizeof(msg), format, args);
+  va_end(args);
+  LogError(code, msg);
+  ExitProgramAll(1);
 }
 
 void IncCtorCount() { m_CTORS++; }

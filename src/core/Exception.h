@@ -56,6 +56,14 @@ extern int gNumErrors;
 
 void InitErrors();
 void LogError(int code, const char* message);
+// LogError with a printf-style message, cut at ERR_MSG_SIZE - 1 characters.
+void LogErrorF(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// LogErrorF followed by ExitProgram(1): a fatal condition met by this process alone.
+[[noreturn]] void FatalF(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// LogErrorF followed by ExitProgramAll(1): a fatal condition every process meets
+// at the same point (every process must call it).
+[[noreturn]] void FatalAllF(int code, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 void ReportErrors();
 void DestroyErrorList(ERROR_MSG_STRUCT* entry);
 int GetErrorCode();
@@ -72,6 +80,10 @@ void MemCheck(const void* pointer, int line, const char* unit);
 [[noreturn]] void EndOfFileFailure(const char* where, const char* fileName);
 
 bool IsQuit();
+// The collective stop test: process 0 tests the stop file and broadcasts its
+// decision, so every process leaves its loop at the same point. Every process
+// of the job must call it at the same point.
+bool StopRequested();
 
 void IncCtorCount();
 void IncDtorCount();

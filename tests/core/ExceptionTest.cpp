@@ -146,6 +146,22 @@ TEST_F(ErrorReportTest, StopFileIsSeenFromItsCreationOnAndLoggedOnce) {
   EXPECT_TRUE(Exists("VorQuit.txt"));
 }
 
+TEST_F(ErrorReportTest, FormattedMessageIsCutAt319CharactersAndStopIsTestedOnce) {
+  EXPECT_EQ(Run([] {
+              LogErrorF(ERR_PARSE, "%s|%d", std::string(400, 'y').c_str(), 5);
+              bool before = StopRequested();
+              std::fclose(std::fopen("VorQuit.txt", "w"));
+              bool after = StopRequested();
+              ReportErrors();
+              std::exit((!before && after) ? kBodyDone : 1);
+            }),
+            kBodyDone);
+  std::string report = Read("VorErrors0.txt");
+  EXPECT_NE(report.find(" : " + std::string(319, 'y') + " \n"), std::string::npos);
+  EXPECT_EQ(report.find("|5"), std::string::npos);
+  EXPECT_NE(report.find("stop file detected"), std::string::npos);
+}
+
 struct FatalCase {
   const char* name;
   void (*call)();
@@ -172,6 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"EndOfFile", [] { EndOfFileFailure("GetNxtDataLine", "vorIn.txt"); },
                   "FILE I/O ERROR             : GetNxtDataLine(): vorIn.txt file input ended "
                   "unexpectedly  \n"},
+        FatalCase{"Formatted", [] { FatalF(ERR_PARSE, "Parameter |%s| : bad value %d", "k", 7); },
+                  "COULDN'T PARSE INPUT       : Parameter |k| : bad value 7 \n"},
         FatalCase{"MemCheck", [] { MemCheck(nullptr, 42, "Unit.cpp"); },
                   "MALLOC/NEW FAILED          : Memory allocation error on line 42 of file "
                   "Unit.cpp! \n"}),
