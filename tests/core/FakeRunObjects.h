@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/AlgorithmABC.h"
+#include "core/ModelABC.h"
 #include "core/Registry.h"
-#include "model/ModelABC.h"
 
 namespace vortest {
 

@@ -17,6 +17,7 @@
 
 #include "core/Exception.h"
 #include "core/ProgramType.h"
+#include "core/RunSettings.h"
 
 namespace vortest {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "FakeRunObjects.h"
+#include "core/ModelABC.h"
 #include "core/Precision.h"
 #include "core/Registry.h"
-#include "model/ModelABC.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "IsolatedRun.h"
 #include "core/AlgorithmABC.h"
 #include "core/Exception.h"
+#include "core/ModelABC.h"
 #include "core/RandomNumbers.h"
-#include "core/ReportWriters.h"
-#include "model/ModelABC.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
 #include "model/ResponseVarGroup.h"
 #include "parameters/ParameterGroup.h"
+#include "run/ReportWriters.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include "../core/FakeRunObjects.h"
 #include "../parameters/GroupRun.h"
 #include "core/Exception.h"
+#include "core/ModelABC.h"
 #include "core/ProgramType.h"
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "dds/DDSAlgorithm.h"
 #include "dds/DiscreteDDSAlgorithm.h"
-#include "model/ModelABC.h"
 #include "parameters/ParameterGroup.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "../core/IsolatedRun.h"
 #include "core/Exception.h"
 #include "core/ProgramType.h"
+#include "core/RunSettings.h"
 
 namespace vortest {
 

@@ -15,6 +15,7 @@
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
 #include "core/Registry.h"
+#include "core/RunSettings.h"
 #include "model/FilePair.h"
 #include "model/Model.h"
 #include "model/ModelCommand.h"

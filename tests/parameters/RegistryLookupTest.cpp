@@ -6,10 +6,10 @@
 
 #include "../core/FakeRunObjects.h"
 #include "GroupRun.h"
+#include "core/ModelABC.h"
 #include "core/Registry.h"
-#include "core/RegistryLookup.h"
-#include "model/ModelABC.h"
 #include "parameters/ParameterGroup.h"
+#include "run/RegistryLookup.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ModelABC.h"
 #include "core/Registry.h"
-#include "model/ModelABC.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
 #include "parameters/ParameterGroup.h"

@@ -2,8 +2,8 @@
 // block, run-record header and lines, optimal set with its design summaries
 // and the algorithm's metrics. Each writer opens the report for appending,
 // writes, closes it and writes the same record to standard output.
-#ifndef VORLANE_CORE_REPORTWRITERS_H
-#define VORLANE_CORE_REPORTWRITERS_H
+#ifndef VORLANE_RUN_REPORTWRITERS_H
+#define VORLANE_RUN_REPORTWRITERS_H
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // Abstract interface through which every program drives a model.
-#ifndef VORLANE_MODEL_MODELABC_H
-#define VORLANE_MODEL_MODELABC_H
+#ifndef VORLANE_CORE_MODELABC_H
+#define VORLANE_CORE_MODELABC_H
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 // replaces its body here.
 #include <cstdio>
 
-#include "core/EntryPoints.h"
 #include "core/Exception.h"
+#include "run/EntryPoints.h"
 
 namespace {
 [[noreturn]] void NotAvailable(const char* program) {

@@ -1,8 +1,8 @@
 // Look-ups through the registered model: parameters, tied parameters and
 // constraints by name, a parameter's name and value text by position, the
 // model's file pairs, and the telescoping correction of candidate values.
-#ifndef VORLANE_CORE_REGISTRYLOOKUP_H
-#define VORLANE_CORE_REGISTRYLOOKUP_H
+#ifndef VORLANE_RUN_REGISTRYLOOKUP_H
+#define VORLANE_RUN_REGISTRYLOOKUP_H
 
 class ParameterABC;
 class TiedParamABC;

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "app/Dispatch.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
+#include "core/RunSettings.h"
 
 int main(int argc, char** argv) {
   // Fixes the start of the elapsed-time clock.

@@ -2,8 +2,8 @@
 // warm start from the best recorded evaluation, the best-objective test and
 // the non-domination test of multi-objective programs. Processes share the
 // records through the working folder only; nothing is exchanged by messages.
-#ifndef VORLANE_CORE_WARMSTART_H
-#define VORLANE_CORE_WARMSTART_H
+#ifndef VORLANE_RUN_WARMSTART_H
+#define VORLANE_RUN_WARMSTART_H
 
 #include <cstddef>
 #include <cstdio>

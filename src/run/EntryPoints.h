@@ -1,6 +1,6 @@
 // Entry functions of the programs, one per program type.
-#ifndef VORLANE_CORE_ENTRYPOINTS_H
-#define VORLANE_CORE_ENTRYPOINTS_H
+#ifndef VORLANE_RUN_ENTRYPOINTS_H
+#define VORLANE_RUN_ENTRYPOINTS_H
 
 void GA_Program(int argc, char** argv);
 void BGA_Program(int argc, char** argv);

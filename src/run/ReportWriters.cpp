@@ -1,4 +1,4 @@
-#include "core/ReportWriters.h"
+#include "run/ReportWriters.h"
 
 #include <mpi.h>
 
@@ -9,9 +9,9 @@
 
 #include "core/AlgorithmABC.h"
 #include "core/Exception.h"
+#include "core/ModelABC.h"
 #include "core/ProgramType.h"
 #include "core/RandomNumbers.h"
-#include "model/ModelABC.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
 #include "model/ResponseVarGroup.h"

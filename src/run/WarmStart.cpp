@@ -1,4 +1,4 @@
-#include "core/WarmStart.h"
+#include "run/WarmStart.h"
 
 #include <mpi.h>
 
@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "core/Exception.h"
+#include "core/ModelABC.h"
 #include "core/ProgramType.h"
 #include "core/Registry.h"
-#include "model/ModelABC.h"
+#include "core/RunSettings.h"
 #include "parameters/ParameterGroup.h"
 #include "parameters/RealParam.h"
 

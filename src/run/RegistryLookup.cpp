@@ -1,8 +1,8 @@
-#include "core/RegistryLookup.h"
+#include "run/RegistryLookup.h"
 
+#include "core/ModelABC.h"
 #include "core/Registry.h"
 #include "model/Model.h"
-#include "model/ModelABC.h"
 #include "model/ObjectiveFunction.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
