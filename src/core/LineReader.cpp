@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/Exception.h"
 #include "core/StringUtility.h"
@@ -236,4 +237,32 @@ int GetMaxLineSizeInString(const char* text) {
   count++;
   if (count > longest) longest = count;
   return longest + 1;
+}
+
+bool ForEachSectionLine(FILE* file, const char* fileName, const char* begin, const char* end,
+                        SectionEnd mode, const std::function<void(char* line)>& f) {
+  std::rewind(file);
+  if (!CheckToken(file, begin)) return false;
+  FindToken(file, end, fileName);
+  std::rewind(file);
+  FindToken(file, begin, fileName);
+  const size_t endLength = std::strlen(end);
+  for (char* line = GetNxtDataLine(file, fileName);; line = GetNxtDataLine(file, fileName)) {
+    const bool atEnd = (mode == SectionEnd::kContains) ? (std::strstr(line, end) != nullptr)
+                                                       : (std::strncmp(line, end, endLength) == 0);
+    if (atEnd) break;
+    // A copy, so that f may read further lines or change the text.
+    std::string copy(line);
+    f(&copy[0]);
+  }
+  return true;
+}
+
+bool ForEachSectionLine(const char* fileName, const char* where, const char* begin, const char* end,
+                        SectionEnd mode, const std::function<void(char* line)>& f) {
+  FILE* file = std::fopen(fileName, "r");
+  if (file == nullptr) FileOpenFailure(where, fileName);
+  const bool found = ForEachSectionLine(file, fileName, begin, end, mode, f);
+  std::fclose(file);
+  return found;
 }

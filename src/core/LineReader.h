@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 
 // Size of the destination buffer the two-argument extraction functions assume:
 // a longer word or field is cut at 319 characters (the file name is refused).
@@ -33,6 +34,21 @@ bool CheckToken(FILE* file, const char* token);
 char* GetNxtDataLine(FILE* file, const char* fileName);
 // The line read last.
 char* GetCurDataLine();
+
+// How the end line of a section is told: it holds the end marker anywhere, or
+// it begins with it.
+enum class SectionEnd { kContains, kBeginsWith };
+// Calls f with a copy of every data line of the section, from the first line
+// holding begin up to its end line, searching the open file from its top.
+// The end marker must stand behind begin before any line is handed on (else
+// MissingTokenFailure ends the run). False, with nothing called and the file
+// rewound, when begin is absent.
+bool ForEachSectionLine(FILE* file, const char* fileName, const char* begin, const char* end,
+                        SectionEnd mode, const std::function<void(char* line)>& f);
+// The same on the named file, opened for the call (FileOpenFailure(where, ...)
+// when it cannot be).
+bool ForEachSectionLine(const char* fileName, const char* where, const char* begin, const char* end,
+                        SectionEnd mode, const std::function<void(char* line)>& f);
 
 // Word extraction. Each returns the position in text from which to continue,
 // or -1 when the line ended with this item. The two-argument forms write into a

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Exception.h"
+#include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
 #include "core/ProgramType.h"
@@ -39,30 +40,13 @@ constexpr int INNER_EVAL_DDS = -11;
 
 bool ReadDDSSection(FILE* file, const char* fileName, const char* begin, const char* end,
                     double* rVal, int* maxIter, bool* userSuppliedInit) {
-  std::rewind(file);
-  if (!CheckToken(file, begin)) return false;
-  // The end marker must be there before any line of the section is taken.
-  FindToken(file, end, fileName);
-  std::rewind(file);
-  FindToken(file, begin, fileName);
-
-  char* line = GetNxtDataLine(file, fileName);
-  while (std::strstr(line, end) == nullptr) {
-    // The keyword itself is read into a buffer as long as the line, so a long
-    // first word cannot overflow it.
-    std::vector<char> word(std::strlen(line) + 1);
-    if (std::strstr(line, "PerturbationValue") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), rVal);
-    } else if (std::strstr(line, "MaxIterations") != nullptr) {
-      std::sscanf(line, "%s %d", word.data(), maxIter);
-    } else if (std::strstr(line, "UseInitialParamValues") != nullptr) {
-      *userSuppliedInit = true;
-    } else if (std::strstr(line, "UseRandomParamValues") != nullptr) {
-      *userSuppliedInit = false;
-    }
-    line = GetNxtDataLine(file, fileName);
-  }
-  return true;
+  KeywordTable keywords;
+  keywords.Real("PerturbationValue", rVal)
+      .Int("MaxIterations", maxIter)
+      .Set("UseInitialParamValues", userSuppliedInit, true)
+      .Set("UseRandomParamValues", userSuppliedInit, false);
+  return ForEachSectionLine(file, fileName, begin, end, SectionEnd::kContains,
+                            [&keywords](char* line) { keywords.Take(line); });
 }
 
 void CheckDDSSettings(double rVal, int maxIter) {

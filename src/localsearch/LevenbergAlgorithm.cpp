@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "core/Exception.h"
+#include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
 #include "core/ModelABC.h"
+#include "core/NumberText.h"
 #include "core/Processes.h"
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
@@ -173,41 +175,24 @@ void LevenbergAlgorithm::InitFromFile(const char* path) {
     std::fclose(file);
     return;
   }
-  FindToken(file, "EndLevMar", path);
-  std::rewind(file);
-  FindToken(file, "BeginLevMar", path);
-
-  char* line = GetNxtDataLine(file, path);
-  while (std::strstr(line, "EndLevMar") == nullptr) {
-    // The keyword goes into a buffer as long as the line, so it cannot overflow.
-    std::vector<char> word(std::strlen(line) + 1);
-    if (std::strstr(line, "InitialLambda") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), &m_Lambda);
-    } else if (std::strstr(line, "LambdaScaleFactor") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), &m_LambdaSF);
-    } else if (std::strstr(line, "MoveLimit") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), &m_MoveLimit);
-    } else if (std::strstr(line, "AlgorithmConvergenceValue") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), &m_Converge);
-    } else if (std::strstr(line, "LambdaPhiRatio") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), &m_PhiRatioCV);
-    } else if (std::strstr(line, "LambdaRelReduction") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), &m_PhiRelRedCV);
-    } else if (std::strstr(line, "MaxLambdas") != nullptr) {
-      std::sscanf(line, "%s %d", word.data(), &m_MaxLambdas);
-    } else if (std::strstr(line, "MaxIterations") != nullptr) {
-      std::sscanf(line, "%s %d", word.data(), &m_MaxIter);
-    } else if (std::strstr(line, "NumMultiStarts") != nullptr) {
-      std::sscanf(line, "%s %d", word.data(), &m_NumMultiStarts);
-      if (!m_bMultiStart) m_NumMultiStarts = 1;
-      if (m_NumMultiStarts < 1) m_NumMultiStarts = 1;
-    } else {
-      char msg[ERR_MSG_SIZE];
-      std::snprintf(msg, sizeof(msg), "Unknown token: %s", line);
-      LogError(ERR_FILE_IO, msg);
-    }
-    line = GetNxtDataLine(file, path);
-  }
+  KeywordTable keywords;
+  keywords.Real("InitialLambda", &m_Lambda)
+      .Real("LambdaScaleFactor", &m_LambdaSF)
+      .Real("MoveLimit", &m_MoveLimit)
+      .Real("AlgorithmConvergenceValue", &m_Converge)
+      .Real("LambdaPhiRatio", &m_PhiRatioCV)
+      .Real("LambdaRelReduction", &m_PhiRelRedCV)
+      .Int("MaxLambdas", &m_MaxLambdas)
+      .Int("MaxIterations", &m_MaxIter)
+      .Call("NumMultiStarts", [this](char* line) {
+        m_NumMultiStarts = InputInt(TextAfterFirstWord(line), m_NumMultiStarts, "NumMultiStarts");
+        if (!m_bMultiStart) m_NumMultiStarts = 1;
+        if (m_NumMultiStarts < 1) m_NumMultiStarts = 1;
+      });
+  ForEachSectionLine(file, path, "BeginLevMar", "EndLevMar", SectionEnd::kContains,
+                     [&keywords](char* line) {
+                       if (!keywords.Take(line)) LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
+                     });
   std::fclose(file);
 }
 

@@ -30,28 +30,6 @@ double RandomFraction() { return MyRand() / 2147483647.0; }
   ExitProgram(1);
 }
 
-// Calls f with a copy of every data line of the section; an absent section
-// calls nothing, a missing end marker ends the run.
-template <typename F>
-void ForEachSectionLine(const char* fileName, const char* label, const char* begin, const char* end,
-                        F f) {
-  FILE* file = fopen(fileName, "r");
-  if (file == nullptr) FileOpenFailure(label, fileName);
-  if (!CheckToken(file, begin)) {
-    fclose(file);
-    return;
-  }
-  FindToken(file, end, fileName);
-  rewind(file);
-  FindToken(file, begin, fileName);
-  for (char* line = GetNxtDataLine(file, fileName); strstr(line, end) == nullptr;
-       line = GetNxtDataLine(file, fileName)) {
-    std::string copy(line);
-    f(copy);
-  }
-  fclose(file);
-}
-
 // Splits a parameter line into at most maxFields words; a line that ends
 // before the required number of fields ends the run with the caller's
 // unexpected-end message.
@@ -185,10 +163,12 @@ void ParameterGroup::InitFromFile(const char* fileName) {
 int ParameterGroup::CountParams(const char* fileName) const {
   int count = 0;
   auto add = [&count](const std::string&) { count++; };
-  ForEachSectionLine(fileName, "CountParams()", "BeginParams", "EndParams", add);
-  ForEachSectionLine(fileName, "CountParams()", "BeginIntegerParams", "EndIntegerParams", add);
+  ForEachSectionLine(fileName, "CountParams()", "BeginParams", "EndParams", SectionEnd::kContains,
+                     add);
+  ForEachSectionLine(fileName, "CountParams()", "BeginIntegerParams", "EndIntegerParams",
+                     SectionEnd::kContains, add);
   ForEachSectionLine(fileName, "CountParams()", "BeginCombinatorialParams",
-                     "EndCombinatorialParams", add);
+                     "EndCombinatorialParams", SectionEnd::kContains, add);
   return count;
 }
 
@@ -200,11 +180,12 @@ void ParameterGroup::GetParameterNames(const char* fileName) {
     ExtractString(line.c_str(), word, sizeof(word));
     m_ParamNameList[i++] = word;
   };
-  ForEachSectionLine(fileName, "GetParameterNames()", "BeginParams", "EndParams", take);
+  ForEachSectionLine(fileName, "GetParameterNames()", "BeginParams", "EndParams",
+                     SectionEnd::kContains, take);
   ForEachSectionLine(fileName, "GetParameterNames()", "BeginIntegerParams", "EndIntegerParams",
-                     take);
+                     SectionEnd::kContains, take);
   ForEachSectionLine(fileName, "GetParameterNames()", "BeginCombinatorialParams",
-                     "EndCombinatorialParams", take);
+                     "EndCombinatorialParams", SectionEnd::kContains, take);
 }
 
 int ParameterGroup::GetNextEmptyParamIdx() {
@@ -219,7 +200,8 @@ int ParameterGroup::GetNextEmptyParamIdx() {
 void ParameterGroup::InitRealParams(const char* fileName) {
   m_bExtracted = false;
   ForEachSectionLine(
-      fileName, "InitRealParams()", "BeginParams", "EndParams", [this](const std::string& line) {
+      fileName, "InitRealParams()", "BeginParams", "EndParams", SectionEnd::kContains,
+      [this](const std::string& line) {
         std::vector<std::string> f = SplitFields(line, 4, 8, "InitRealParams()");
         const char* defaults[8] = {"", "", "", "", "none", "none", "none", "free"};
         while (f.size() < 8) f.push_back(defaults[f.size()]);
@@ -266,7 +248,7 @@ void ParameterGroup::InitRealParams(const char* fileName) {
 
 void ParameterGroup::InitIntParams(const char* fileName) {
   ForEachSectionLine(fileName, "InitIntParams()", "BeginIntegerParams", "EndIntegerParams",
-                     [this](const std::string& line) {
+                     SectionEnd::kContains, [this](const std::string& line) {
                        std::vector<std::string> f = SplitFields(line, 4, 4, "InitIntParams()");
                        const int lwr = WordToInt(f[2]);
                        const int upr = WordToInt(f[3]);
@@ -283,39 +265,39 @@ void ParameterGroup::InitIntParams(const char* fileName) {
 }
 
 void ParameterGroup::InitComboParams(const char* fileName) {
-  ForEachSectionLine(fileName, "InitComboParams()", "BeginCombinatorialParams",
-                     "EndCombinatorialParams", [this](const std::string& line) {
-                       const char* caller = "InitComboParams()";
-                       std::vector<char> name(line.size() + 1);
-                       std::vector<char> type(line.size() + 1);
-                       const char* p = line.c_str();
-                       int j = ExtractString(p, name.data(), name.size());
-                       j = ValidateExtraction(j, 0, 3, caller);
-                       p += j;
-                       j = ExtractString(p, type.data(), type.size());
-                       j = ValidateExtraction(j, 1, 3, caller);
-                       const char* rest = p + j;
-                       std::string nm(name.data());
-                       if (nm.size() > PARAM_TEXT_SIZE - 1) nm.resize(PARAM_TEXT_SIZE - 1);
+  ForEachSectionLine(
+      fileName, "InitComboParams()", "BeginCombinatorialParams", "EndCombinatorialParams",
+      SectionEnd::kContains, [this](const std::string& line) {
+        const char* caller = "InitComboParams()";
+        std::vector<char> name(line.size() + 1);
+        std::vector<char> type(line.size() + 1);
+        const char* p = line.c_str();
+        int j = ExtractString(p, name.data(), name.size());
+        j = ValidateExtraction(j, 0, 3, caller);
+        p += j;
+        j = ExtractString(p, type.data(), type.size());
+        j = ValidateExtraction(j, 1, 3, caller);
+        const char* rest = p + j;
+        std::string nm(name.data());
+        if (nm.size() > PARAM_TEXT_SIZE - 1) nm.resize(PARAM_TEXT_SIZE - 1);
 
-                       std::unique_ptr<ParameterABC> param;
-                       if (strcmp(type.data(), "real") == 0) {
-                         param = std::make_unique<ComboDblParam>(nm.c_str(), rest);
-                       } else if (strcmp(type.data(), "integer") == 0) {
-                         param = std::make_unique<ComboIntParam>(nm.c_str(), rest);
-                       } else if (strcmp(type.data(), "string") == 0) {
-                         param = std::make_unique<ComboStrParam>(nm.c_str(), rest);
-                       } else {
-                         char msg[ERR_MSG_SIZE];
-                         snprintf(msg, sizeof(msg),
-                                  "InitComboParams(): unknown combinatorial type |%s|",
-                                  type.data());
-                         Fatal(ERR_FILE_IO, msg);
-                       }
-                       const int idx = GetNextEmptyParamIdx();
-                       m_pList[idx] = std::move(param);
-                       m_NumParams++;
-                     });
+        std::unique_ptr<ParameterABC> param;
+        if (strcmp(type.data(), "real") == 0) {
+          param = std::make_unique<ComboDblParam>(nm.c_str(), rest);
+        } else if (strcmp(type.data(), "integer") == 0) {
+          param = std::make_unique<ComboIntParam>(nm.c_str(), rest);
+        } else if (strcmp(type.data(), "string") == 0) {
+          param = std::make_unique<ComboStrParam>(nm.c_str(), rest);
+        } else {
+          char msg[ERR_MSG_SIZE];
+          snprintf(msg, sizeof(msg), "InitComboParams(): unknown combinatorial type |%s|",
+                   type.data());
+          Fatal(ERR_FILE_IO, msg);
+        }
+        const int idx = GetNextEmptyParamIdx();
+        m_pList[idx] = std::move(param);
+        m_NumParams++;
+      });
 }
 
 void ParameterGroup::InitTiedParams(const char* fileName) {

@@ -7,14 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <set>
 #include <string>
 
 #include "core/Exception.h"
+#include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
 #include "core/ModelABC.h"
+#include "core/NumberText.h"
 #include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/Registry.h"
@@ -252,7 +255,7 @@ void StatsClass::ReadSection(FILE* file, const char* fileName, const char* begin
   }
 }
 
-void StatsClass::ReadIncrements(const char* line, int skip) {
+void StatsClass::ReadIncrements(const char* line, int skip, const char* keyword) {
   const size_t length = std::strlen(line);
   size_t pos = (static_cast<size_t>(skip) < length) ? static_cast<size_t>(skip) : length;
   char word[EXTRACT_WORD_SIZE];
@@ -263,7 +266,7 @@ void StatsClass::ReadIncrements(const char* line, int skip) {
     while ((*rest == ' ') || (*rest == '\t')) rest++;
     if ((*rest == '\0') || (*rest == '\r') || (*rest == '\n')) break;
     int next = ExtractString(line + pos, word);
-    m_pDiffInc[static_cast<size_t>(count)] = std::atof(word);
+    m_pDiffInc[static_cast<size_t>(count)] = InputReal(word, 0.0, keyword);
     count++;
     if (next < 0) break;
     pos += static_cast<size_t>(next);
@@ -276,126 +279,140 @@ void StatsClass::ReadIncrements(const char* line, int skip) {
 }
 
 void StatsClass::HandleKeyword(char* line, bool mainSection) {
-  char word[EXTRACT_WORD_SIZE];
-  char value[EXTRACT_WORD_SIZE];
-
   // Second blank-separated word, lower-cased (empty when there is none).
-  auto secondWord = [&]() {
+  auto secondWord = [](const char* text, char* value) {
+    char word[EXTRACT_WORD_SIZE];
     value[0] = '\0';
-    int pos = ExtractString(line, word);
-    if (pos >= 0) ExtractString(line + pos, value);
+    int pos = ExtractString(text, word);
+    if (pos >= 0) ExtractString(text + pos, value);
     MyStrLwr(value);
   };
+  // A keyword whose value picks one of several settings: the first name the
+  // value holds wins; -1 (the setting stays as it was) when it names none.
+  struct Choice {
+    const char* name;
+    int setting;
+  };
+  auto choose = [&secondWord](const char* text, std::initializer_list<Choice> choices) {
+    char value[EXTRACT_WORD_SIZE];
+    secondWord(text, value);
+    for (const Choice& c : choices) {
+      if (std::strstr(value, c.name) != nullptr) return c.setting;
+    }
+    return -1;
+  };
 
-  if (std::strstr(line, "DiffType") != nullptr) {
-    secondWord();
-    if (std::strstr(value, "forward") != nullptr)
-      m_DiffType = FD_FORWARD;
-    else if (std::strstr(value, "outside") != nullptr)
-      m_DiffType = FD_OUTSIDE_CENTRAL;
-    else if (std::strstr(value, "parabolic") != nullptr)
-      m_DiffType = FD_PARABOLIC;
-    else if (std::strstr(value, "best-fit") != nullptr)
-      m_DiffType = FD_BEST_FIT;
-  } else if (std::strstr(line, "DiffIncType") != nullptr) {
-    secondWord();
-    if (std::strstr(value, "range-relative") != nullptr)
-      m_DiffIncType = FD_RANGE_REL;
-    else if (std::strstr(value, "value-relative") != nullptr)
-      m_DiffIncType = FD_VALUE_REL;
-    else if (std::strstr(value, "absolute") != nullptr)
-      m_DiffIncType = FD_ABSOLUTE;
-    else if (std::strstr(value, "optimal") != nullptr)
-      m_DiffIncType = FD_OPTIMAL;
-  } else if (std::strstr(line, "DiffRelIncrement") != nullptr) {
-    MyStrLwr(line);
-    ReadIncrements(line, 16);
-    m_DiffIncType = FD_RANGE_REL;
-  } else if (std::strstr(line, "DiffIncrement") != nullptr) {
-    MyStrLwr(line);
-    ReadIncrements(line, 13);
-  } else if (std::strstr(line, "DiffMinIncrement") != nullptr) {
-    std::sscanf(line, "DiffMinIncrement %lf", &m_MinInc);
-  } else if (std::strstr(line, "CI_Pct") != nullptr) {
-    double pct = m_CIPct;
-    if (std::sscanf(line, "%319s %lf", word, &pct) == 2) {
-      // A level of 0 or 100 has no finite quantile.
-      if ((pct > 0.0) && (pct < 100.0)) {
-        m_CIPct = pct;
-      } else {
-        char msg[kTextSize];
-        std::snprintf(msg, sizeof(msg),
-                      "CI_Pct must lie between 0 and 100 (exclusive); using the default of 95");
-        LogError(ERR_BAD_ARGS, msg);
-        m_CIPct = 95.0;
-      }
-    }
-  } else if (std::strstr(line, "Default") != nullptr) {
-    m_bNoStats = false;
-    m_bStdDev = m_bStdErr = m_bCorrCoeff = true;
-    m_bNormPlot = m_bBeale = m_bLinssen = m_bCooksD = m_bDFBETAS = m_bMatrices = false;
-    m_bConfidence = m_bSensitivity = m_bRunsTest = m_bMMRI = false;
-    m_bAutorun = false;
-    m_bExcludeParams = m_bExcludeObs = true;
-    m_bBestBoxCox = false;
-  } else if (std::strstr(line, "AllStats") != nullptr) {
-    m_bNoStats = false;
-    m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = true;
-    m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = true;
-    m_bRunsTest = m_bMMRI = true;
-    m_bExcludeParams = m_bExcludeObs = m_bBestBoxCox = m_bAutorun = true;
-  } else if (std::strstr(line, "NoStats") != nullptr) {
-    m_bNoStats = true;
-    m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = false;
-    m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = false;
-    m_bRunsTest = m_bMMRI = false;
-    m_bExcludeParams = m_bExcludeObs = m_bBestBoxCox = m_bAutorun = false;
-  } else {
-    // Keywords that switch one statistic on, in the order they are tested.
-    struct StatSwitch {
-      const char* keyword;
-      bool* flag;
-    };
-    const StatSwitch switches[] = {
-        {"BestBoxCox", &m_bBestBoxCox},
-        {"StdDev", &m_bStdDev},
-        {"StdErr", &m_bStdErr},
-        {"CorrCoeff", &m_bCorrCoeff},
-        {"NormPlot", &m_bNormPlot},
-        {"Beale", &m_bBeale},
-        {"Linssen", &m_bLinssen},
-        {"CooksD", &m_bCooksD},
-        {"DFBETAS", &m_bDFBETAS},
-        {"Matrices", &m_bMatrices},
-        {"Confidence", &m_bConfidence},
-        {"Sensitivity", &m_bSensitivity},
-        {"RunsTest", &m_bRunsTest},
-        {"AutorunFunction", &m_bAutorun},
-        {"MMRI", &m_bMMRI},
-    };
-    for (const StatSwitch& s : switches) {
-      if (std::strstr(line, s.keyword) != nullptr) {
-        *s.flag = true;
-        if (mainSection) m_bNoStats = false;
-        return;
-      }
-    }
-    if (std::strstr(line, "ExcludeInsensitiveParameters") != nullptr) {
-      m_bExcludeParams = true;
-    } else if (std::strstr(line, "IncludeInsensitiveParameters") != nullptr) {
-      m_bExcludeParams = false;
-    } else if (std::strstr(line, "ExcludeInsensitiveObservations") != nullptr) {
-      m_bExcludeObs = true;
-    } else if (std::strstr(line, "IncludeInsensitiveObservations") != nullptr) {
-      m_bExcludeObs = false;
-    } else if (mainSection && (std::strstr(line, "WriteResidualsEachIteration") != nullptr)) {
-      m_bWriteIterResiduals = true;
-    } else {
-      char msg[ERR_MSG_SIZE];
-      std::snprintf(msg, sizeof(msg), "Unknown token: %s", line);
-      LogError(ERR_FILE_IO, msg);
-    }
+  KeywordTable keywords;
+  keywords
+      .Call("DiffType",
+            [&](char* text) {
+              const int type = choose(text, {{"forward", FD_FORWARD},
+                                             {"outside", FD_OUTSIDE_CENTRAL},
+                                             {"parabolic", FD_PARABOLIC},
+                                             {"best-fit", FD_BEST_FIT}});
+              if (type >= 0) m_DiffType = static_cast<FiniteDiffType>(type);
+            })
+      .Call("DiffIncType",
+            [&](char* text) {
+              const int type = choose(text, {{"range-relative", FD_RANGE_REL},
+                                             {"value-relative", FD_VALUE_REL},
+                                             {"absolute", FD_ABSOLUTE},
+                                             {"optimal", FD_OPTIMAL}});
+              if (type >= 0) m_DiffIncType = static_cast<FiniteDiffIncType>(type);
+            })
+      .Call("DiffRelIncrement",
+            [this](char* text) {
+              MyStrLwr(text);
+              ReadIncrements(text, 16, "DiffRelIncrement");
+              m_DiffIncType = FD_RANGE_REL;
+            })
+      .Call("DiffIncrement",
+            [this](char* text) {
+              MyStrLwr(text);
+              ReadIncrements(text, 13, "DiffIncrement");
+            })
+      .Call("DiffMinIncrement",
+            [this](char* text) {
+              // The value counts only on a line that begins with the keyword.
+              const char* key = "DiffMinIncrement";
+              if (std::strncmp(text, key, std::strlen(key)) == 0)
+                m_MinInc = InputReal(text + std::strlen(key), m_MinInc, key);
+            })
+      .Call("CI_Pct",
+            [this](char* text) {
+              double pct = m_CIPct;
+              if (ParseReal(TextAfterFirstWord(text), &pct) == NumberStatus::kNone) return;
+              pct = InputReal(TextAfterFirstWord(text), pct, "CI_Pct");
+              // A level of 0 or 100 has no finite quantile.
+              if ((pct > 0.0) && (pct < 100.0)) {
+                m_CIPct = pct;
+              } else {
+                LogError(ERR_BAD_ARGS,
+                         "CI_Pct must lie between 0 and 100 (exclusive); using the default of 95");
+                m_CIPct = 95.0;
+              }
+            })
+      .Call("Default",
+            [this](char*) {
+              m_bNoStats = false;
+              m_bStdDev = m_bStdErr = m_bCorrCoeff = true;
+              m_bNormPlot = m_bBeale = m_bLinssen = m_bCooksD = m_bDFBETAS = m_bMatrices = false;
+              m_bConfidence = m_bSensitivity = m_bRunsTest = m_bMMRI = false;
+              m_bAutorun = false;
+              m_bExcludeParams = m_bExcludeObs = true;
+              m_bBestBoxCox = false;
+            })
+      .Call("AllStats",
+            [this](char*) {
+              m_bNoStats = false;
+              m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = true;
+              m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = true;
+              m_bRunsTest = m_bMMRI = true;
+              m_bExcludeParams = m_bExcludeObs = m_bBestBoxCox = m_bAutorun = true;
+            })
+      .Call("NoStats", [this](char*) {
+        m_bNoStats = true;
+        m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = false;
+        m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = false;
+        m_bRunsTest = m_bMMRI = false;
+        m_bExcludeParams = m_bExcludeObs = m_bBestBoxCox = m_bAutorun = false;
+      });
+  // Keywords that switch one statistic on, in the order they are tested.
+  struct StatSwitch {
+    const char* keyword;
+    bool* flag;
+  };
+  const StatSwitch switches[] = {
+      {"BestBoxCox", &m_bBestBoxCox},
+      {"StdDev", &m_bStdDev},
+      {"StdErr", &m_bStdErr},
+      {"CorrCoeff", &m_bCorrCoeff},
+      {"NormPlot", &m_bNormPlot},
+      {"Beale", &m_bBeale},
+      {"Linssen", &m_bLinssen},
+      {"CooksD", &m_bCooksD},
+      {"DFBETAS", &m_bDFBETAS},
+      {"Matrices", &m_bMatrices},
+      {"Confidence", &m_bConfidence},
+      {"Sensitivity", &m_bSensitivity},
+      {"RunsTest", &m_bRunsTest},
+      {"AutorunFunction", &m_bAutorun},
+      {"MMRI", &m_bMMRI},
+  };
+  for (const StatSwitch& sw : switches) {
+    bool* flag = sw.flag;
+    keywords.Call(sw.keyword, [this, flag, mainSection](char*) {
+      *flag = true;
+      if (mainSection) m_bNoStats = false;
+    });
   }
+  keywords.Set("ExcludeInsensitiveParameters", &m_bExcludeParams, true)
+      .Set("IncludeInsensitiveParameters", &m_bExcludeParams, false)
+      .Set("ExcludeInsensitiveObservations", &m_bExcludeObs, true)
+      .Set("IncludeInsensitiveObservations", &m_bExcludeObs, false);
+  if (mainSection) keywords.Set("WriteResidualsEachIteration", &m_bWriteIterResiduals, true);
+
+  if (!keywords.Take(line)) LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
 }
 
 int StatsClass::WriteMetrics(FILE* file) {
