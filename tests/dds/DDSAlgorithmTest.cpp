@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "../core/FakeRunObjects.h"
-#include "../parameters/GroupRun.h"
+#include "FakeRunObjects.h"
+#include "GroupRun.h"
 #include "core/Exception.h"
 #include "core/ModelABC.h"
 #include "core/ProgramType.h"
@@ -28,6 +28,7 @@ namespace {
 
 using vortest::GroupRun;
 using vortest::kBodyDone;
+using vortest::Lines;
 using vortest::Note;
 
 using Objective = std::function<double(const std::vector<double>&)>;
@@ -93,14 +94,6 @@ std::string Vec(const std::vector<double>& x) {
     s += buf;
   }
   return s;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
 }
 
 // Lines of the main report's run record (those that begin with a digit).

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "../core/IsolatedRun.h"
+#include "IsolatedRun.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ProgramType.h"

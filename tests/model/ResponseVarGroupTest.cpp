@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "../core/FakeRunObjects.h"
-#include "../parameters/GroupRun.h"
+#include "FakeRunObjects.h"
+#include "GroupRun.h"
 #include "core/Registry.h"
 #include "model/ModelBackup.h"
 #include "model/ResponseVar.h"

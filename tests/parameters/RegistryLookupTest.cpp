@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "../core/FakeRunObjects.h"
+#include "FakeRunObjects.h"
 #include "GroupRun.h"
 #include "core/ModelABC.h"
 #include "core/Registry.h"

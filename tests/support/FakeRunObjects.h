@@ -1,24 +1,18 @@
 // Minimal model and algorithm that register themselves like the real ones and
 // note their destruction in a file, so tests can see what was deleted and how often.
-#ifndef VORLANE_TESTS_CORE_FAKERUNOBJECTS_H
-#define VORLANE_TESTS_CORE_FAKERUNOBJECTS_H
+#ifndef VORLANE_TESTS_SUPPORT_FAKERUNOBJECTS_H
+#define VORLANE_TESTS_SUPPORT_FAKERUNOBJECTS_H
 
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include "Text.h"
 #include "core/AlgorithmABC.h"
 #include "core/ModelABC.h"
 #include "core/Registry.h"
 
 namespace vortest {
-
-inline void NoteInFile(const std::string& text, const char* file = "deleted.txt") {
-  FILE* f = std::fopen(file, "a");
-  if (f == nullptr) return;
-  std::fprintf(f, "%s\n", text.c_str());
-  std::fclose(f);
-}
 
 // A model with a plain answer to every call, taken from its fields, for tests
 // to set or override what they look at. It does not register itself.
@@ -67,7 +61,7 @@ class FakeModel : public StubModel {
     m_Digits = 12;
     RegisterModelPtr(this);
   }
-  ~FakeModel() override { NoteInFile(m_Name); }
+  ~FakeModel() override { Note(m_Name, "deleted.txt"); }
   double Execute() override {
     m_Count++;
     return m_Obj;
@@ -86,7 +80,7 @@ class FakeAlgorithm : public AlgorithmABC {
     RegisterAlgPtr(this);
   }
   ~FakeAlgorithm() override {
-    NoteInFile(m_Name);
+    Note(m_Name, "deleted.txt");
     if (m_OnDelete) m_OnDelete();
   }
   void Destroy() override {}

@@ -1,8 +1,8 @@
 // A model whose observations are a C++ function of its parameters, built on
 // the real parameter and observation groups read from "vorIn.txt", so the
 // statistics can be tested without running an outside program.
-#ifndef VORLANE_TESTS_STATS_STATSTESTMODEL_H
-#define VORLANE_TESTS_STATS_STATSTESTMODEL_H
+#ifndef VORLANE_TESTS_SUPPORT_STATSTESTMODEL_H
+#define VORLANE_TESTS_SUPPORT_STATSTESTMODEL_H
 
 #include <functional>
 #include <memory>

@@ -1,15 +1,15 @@
 // Runs each test inside a scratch folder that holds the run's input file and
 // takes the error report, since the code under test reads and writes them by
 // relative names.
-#ifndef VORLANE_TESTS_MODEL_INPUTFOLDERTEST_H
-#define VORLANE_TESTS_MODEL_INPUTFOLDERTEST_H
+#ifndef VORLANE_TESTS_SUPPORT_INPUTFOLDERTEST_H
+#define VORLANE_TESTS_SUPPORT_INPUTFOLDERTEST_H
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "../core/IsolatedRun.h"
+#include "IsolatedRun.h"
 #include "core/Exception.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"

@@ -1,7 +1,7 @@
 // Reading the certified NIST problems stored as flat JSON files under the
-// validation folder.
-#ifndef VORLANE_TESTS_E2E_NISTDATA_H
-#define VORLANE_TESTS_E2E_NISTDATA_H
+// tests' data folder.
+#ifndef VORLANE_TESTS_SUPPORT_NISTDATA_H
+#define VORLANE_TESTS_SUPPORT_NISTDATA_H
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "Text.h"
+
 namespace vortest {
+
+// The data folder of the tests; the environment variable VORLANE_TEST_DATA_DIR
+// overrides it.
+inline std::string TestDataDir() {
+  const char* env = std::getenv("VORLANE_TEST_DATA_DIR");
+  return env ? env : VORLANE_TEST_DATA_DIR;
+}
+
+// The JSON text of the NIST problem name ("Misra1a", ...); empty if missing.
+inline std::string NistJson(const std::string& name) {
+  return ReadFile(TestDataDir() + "/nist/" + name + ".json");
+}
 
 // The numbers of the JSON array stored under key (flat arrays only).
 inline std::vector<double> JsonArray(const std::string& json, const std::string& key) {

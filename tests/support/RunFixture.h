@@ -1,7 +1,7 @@
 // Shared fixture of the end-to-end tests: a fresh folder per test, files
 // written into it, a real run of a deliverable, and the files it leaves.
-#ifndef VORLANE_TESTS_E2E_RUNFIXTURE_H
-#define VORLANE_TESTS_E2E_RUNFIXTURE_H
+#ifndef VORLANE_TESTS_SUPPORT_RUNFIXTURE_H
+#define VORLANE_TESTS_SUPPORT_RUNFIXTURE_H
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "Text.h"
 
 namespace vortest {
 
@@ -39,10 +41,6 @@ inline std::string SerialExe() { return VORLANE_SERIAL_EXE; }
 inline std::string MpiExe() { return VORLANE_MPI_EXE; }
 inline std::string FixtureDir() { return VORLANE_FIXTURE_DIR; }
 inline std::string SourceDir() { return VORLANE_SOURCE_DIR; }
-inline std::string ValidationDir() {
-  const char* env = std::getenv("VORLANE_VALIDATION_DIR");
-  return env ? env : VORLANE_VALIDATION_DIR;
-}
 inline bool MpiAvailable() {
   return std::string(VORLANE_MPI_EXE) != "" && std::string(VORLANE_MPIRUN) != "";
 }
@@ -84,12 +82,7 @@ class RunFixture : public ::testing::Test {
 
   bool Exists(const std::string& rel) const { return fs::exists(dir / rel); }
 
-  std::string Read(const std::string& rel) const {
-    std::ifstream f(dir / rel, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
+  std::string Read(const std::string& rel) const { return ReadFile((dir / rel).string()); }
 
   // Copies a fixture program built by the tests into the folder.
   void CopyFixture(const std::string& name, const std::string& as = "") const {
@@ -105,14 +98,8 @@ class RunFixture : public ::testing::Test {
                       " 2> " + Quote(err.string()) + " < /dev/null";
     int rc = std::system(cmd.c_str());
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    auto slurp = [](const fs::path& p) {
-      std::ifstream f(p, std::ios::binary);
-      std::stringstream ss;
-      ss << f.rdbuf();
-      return ss.str();
-    };
-    r.out = slurp(out);
-    r.err = slurp(err);
+    r.out = ReadFile(out.string());
+    r.err = ReadFile(err.string());
     fs::remove(out);
     fs::remove(err);
     return r;

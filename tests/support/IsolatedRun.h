@@ -1,7 +1,7 @@
 // Runs a piece of code in a child process inside a given folder, so that module state starts
 // fresh and a fatal exit ends only the child. The parent then inspects the files it left.
-#ifndef VORLANE_TESTS_CORE_ISOLATEDRUN_H
-#define VORLANE_TESTS_CORE_ISOLATEDRUN_H
+#ifndef VORLANE_TESTS_SUPPORT_ISOLATEDRUN_H
+#define VORLANE_TESTS_SUPPORT_ISOLATEDRUN_H
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "Text.h"
 #include "core/Exception.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
@@ -97,12 +98,7 @@ class IsolatedRun : public ::testing::Test {
     std::ofstream f(dir / name, std::ios::binary);
     f << content;
   }
-  std::string Read(const std::string& name) const {
-    std::ifstream f(dir / name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  std::string Read(const std::string& name) const { return ReadFile((dir / name).string()); }
   bool Exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
 
   // Runs body in a child inside dir, set up as the entry point does; returns the child's exit

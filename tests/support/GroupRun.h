@@ -1,14 +1,15 @@
 // Runs parameter-group code in a child process inside a fresh folder holding a
 // "vorIn.txt", so that fatal input errors end only the child and the parent
 // can read the error report and the files the child wrote.
-#ifndef VORLANE_TESTS_PARAMETERS_GROUPRUN_H
-#define VORLANE_TESTS_PARAMETERS_GROUPRUN_H
+#ifndef VORLANE_TESTS_SUPPORT_GROUPRUN_H
+#define VORLANE_TESTS_SUPPORT_GROUPRUN_H
 
 #include <cstdio>
 #include <functional>
 #include <string>
 
-#include "../core/IsolatedRun.h"
+#include "IsolatedRun.h"
+#include "Text.h"
 #include "core/LineReader.h"
 
 namespace vortest {
@@ -28,15 +29,6 @@ class GroupRun : public IsolatedRun {
   // The child's error report, written by the exit routine or by ReportErrors.
   std::string Errors() const { return Read("VorErrors0.txt"); }
 };
-
-// Appends a line to a file of the current folder (used by child bodies to
-// hand results to the parent).
-inline void Note(const std::string& text, const char* file = "notes.txt") {
-  FILE* f = std::fopen(file, "a");
-  if (f == nullptr) return;
-  std::fprintf(f, "%s\n", text.c_str());
-  std::fclose(f);
-}
 
 }  // namespace vortest
 
