@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "core/Exception.h"
+#include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
+#include "core/NumberText.h"
 #include "core/Precision.h"
 #include "core/Processes.h"
 #include "core/ProgramType.h"
@@ -412,9 +414,8 @@ void Model::ReadModelKeywords(FILE* file) {
   m_bCaching = ReadYesNo(file, "VorlaneCaching");
 
   if (FindKeywordLine(file, "NumDigitsOfPrecision")) {
-    char first[kWordSize];
-    int digits = m_Precision;
-    if (std::sscanf(GetCurDataLine(), "%319s %d", first, &digits) == 2) m_Precision = digits;
+    m_Precision =
+        InputInt(TextAfterFirstWord(GetCurDataLine()), m_Precision, "NumDigitsOfPrecision");
     if (m_Precision < 1 || m_Precision > 32) {
       LogError(ERR_FILE_IO, "Invalid precision setting - defaulting to 6 digits.");
       m_Precision = 6;
@@ -441,7 +442,7 @@ void Model::ReadModelKeywords(FILE* file) {
     if (std::strcmp(value, "extract") == 0)
       m_BoxCoxLambda = ExtractBoxCoxValue();
     else
-      m_BoxCoxLambda = std::atof(value);
+      m_BoxCoxLambda = InputReal(value, 0.0, "BoxCoxTransformation");
   }
 }
 

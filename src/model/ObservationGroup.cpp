@@ -7,6 +7,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
@@ -34,6 +35,13 @@ struct ObsLine {
   char group[kFieldSize] = "none";
 };
 
+// A number of observation name's line; one that is not finite ends the run
+// naming the observation and what is read.
+double ObsReal(const char* word, const char* name, const char* what) {
+  const std::string subject = std::string("Observation ") + name + ", " + what;
+  return InputReal(word, 0.0, subject.c_str());
+}
+
 // Fields 1 to 6 must each be followed by more text; 7 to 10 may be missing.
 void ParseObsLine(const char* text, ObsLine& obs) {
   char word[kFieldSize];
@@ -45,11 +53,11 @@ void ParseObsLine(const char* text, ObsLine& obs) {
 
   next = ExtractString(text + pos, word, sizeof(word));
   pos += ValidateExtraction(next, 1, 10, kCaller);
-  obs.measured = std::strtod(word, nullptr);
+  obs.measured = ObsReal(word, obs.name, "measured value");
 
   next = ExtractString(text + pos, word, sizeof(word));
   pos += ValidateExtraction(next, 2, 10, kCaller);
-  obs.weight = std::strtod(word, nullptr);
+  obs.weight = ObsReal(word, obs.name, "weight");
 
   char lineWord[kFieldSize];
   next =
@@ -124,7 +132,7 @@ void ObservationGroup::ReadErrorSetting(FILE* file) {
   int next = ExtractString(line.c_str(), word, sizeof(word));
   if (next == -1) return;
   ExtractString(line.c_str() + next, word, sizeof(word));
-  m_FillVal = std::strtod(word, nullptr);
+  m_FillVal = InputReal(word, 0.0, "OnObsError");
 }
 
 void ObservationGroup::AddFile(const char* fileName, const char* obsName) {

@@ -6,6 +6,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/RandomNumbers.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
@@ -53,11 +54,16 @@ std::vector<std::string> SplitFields(const std::string& line, int required, int 
   return fields;
 }
 
-int WordToInt(const std::string& word) {
-  long v = strtol(word.c_str(), nullptr, 10);
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
+// A number of parameter name's line; one that is not finite, or an integer
+// outside the range of an int, ends the run naming the parameter and what is read.
+double ParamReal(const std::string& word, const std::string& name, const char* what) {
+  const std::string subject = "Parameter " + name + ", " + what;
+  return InputReal(word.c_str(), 0.0, subject.c_str());
+}
+
+int ParamInt(const std::string& word, const std::string& name, const char* what) {
+  const std::string subject = "Parameter " + name + ", " + what;
+  return InputInt(word.c_str(), 0, subject.c_str());
 }
 
 // Truncation toward zero that cannot overflow.
@@ -207,8 +213,8 @@ void ParameterGroup::InitRealParams(const char* fileName) {
         while (f.size() < 8) f.push_back(defaults[f.size()]);
         const std::string& name = f[0];
         const std::string& init = f[1];
-        const double lwr = atof(f[2].c_str());
-        const double upr = atof(f[3].c_str());
+        const double lwr = ParamReal(f[2], name, "lower bound");
+        const double upr = ParamReal(f[3], name, "upper bound");
         const bool isRandom = (init == "random");
         const bool isExtract = (init == "extract");
         const bool fixed = (f[7] != "free");
@@ -225,7 +231,7 @@ void ParameterGroup::InitRealParams(const char* fileName) {
             v = lwr + (upr - lwr) * RandomFraction();
           }
         } else {
-          v = atof(init.c_str());
+          v = ParamReal(init, name, "initial value");
         }
 
         const int idx = GetNextEmptyParamIdx();
@@ -250,13 +256,13 @@ void ParameterGroup::InitIntParams(const char* fileName) {
   ForEachSectionLine(fileName, "InitIntParams()", "BeginIntegerParams", "EndIntegerParams",
                      SectionEnd::kContains, [this](const std::string& line) {
                        std::vector<std::string> f = SplitFields(line, 4, 4, "InitIntParams()");
-                       const int lwr = WordToInt(f[2]);
-                       const int upr = WordToInt(f[3]);
+                       const int lwr = ParamInt(f[2], f[0], "lower bound");
+                       const int upr = ParamInt(f[3], f[0], "upper bound");
                        int v = 0;
                        if (f[1] == "random") {
                          v = TruncToInt(lwr + (static_cast<double>(upr) - lwr) * RandomFraction());
                        } else {
-                         v = WordToInt(f[1]);
+                         v = ParamInt(f[1], f[0], "initial value");
                        }
                        const int idx = GetNextEmptyParamIdx();
                        m_pList[idx] = std::make_unique<IntParam>(f[0].c_str(), v, lwr, upr);

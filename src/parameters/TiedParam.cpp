@@ -6,6 +6,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/Precision.h"
 #include "parameters/FixedFormat.h"
 #include "parameters/ParameterABC.h"
@@ -59,11 +60,17 @@ std::vector<std::string> ReadWords(const char* text, int n, const char* context,
   return words;
 }
 
-std::vector<double> ReadCoefficients(const char* text, int n, const char* context,
+// A coefficient of the tied parameter name; one that is not finite ends the run.
+double Coefficient(const std::string& word, const char* name) {
+  const std::string subject = std::string("Tied parameter ") + name + ", coefficient";
+  return InputReal(word.c_str(), 0.0, subject.c_str());
+}
+
+std::vector<double> ReadCoefficients(const char* name, const char* text, int n, const char* context,
                                      std::string* format) {
   std::vector<double> values;
   for (const std::string& w : ReadWords(text, n, context, format)) {
-    values.push_back(atof(w.c_str()));
+    values.push_back(Coefficient(w, name));
   }
   return values;
 }
@@ -135,7 +142,7 @@ TiedParamLin1::TiedParamLin1() { IncCtorCount(); }
 TiedParamLin1::TiedParamLin1(const char* name, const META_PARAMETER* x, const char* text) {
   Construct(&m_Texts, name);
   m_X = *x;
-  const std::vector<double> c = ReadCoefficients(text, 2, "TiedParamLin1()", &m_Texts.format);
+  const std::vector<double> c = ReadCoefficients(name, text, 2, "TiedParamLin1()", &m_Texts.format);
   m_C1 = c[0];
   m_C0 = c[1];
 }
@@ -167,7 +174,7 @@ TiedParamLin2::TiedParamLin2(const char* name, const META_PARAMETER* x1, const M
   Construct(&m_Texts, name);
   m_X1 = *x1;
   m_X2 = *x2;
-  const std::vector<double> c = ReadCoefficients(text, 4, "TiedParamLin2()", &m_Texts.format);
+  const std::vector<double> c = ReadCoefficients(name, text, 4, "TiedParamLin2()", &m_Texts.format);
   m_C3 = c[0];
   m_C2 = c[1];
   m_C1 = c[2];
@@ -207,10 +214,10 @@ TiedParamExp::TiedParamExp(const char* name, const META_PARAMETER* x, const char
   Construct(&m_Texts, name);
   m_X = *x;
   const std::vector<std::string> w = ReadWords(text, 4, "TiedParamExp()", &m_Texts.format);
-  m_Base = (w[0] == "exp") ? NATURAL_BASE : atof(w[0].c_str());
-  m_C2 = atof(w[1].c_str());
-  m_C1 = atof(w[2].c_str());
-  m_C0 = atof(w[3].c_str());
+  m_Base = (w[0] == "exp") ? NATURAL_BASE : Coefficient(w[0], name);
+  m_C2 = Coefficient(w[1], name);
+  m_C1 = Coefficient(w[2], name);
+  m_C0 = Coefficient(w[3], name);
 }
 
 TiedParamExp::~TiedParamExp() { Destroy(); }
@@ -245,11 +252,11 @@ TiedParamLog::TiedParamLog(const char* name, const META_PARAMETER* x, const char
   Construct(&m_Texts, name);
   m_X = *x;
   const std::vector<std::string> w = ReadWords(text, 5, "TiedParamLog()", &m_Texts.format);
-  m_Base = (w[0] == "ln") ? NATURAL_BASE : atof(w[0].c_str());
-  m_C3 = atof(w[1].c_str());
-  m_C2 = atof(w[2].c_str());
-  m_C1 = atof(w[3].c_str());
-  m_C0 = atof(w[4].c_str());
+  m_Base = (w[0] == "ln") ? NATURAL_BASE : Coefficient(w[0], name);
+  m_C3 = Coefficient(w[1], name);
+  m_C2 = Coefficient(w[2], name);
+  m_C1 = Coefficient(w[3], name);
+  m_C0 = Coefficient(w[4], name);
 }
 
 TiedParamLog::~TiedParamLog() { Destroy(); }
@@ -325,7 +332,7 @@ TiedParamSimpleRatio::TiedParamSimpleRatio(const char* name, const META_PARAMETE
   m_P1 = *p1;
   m_P2 = *p2;
   const std::vector<double> c =
-      ReadCoefficients(text, 4, "TiedParamSimpleRatio()", &m_Texts.format);
+      ReadCoefficients(name, text, 4, "TiedParamSimpleRatio()", &m_Texts.format);
   m_C3 = c[0];
   m_C2 = c[1];
   m_C1 = c[2];
@@ -367,7 +374,7 @@ TiedParamComplexRatio::TiedParamComplexRatio(const char* name, const META_PARAME
   m_Y = *y;
   m_Z = *z;
   const std::vector<double> c =
-      ReadCoefficients(text, NUM_COEFFS, "TiedParamComplexRatio()", &m_Texts.format);
+      ReadCoefficients(name, text, NUM_COEFFS, "TiedParamComplexRatio()", &m_Texts.format);
   for (int i = 0; i < NUM_COEFFS; i++) m_Coeffs[i] = c[i];
 }
 
@@ -411,7 +418,7 @@ TiedParamConstant::TiedParamConstant() { IncCtorCount(); }
 
 TiedParamConstant::TiedParamConstant(const char* name, const char* text) {
   Construct(&m_Texts, name);
-  m_Value = ReadCoefficients(text, 1, "TiedParamConstant()", &m_Texts.format)[0];
+  m_Value = ReadCoefficients(name, text, 1, "TiedParamConstant()", &m_Texts.format)[0];
 }
 
 TiedParamConstant::~TiedParamConstant() { Destroy(); }
@@ -434,7 +441,7 @@ TiedParamWsum::TiedParamWsum(const char* name, const META_PARAMETER* refs, int n
                              const char* text) {
   Construct(&m_Texts, name);
   m_Refs.assign(refs, refs + n);
-  m_Weights = ReadCoefficients(text, n, "TiedParamWsum()", &m_Texts.format);
+  m_Weights = ReadCoefficients(name, text, n, "TiedParamWsum()", &m_Texts.format);
 }
 
 TiedParamWsum::~TiedParamWsum() { Destroy(); }
