@@ -202,35 +202,23 @@ void ExitProgramAll(int code) { EndRun(code, true); }
 
 void MemCheck(const void* pointer, int line, const char* unit) {
   if (pointer != nullptr) return;
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "Memory allocation error on line %d of file %s!", line,
-                (unit != nullptr) ? unit : "");
-  LogError(ERR_MALLOC, msg);
-  ExitProgram(1);
+  FatalF(ERR_MALLOC, "Memory allocation error on line %d of file %s!", line,
+         (unit != nullptr) ? unit : "");
 }
 
 void FileOpenFailure(const char* where, const char* fileName) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s(): couldn't open |%s|\n", (where != nullptr) ? where : "",
-                (fileName != nullptr) ? fileName : "");
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
+  FatalF(ERR_FILE_IO, "%s(): couldn't open |%s|\n", (where != nullptr) ? where : "",
+         (fileName != nullptr) ? fileName : "");
 }
 
 void MissingTokenFailure(const char* token, const char* fileName) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "Missing token %s in file %s", (token != nullptr) ? token : "",
-                (fileName != nullptr) ? fileName : "");
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
+  FatalAllF(ERR_FILE_IO, "Missing token %s in file %s", (token != nullptr) ? token : "",
+            (fileName != nullptr) ? fileName : "");
 }
 
 void EndOfFileFailure(const char* where, const char* fileName) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s(): %s file input ended unexpectedly ",
-                (where != nullptr) ? where : "", (fileName != nullptr) ? fileName : "");
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
+  FatalAllF(ERR_FILE_IO, "%s(): %s file input ended unexpectedly ", (where != nullptr) ? where : "",
+            (fileName != nullptr) ? fileName : "");
 }
 
 bool IsQuit() {
@@ -254,32 +242,34 @@ bool StopRequested() {
   return stop != 0;
 }
 
-void LogErrorF(int code, const char* format, ...) {
+namespace {
+void LogErrorV(int code, const char* format, va_list args) {
   char msg[ERR_MSG_SIZE];
+  std::vsnprintf(msg, sizeof(msg), format, args);
+  LogError(code, msg);
+}
+}  // namespace
+
+void LogErrorF(int code, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(msg, sizeof(msg), format, args);
+  LogErrorV(code, format, args);
   va_end(args);
-  LogError(code, msg);
 }
 
 void FatalF(int code, const char* format, ...) {
-  char msg[ERR_MSG_SIZE];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(msg, sizeof(msg), format, args);
+  LogErrorV(code, format, args);
   va_end(args);
-  LogError(code, msg);
   ExitProgram(1);
 }
 
 void FatalAllF(int code, const char* format, ...) {
-  char msg[ERR_MSG_SIZE];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(msg, sizeof(msg), format, args);
+  LogErrorV(code, format, args);
   va_end(args);
-  LogError(code, msg);
   ExitProgramAll(1);
 }
 

@@ -167,11 +167,8 @@ int ExtractFileName(const char* text, char* name, size_t size) {
   size_t length = static_cast<size_t>(end - start);
   if (length + 1 > size) {
     // A cut name would silently name another file.
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg),
-                  "ExtractFileName() : file name longer than %d characters: %.*s...",
-                  static_cast<int>(size > 0 ? size - 1 : 0), 60, text + start);
-    LogError(ERR_PARSE, msg);
+    LogErrorF(ERR_PARSE, "ExtractFileName() : file name longer than %d characters: %.*s...",
+              static_cast<int>(size > 0 ? size - 1 : 0), 60, text + start);
     ExitProgram(1);
   }
   std::memcpy(name, text + start, length);
@@ -182,18 +179,14 @@ int ExtractFileName(const char* text, char* name, size_t size) {
 int ValidateExtraction(int position, int item, int count, const char* caller) {
   if (position != -1) return position;
   if (item == count - 1) return 0;
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s : Unexpected end of input", caller);
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
+  // Input lines are read by every process at the same point.
+  FatalAllF(ERR_FILE_IO, "%s : Unexpected end of input", caller);
 }
 
 int CheckExtraction(int position, int item, int count, const char* caller) {
   if (position != -1) return position;
   if (item == count - 1) return 0;
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s : Unexpected end of input", caller);
-  LogError(ERR_FILE_IO, msg);
+  LogErrorF(ERR_FILE_IO, "%s : Unexpected end of input", caller);
   return -1;
 }
 

@@ -69,7 +69,8 @@ int ExtractFileName(const char* text, char* name, size_t size);
 
 // After ExtractString while reading count items (item = index just read):
 // returns position, 0 when the last item ended the line, otherwise logs
-// "<caller> : Unexpected end of input" and ends the run.
+// "<caller> : Unexpected end of input" and ends the run on every process
+// (input lines are read by every process at the same point).
 int ValidateExtraction(int position, int item, int count, const char* caller);
 // Same, but logs the error and returns -1 instead of ending the run.
 int CheckExtraction(int position, int item, int count, const char* caller);

@@ -40,9 +40,7 @@ const char* const SEED_LABEL = "Seed for Random Nums.  :";
 
 // Fatal refusal of a number file that cannot serve as a table.
 [[noreturn]] void RefuseTable(const std::string& why) {
-  std::string msg = "MyRand(): " + std::string(RANDOM_FILE) + " " + why;
-  LogError(ERR_FILE_IO, msg.c_str());
-  ExitProgram(1);
+  FatalF(ERR_FILE_IO, "MyRand(): %s %s", RANDOM_FILE, why.c_str());
 }
 
 // Reads one line of any length; false at the end of the file.

@@ -15,13 +15,6 @@ struct ComboTexts {
   std::vector<std::string> values;
 };
 
-[[noreturn]] void ComboFailure(const char* kind, const char* what) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s: %s", kind, what);
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
-}
-
 // Splits "initial TAB n TAB v1 TAB ... TAB vn"; a malformed text ends the run.
 // caller is "ComboIntParam()" and the like.
 ComboTexts SplitComboText(const char* text, const char* caller) {
@@ -39,7 +32,7 @@ ComboTexts SplitComboText(const char* text, const char* caller) {
   next = ExtractString(text + pos, field.data(), field.size());
   pos += ValidateExtraction(next, 0, 2, caller);
   long count = std::strtol(field.data(), nullptr, 10);
-  if (count <= 0) ComboFailure(caller, "Invalid number of combinations");
+  if (count <= 0) FatalAllF(ERR_FILE_IO, "%s: Invalid number of combinations", caller);
   if (count > INT_MAX) count = INT_MAX;
 
   while (text[pos] == '\t') pos++;
@@ -80,7 +73,7 @@ int FindInitialIndex(const std::vector<T>& values, const T& initial, const char*
   for (size_t j = 0; j < values.size(); j++) {
     if (values[j] == initial) index = static_cast<int>(j);
   }
-  if (index < 0) ComboFailure(caller, "Invalid initial parameter value");
+  if (index < 0) FatalAllF(ERR_FILE_IO, "%s: Invalid initial parameter value", caller);
   return index;
 }
 }  // namespace

@@ -15,11 +15,7 @@ namespace {
 constexpr int FIXED_TEXT_SIZE = 320;
 
 [[noreturn]] void DoesNotFit(const char* format, double value) {
-  char msg[ERR_MSG_SIZE];
-  snprintf(msg, sizeof(msg), "Parameter value %E does not fit into fixed format of %s\n", value,
-           format);
-  LogError(ERR_FIXED_FMT, msg);
-  ExitProgram(1);
+  FatalF(ERR_FIXED_FMT, "Parameter value %E does not fit into fixed format of %s\n", value, format);
 }
 
 // A field keeps fixed columns only when the whole number fits in it: a wider text would

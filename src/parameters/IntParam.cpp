@@ -64,26 +64,23 @@ void IntParam::SetThreshVal(double lower, double upper, double off) {
 }
 
 double IntParam::SetEstVal(double value) {
-  char msg[ERR_MSG_SIZE];
   int n = RoundToInt(value);
   double violation = 0.0;
   if (n < m_LwrBnd) {
     if (kNameInBoundWarnings) {
-      snprintf(msg, sizeof(msg), "%d < lower bound (%d) (para = %s)", n, m_LwrBnd, m_Name.c_str());
+      LogErrorF(ERR_PRM_BNDS, "%d < lower bound (%d) (para = %s)", n, m_LwrBnd, m_Name.c_str());
     } else {
-      snprintf(msg, sizeof(msg), "%d < lower bound (%d)", n, m_LwrBnd);
+      LogErrorF(ERR_PRM_BNDS, "%d < lower bound (%d)", n, m_LwrBnd);
     }
-    LogError(ERR_PRM_BNDS, msg);
     violation = static_cast<double>(m_LwrBnd) - n;
     n = m_LwrBnd;
   }
   if (n > m_UprBnd) {
     if (kNameInBoundWarnings) {
-      snprintf(msg, sizeof(msg), "%d > upper bound (%d) (para = %s)", n, m_UprBnd, m_Name.c_str());
+      LogErrorF(ERR_PRM_BNDS, "%d > upper bound (%d) (para = %s)", n, m_UprBnd, m_Name.c_str());
     } else {
-      snprintf(msg, sizeof(msg), "%d > upper bound (%d)", n, m_UprBnd);
+      LogErrorF(ERR_PRM_BNDS, "%d > upper bound (%d)", n, m_UprBnd);
     }
-    LogError(ERR_PRM_BNDS, msg);
     violation = static_cast<double>(n) - m_UprBnd;
     n = m_UprBnd;
   }

@@ -26,11 +26,6 @@ constexpr const char* CHECK_VALUE_TEXT = "0.00";
 // Uniform number in [0, 1] from the raw generator.
 double RandomFraction() { return MyRand() / 2147483647.0; }
 
-[[noreturn]] void Fatal(int code, const char* message) {
-  LogError(code, message);
-  ExitProgram(1);
-}
-
 // Splits a parameter line into at most maxFields words; a line that ends
 // before the required number of fields ends the run with the caller's
 // unexpected-end message.
@@ -152,7 +147,7 @@ void ParameterGroup::InitFromFile(const char* fileName) {
   m_NumParams = 0;
   m_bExtracted = false;
   const int count = CountParams(fileName);
-  if (count == 0) Fatal(ERR_FILE_IO, "No parameters specified");
+  if (count == 0) FatalAllF(ERR_FILE_IO, "No parameters specified");
   m_ParamNameList.assign(count, std::string());
   GetParameterNames(fileName);
   m_pList.clear();
@@ -295,10 +290,7 @@ void ParameterGroup::InitComboParams(const char* fileName) {
         } else if (strcmp(type.data(), "string") == 0) {
           param = std::make_unique<ComboStrParam>(nm.c_str(), rest);
         } else {
-          char msg[ERR_MSG_SIZE];
-          snprintf(msg, sizeof(msg), "InitComboParams(): unknown combinatorial type |%s|",
-                   type.data());
-          Fatal(ERR_FILE_IO, msg);
+          FatalAllF(ERR_FILE_IO, "InitComboParams(): unknown combinatorial type |%s|", type.data());
         }
         const int idx = GetNextEmptyParamIdx();
         m_pList[idx] = std::move(param);
@@ -379,11 +371,9 @@ void ParameterGroup::CheckBounds() const {
   for (int i = 0; i < m_NumParams; i++) {
     const ParameterABC* p = m_pList[i].get();
     if (p->GetUprBnd() < p->GetLwrBnd()) {
-      char msg[ERR_MSG_SIZE];
-      snprintf(msg, sizeof(msg),
-               "Parameter (%s) has incorrect bounds (upper bound less than lower bound)\n",
-               p->GetName());
-      Fatal(ERR_FILE_IO, msg);
+      FatalAllF(ERR_FILE_IO,
+                "Parameter (%s) has incorrect bounds (upper bound less than lower bound)\n",
+                p->GetName());
     }
   }
 }
@@ -464,11 +454,9 @@ void ParameterGroup::SubIntoDbase(DatabaseABC* chain) const {
 void ParameterGroup::WriteDatabaseParameter(DatabaseABC* chain, const char* name,
                                             const char* /*text*/) const {
   if (chain != nullptr) {
-    Fatal(ERR_BAD_ARGS, "Database converters are not available in this build");
+    FatalF(ERR_BAD_ARGS, "Database converters are not available in this build");
   }
-  char msg[ERR_MSG_SIZE];
-  snprintf(msg, sizeof(msg), "Parameter |%s| not found in list of database entries!", name);
-  LogError(ERR_PRM_MISMATCH, msg);
+  LogErrorF(ERR_PRM_MISMATCH, "Parameter |%s| not found in list of database entries!", name);
 }
 
 void ParameterGroup::WriteSuperMuseArgs(FILE* file) const {
@@ -494,9 +482,7 @@ void ParameterGroup::CheckTemplateFiles(FilePair* list) const {
       }
     }
     if (!found) {
-      char msg[ERR_MSG_SIZE];
-      snprintf(msg, sizeof(msg), "Parameter |%s| not found in any template file", name.c_str());
-      LogError(ERR_FILE_IO, msg);
+      LogErrorF(ERR_FILE_IO, "Parameter |%s| not found in any template file", name.c_str());
     }
   }
   for (size_t k = 0; k < pipes.size(); k++) {
@@ -512,15 +498,13 @@ void ParameterGroup::CheckMnemonics() const {
     for (size_t q = 0; q < names.size(); q++) {
       if (p == q) continue;
       if (names[q].find(names[p]) != std::string::npos) {
-        char msg[ERR_MSG_SIZE];
-        snprintf(msg, sizeof(msg), "|%s| is a substring of |%s|", names[p].c_str(),
-                 names[q].c_str());
-        LogError(ERR_PRM_NAME, msg);
+        LogErrorF(ERR_PRM_NAME, "|%s| is a substring of |%s|", names[p].c_str(), names[q].c_str());
         failed = true;
       }
     }
   }
-  if (failed) ExitProgram(1);
+  // Every process builds the same group and meets the same names.
+  if (failed) ExitProgramAll(1);
 }
 
 int GetMaxLineSize(FILE* file) {

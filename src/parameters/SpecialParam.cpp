@@ -15,11 +15,8 @@ constexpr const char* READER = "InitSpecialParams()";
 // Constraints belong to the constrained objectives, which this build lacks;
 // a parameter that follows one cannot be served.
 [[noreturn]] void ConstraintsUnavailable(const char* name) {
-  char msg[ERR_MSG_SIZE];
-  snprintf(msg, sizeof(msg),
-           "Special parameter |%s|: BestConstraint is not available in this build", name);
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
+  FatalF(ERR_FILE_IO, "Special parameter |%s|: BestConstraint is not available in this build",
+         name);
 }
 
 }  // namespace

@@ -17,13 +17,6 @@ namespace {
 // selects the natural exponential and logarithm.
 constexpr double NATURAL_BASE = 2.718;
 
-[[noreturn]] void EndOfInput(const char* context) {
-  char msg[ERR_MSG_SIZE];
-  snprintf(msg, sizeof(msg), "%s : Unexpected end of input", context);
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
-}
-
 // "free" unless the trimmed text is a fixed format the formatter applies.
 std::string ParseFormat(const char* text) {
   if (text == nullptr) return "free";
@@ -47,7 +40,7 @@ std::vector<std::string> ReadWords(const char* text, int n, const char* context,
   for (int i = 0; i < n; i++) {
     char word[EXTRACT_WORD_SIZE];
     int j = ExtractString(p, word);
-    if (word[0] == '\0') EndOfInput(context);
+    if (word[0] == '\0') FatalAllF(ERR_FILE_IO, "%s : Unexpected end of input", context);
     words.emplace_back(word);
     j = ValidateExtraction(j, i, n, context);
     if (i < n - 1) {
@@ -477,11 +470,6 @@ namespace {
 
 constexpr const char* READER = "InitTiedParams()";
 
-[[noreturn]] void TiedInputError(const char* msg) {
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
-}
-
 // The next word of *p, which must be followed by more text when required;
 // *p moves behind the word (to the end of the text when it ended the line).
 std::string NextWord(const char** p, bool mustContinue) {
@@ -497,11 +485,9 @@ std::unique_ptr<TiedParamABC> ParseTiedLine(const char* line, const ParameterGro
   const std::string name = NextWord(&p, true);
   const std::string countWord = NextWord(&p, true);
   const int np = atoi(countWord.c_str());
-  char msg[ERR_MSG_SIZE];
   if (np < 0) {
-    snprintf(msg, sizeof(msg), "InitTiedParams(): negative # of params (%d) for |%s|", np,
-             name.c_str());
-    TiedInputError(msg);
+    FatalAllF(ERR_FILE_IO, "InitTiedParams(): negative # of params (%d) for |%s|", np,
+              name.c_str());
   }
   if (np == 0) return std::make_unique<TiedParamConstant>(name.c_str(), p);
 
@@ -510,8 +496,7 @@ std::unique_ptr<TiedParamABC> ParseTiedLine(const char* line, const ParameterGro
     const std::string ref = NextWord(&p, k < np - 1);
     const META_PARAMETER meta = group->GetMetaParam(ref.c_str());
     if (meta.type == 0 || meta.pParam == nullptr) {
-      snprintf(msg, sizeof(msg), "InitTiedParams(): unknown parameter |%s|", ref.c_str());
-      TiedInputError(msg);
+      FatalAllF(ERR_FILE_IO, "InitTiedParams(): unknown parameter |%s|", ref.c_str());
     }
     refs.push_back(meta);
   }
@@ -542,12 +527,10 @@ std::unique_ptr<TiedParamABC> ParseTiedLine(const char* line, const ParameterGro
       return std::make_unique<TiedDistXY>(n, &refs[0], &refs[1], &refs[2], &refs[3], rest);
     }
   } else {
-    snprintf(msg, sizeof(msg), "InitTiedParams(): unknown relationship type |%s|", kind.c_str());
-    TiedInputError(msg);
+    FatalAllF(ERR_FILE_IO, "InitTiedParams(): unknown relationship type |%s|", kind.c_str());
   }
-  snprintf(msg, sizeof(msg), "InitTiedParams(): invalid # of params (%d) for type (%s)", np,
-           kind.c_str());
-  TiedInputError(msg);
+  FatalAllF(ERR_FILE_IO, "InitTiedParams(): invalid # of params (%d) for type (%s)", np,
+            kind.c_str());
 }
 
 }  // namespace

@@ -34,10 +34,7 @@ FILE* OpenReport() {
   FILE* file = std::fopen(name, "a");
   if (file == nullptr && !m_bOpenFailureLogged) {
     m_bOpenFailureLogged = true;
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Couldn't open %s, report records go to standard output only",
-                  name);
-    LogError(ERR_FILE_IO, msg);
+    LogErrorF(ERR_FILE_IO, "Couldn't open %s, report records go to standard output only", name);
   }
   return file;
 }
