@@ -5,6 +5,7 @@
 #include "app/Dispatch.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
 
@@ -15,8 +16,7 @@ int main(int argc, char** argv) {
   double t0 = GetElapsedTics();
   MPI_Init(&argc, &argv);
   double t1 = GetElapsedTics();
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  const int rank = ProcessNumber();
   if (rank == 0) std::printf("Starting up MPI required %lf seconds\n", t1 - t0);
 
   SetVorExePath((argc > 0) ? argv[0] : "");

@@ -10,6 +10,7 @@
 
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
+#include "core/Processes.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 
@@ -83,7 +84,7 @@ const char* GetErrorName(int code) {
 }
 
 void InitErrors() {
-  MPI_Comm_rank(MPI_COMM_WORLD, &m_Id);
+  m_Id = ProcessNumber();
   std::snprintf(m_ErrorFile, sizeof(m_ErrorFile), "VorErrors%d.txt", m_Id);
   DestroyErrorList(m_ErrList.pNxt);
   m_ErrList.errCode = ERR_NO_ERROR;
@@ -233,12 +234,8 @@ bool IsQuit() {
 }
 
 bool StopRequested() {
-  int rank = 0;
-  int size = 1;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
-  int stop = (rank == 0 && IsQuit()) ? 1 : 0;
-  if (size > 1) MPI_Bcast(&stop, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  int stop = (ProcessNumber() == 0 && IsQuit()) ? 1 : 0;
+  if (NumProcesses() > 1) MPI_Bcast(&stop, 1, MPI_INT, 0, MPI_COMM_WORLD);
   return stop != 0;
 }
 

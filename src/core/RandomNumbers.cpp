@@ -15,6 +15,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/Processes.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
 
@@ -107,8 +108,7 @@ void LoadTable() {
 }  // namespace
 
 int ReadRandomSeed(void) {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  const int rank = ProcessNumber();
 
   char* name = GetInFileName();
   FILE* file = fopen(name, "r");

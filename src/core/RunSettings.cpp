@@ -9,6 +9,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/Processes.h"
 #include "core/StringUtility.h"
 
 namespace {
@@ -224,9 +225,7 @@ char* GetDynFileName(const char* modelName) {
 }
 
 char* MyTempName(char* buffer) {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  std::snprintf(buffer, RUN_NAME_SIZE, "VorTemp_%02d_%02d.txt", rank, m_TempCounter);
+  std::snprintf(buffer, RUN_NAME_SIZE, "VorTemp_%02d_%02d.txt", ProcessNumber(), m_TempCounter);
   m_TempCounter++;
   return buffer;
 }

@@ -120,28 +120,28 @@ void CopyIntoRunFolder(const std::string& file) {
 Construction
 ******************************************************************************/
 Model::Model() {
-  // 1. Registered first, so that a fatal exit during construction releases
+  // Registered first, so that a fatal exit during construction releases
   // what was built so far (the copies in the run folder included).
   RegisterModelPtr(this);
   RememberWorkingFolder();
   m_InFile = GetInFileName();
   m_ExeOut = GetVorExeOut();
 
-  // 2.
+  // The files copied into the run folder, removed again at the end.
   m_pFileList = new FileList("Vorlane");
   MemCheck(m_pFileList, __LINE__, "Model.cpp");
 
-  // 3.
   FILE* file = std::fopen(m_InFile.c_str(), "r");
   if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
 
-  // 4. Required keywords, before anything is created.
+  // Required keywords, before anything is created.
   FindToken(file, "BeginFilePairs", m_InFile.c_str());
   FindToken(file, "EndFilePairs", m_InFile.c_str());
   std::rewind(file);
   FindToken(file, "ModelExecutable", m_InFile.c_str());
 
-  // 5.-7.
+  // Run folder, model command, file pairs, extra files and folders, and the
+  // model's own keywords.
   InitRunFolder(file);
   InitModelCommand(file);
   ReadFilePairs(file);
@@ -149,28 +149,28 @@ Model::Model() {
   InitExtraDirs(file);
   ReadModelKeywords(file);
 
-  // 8.
   std::fclose(file);
 
-  // 9. Database converters.
+  // Database converters.
   file = std::fopen(m_InFile.c_str(), "r");
   if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
   bool converters = CheckToken(file, "BeginTypeConversion");
   std::fclose(file);
   if (converters) NotAvailable("Database conversion (BeginTypeConversion)");
 
-  // 10.
+  // Parameters, which take their extracted initial values from the model
+  // input files of the file pairs.
   m_pParamGroup = new ParameterGroup(m_pFilePairs);
   MemCheck(m_pParamGroup, __LINE__, "Model.cpp");
   m_pParamGroup->CheckBounds();
 
-  // 11.
+  // Observations, for the objectives that compare with them.
   if (m_ObjFuncId == OBJ_FUNC_WSSE || m_ObjFuncId == OBJ_FUNC_SAWE) {
     m_pObsGroup = new ObservationGroup();
     MemCheck(m_pObsGroup, __LINE__, "Model.cpp");
   }
 
-  // 12.
+  // The objective.
   switch (m_ObjFuncId) {
     case OBJ_FUNC_WSSE:
       m_pObjFunc = new WSSE(m_pObsGroup, m_bBoxCox, m_BoxCoxLambda);
@@ -190,26 +190,23 @@ Model::Model() {
   MemCheck(m_pObjFunc, __LINE__, "Model.cpp");
   m_bMultiObjProblem = (m_pObjFunc->CalcMultiObjFunc(nullptr, -1) > 1);
 
-  // 13. Special parameters find the objective's constraints by name, so the
+  // Special parameters find the objective's constraints by name, so the
   // objective exists first.
   m_pParamGroup->InitSpecialParams(m_InFile.c_str());
   m_pParamGroup->CheckTemplateFiles(m_pFilePairs);
   m_pParamGroup->CheckMnemonics();
 
-  // 14.
   if (m_bSurrogate) NotAvailable("The surrogate approach (SurrogateApproach)");
 
-  // 15.
   CheckGlobalSensitivity();
 
-  // 16.
+  // Parameter correction.
   file = std::fopen(m_InFile.c_str(), "r");
   if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
   bool correction = CheckToken(file, "BeginParameterCorrection");
   std::fclose(file);
   if (correction) NotAvailable("Parameter correction (BeginParameterCorrection)");
 
-  // 17.
   IncCtorCount();
 }
 
@@ -244,9 +241,7 @@ void Model::InitRunFolder(FILE* file) {
     ExitProgram(1);
   }
 
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s%d", m_DirName, rank);
+  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s%d", m_DirName, ProcessNumber());
   if (!MakeFolder(GetExeDirName())) {
     char msg[ERR_MSG_SIZE];
     std::snprintf(msg, sizeof(msg), "Unable to create the run folder |%s|", GetExeDirName());
@@ -258,8 +253,8 @@ void Model::InitRunFolder(FILE* file) {
   // the error report still belongs in the working folder. A path too long
   // for the name buffer keeps the plain name.
   char report[ERR_MSG_SIZE + 64];
-  const int reportLen =
-      std::snprintf(report, sizeof(report), "%s/VorErrors%d.txt", GetWorkingFolder(), rank);
+  const int reportLen = std::snprintf(report, sizeof(report), "%s/VorErrors%d.txt",
+                                      GetWorkingFolder(), ProcessNumber());
   if (reportLen > 0 && reportLen < ERR_MSG_SIZE) SetErrorFile(report);
 }
 

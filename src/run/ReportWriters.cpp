@@ -10,6 +10,7 @@
 #include "core/AlgorithmABC.h"
 #include "core/Exception.h"
 #include "core/ModelABC.h"
+#include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/RandomNumbers.h"
 #include "model/ObjectiveFunction.h"
@@ -80,9 +81,7 @@ void SummaryNotAvailable() {
 }  // namespace
 
 const char* GetReportFileName() {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  std::snprintf(m_ReportName, sizeof(m_ReportName), "VorOutput%d.txt", rank);
+  std::snprintf(m_ReportName, sizeof(m_ReportName), "VorOutput%d.txt", ProcessNumber());
   return m_ReportName;
 }
 
@@ -238,11 +237,9 @@ int m_InnerItems = 0;
 }  // namespace
 
 void WriteStatus(STATUS_STRUCT* status) {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  if (rank != 0 || status == nullptr) return;
+  if (ProcessNumber() != 0 || status == nullptr) return;
   char name[REPORT_NAME_SIZE];
-  std::snprintf(name, sizeof(name), "VorStatus%d.txt", rank);
+  std::snprintf(name, sizeof(name), "VorStatus%d.txt", ProcessNumber());
   std::remove(name);
   FILE* file = std::fopen(name, "w");
   if (file == nullptr) return;
