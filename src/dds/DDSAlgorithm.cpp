@@ -38,6 +38,9 @@ constexpr int INNER_EVAL_DDS = -11;
 // Pieces shared by the DDS kinds
 // ---------------------------------------------------------------------------
 
+DDSMembers::DDSMembers(ModelABC* model) : m_pModel(model) {}
+DDSMembers::~DDSMembers() = default;
+
 bool ReadDDSSection(FILE* file, const char* fileName, const char* begin, const char* end,
                     double* rVal, int* maxIter, bool* userSuppliedInit) {
   KeywordTable keywords;
@@ -241,11 +244,10 @@ void DDSWarmStart(ModelABC* model) {
   if (Model* fileModel = dynamic_cast<Model*>(model)) fileModel->SetCounter(lastRun);
 }
 
-void DDSCalibrate(AlgorithmABC* algorithm, ModelABC* model, StatsClass** stats) {
+void DDSCalibrate(AlgorithmABC* algorithm, ModelABC* model, std::unique_ptr<StatsClass>* stats) {
   if (*stats == nullptr) {
-    *stats = new StatsClass(model);
-    MemCheck(*stats, __LINE__, "DDSAlgorithm");
-    RegisterStatsPtr(*stats);
+    *stats = std::make_unique<StatsClass>(model);
+    RegisterStatsPtr(stats->get());
   }
   algorithm->Optimize();
   // Collective: every process enters it; the statistics describe process 0's
@@ -262,12 +264,11 @@ void DDSCalibrate(AlgorithmABC* algorithm, ModelABC* model, StatsClass** stats) 
   (*stats)->WriteStats(stdout);
 }
 
-void DestroyDDSStats(StatsClass** stats) {
+void DestroyDDSStats(std::unique_ptr<StatsClass>* stats) {
   if (*stats == nullptr) return;
-  UnregisterStatsPtr(*stats);
+  UnregisterStatsPtr(stats->get());
   (*stats)->Destroy();
-  delete *stats;
-  *stats = nullptr;
+  stats->reset();
 }
 
 // ---------------------------------------------------------------------------

@@ -110,18 +110,13 @@ LevenbergAlgorithm::LevenbergAlgorithm(ModelABC* model, bool multiStart) {
   m_pDmat = NewMatrix(np, nobs);
   m_pScale = NewMatrix(np, np);
 
-  m_pBaseBkup = new ModelBackup(model);
-  MemCheck(m_pBaseBkup, __LINE__, kFile);
-  m_pTrialBkup1 = new ModelBackup(model);
-  MemCheck(m_pTrialBkup1, __LINE__, kFile);
-  m_pTrialBkup2 = new ModelBackup(model);
-  MemCheck(m_pTrialBkup2, __LINE__, kFile);
-  m_pTrialBkup3 = new ModelBackup(model);
-  MemCheck(m_pTrialBkup3, __LINE__, kFile);
+  m_pBaseBkup = std::make_unique<ModelBackup>(model);
+  m_pTrialBkup1 = std::make_unique<ModelBackup>(model);
+  m_pTrialBkup2 = std::make_unique<ModelBackup>(model);
+  m_pTrialBkup3 = std::make_unique<ModelBackup>(model);
 
-  m_pStats = new StatsClass(model);
-  MemCheck(m_pStats, __LINE__, kFile);
-  RegisterStatsPtr(m_pStats);
+  m_pStats = std::make_unique<StatsClass>(model);
+  RegisterStatsPtr(m_pStats.get());
 
   InitFromFile(GetInFileName());
   IncCtorCount();
@@ -144,16 +139,14 @@ void LevenbergAlgorithm::Destroy() {
   FreeMatrix(m_pCmat);
   FreeMatrix(m_pDmat);
   FreeMatrix(m_pScale);
-  delete m_pBaseBkup;
-  delete m_pTrialBkup1;
-  delete m_pTrialBkup2;
-  delete m_pTrialBkup3;
-  m_pBaseBkup = m_pTrialBkup1 = m_pTrialBkup2 = m_pTrialBkup3 = nullptr;
+  m_pBaseBkup.reset();
+  m_pTrialBkup1.reset();
+  m_pTrialBkup2.reset();
+  m_pTrialBkup3.reset();
   if (m_pStats != nullptr) {
-    UnregisterStatsPtr(m_pStats);
+    UnregisterStatsPtr(m_pStats.get());
     m_pStats->Destroy();
-    delete m_pStats;
-    m_pStats = nullptr;
+    m_pStats.reset();
   }
   while (m_pVisited != nullptr) {
     PARAMETER_LIST_STRUCT* next = m_pVisited->next;

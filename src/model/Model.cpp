@@ -128,8 +128,7 @@ Model::Model() {
   m_ExeOut = GetVorExeOut();
 
   // The files copied into the run folder, removed again at the end.
-  m_pFileList = new FileList("Vorlane");
-  MemCheck(m_pFileList, __LINE__, "Model.cpp");
+  m_pFileList = std::make_unique<FileList>("Vorlane");
 
   FILE* file = std::fopen(m_InFile.c_str(), "r");
   if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
@@ -160,26 +159,24 @@ Model::Model() {
 
   // Parameters, which take their extracted initial values from the model
   // input files of the file pairs.
-  m_pParamGroup = new ParameterGroup(m_pFilePairs);
-  MemCheck(m_pParamGroup, __LINE__, "Model.cpp");
+  m_pParamGroup = std::make_unique<ParameterGroup>(m_pFilePairs.get());
   m_pParamGroup->CheckBounds();
 
   // Observations, for the objectives that compare with them.
   if (m_ObjFuncId == OBJ_FUNC_WSSE || m_ObjFuncId == OBJ_FUNC_SAWE) {
-    m_pObsGroup = new ObservationGroup();
-    MemCheck(m_pObsGroup, __LINE__, "Model.cpp");
+    m_pObsGroup = std::make_unique<ObservationGroup>();
   }
 
   // The objective.
   switch (m_ObjFuncId) {
     case OBJ_FUNC_WSSE:
-      m_pObjFunc = new WSSE(m_pObsGroup, m_bBoxCox, m_BoxCoxLambda);
+      m_pObjFunc = std::make_unique<WSSE>(m_pObsGroup.get(), m_bBoxCox, m_BoxCoxLambda);
       break;
     case OBJ_FUNC_SAWE:
-      m_pObjFunc = new SAWE(m_pObsGroup);
+      m_pObjFunc = std::make_unique<SAWE>(m_pObsGroup.get());
       break;
     case OBJ_FUNC_USER:
-      m_pObjFunc = new UserObjFunc(m_ExeOut.c_str());
+      m_pObjFunc = std::make_unique<UserObjFunc>(m_ExeOut.c_str());
       break;
     case OBJ_FUNC_PATO:
       NotAvailable("The pump-and-treat objective (ObjectiveFunction pato)");
@@ -187,13 +184,12 @@ Model::Model() {
     default:
       NotAvailable("The general constrained objective (ObjectiveFunction gcop)");
   }
-  MemCheck(m_pObjFunc, __LINE__, "Model.cpp");
   m_bMultiObjProblem = (m_pObjFunc->CalcMultiObjFunc(nullptr, -1) > 1);
 
   // Special parameters find the objective's constraints by name, so the
   // objective exists first.
   m_pParamGroup->InitSpecialParams(m_InFile.c_str());
-  m_pParamGroup->CheckTemplateFiles(m_pFilePairs);
+  m_pParamGroup->CheckTemplateFiles(m_pFilePairs.get());
   m_pParamGroup->CheckMnemonics();
 
   if (m_bSurrogate) NotAvailable("The surrogate approach (SurrogateApproach)");
@@ -298,7 +294,7 @@ void Model::ReadFilePairs(FILE* file) {
     FilePair* pair = new FilePair(tpl, input.c_str());
     MemCheck(pair, __LINE__, "Model.cpp");
     if (m_pFilePairs == nullptr)
-      m_pFilePairs = pair;
+      m_pFilePairs.reset(pair);
     else
       m_pFilePairs->InsertPair(pair);
   }
@@ -474,15 +470,11 @@ void Model::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
 
-  delete m_pObsGroup;
-  m_pObsGroup = nullptr;
-  delete m_pParamGroup;
-  m_pParamGroup = nullptr;
+  m_pObsGroup.reset();
+  m_pParamGroup.reset();
   m_pParamCorr = nullptr;  // never built in this build
-  delete m_pObjFunc;
-  m_pObjFunc = nullptr;
-  delete m_pFilePairs;
-  m_pFilePairs = nullptr;
+  m_pObjFunc.reset();
+  m_pFilePairs.reset();
   m_pDbaseList = nullptr;  // never built in this build
   m_ExecCmd.clear();
   m_SaveCmd.clear();
@@ -497,8 +489,7 @@ void Model::Destroy() {
       // may come from inside the run folder.
       if (chdir(GetWorkingFolder()) == 0) m_pFileList->Cleanup(GetExeDirName());
     }
-    delete m_pFileList;
-    m_pFileList = nullptr;
+    m_pFileList.reset();
   }
 
   IncDtorCount();
@@ -517,7 +508,7 @@ void Model::SetCmdToExecModel(const char* command) {
 
 void Model::AddFilePair(FilePair* pair) {
   if (m_pFilePairs == nullptr)
-    m_pFilePairs = pair;
+    m_pFilePairs.reset(pair);
   else
     m_pFilePairs->InsertPair(pair);
 }
@@ -692,7 +683,7 @@ double Model::StdExecute(double penalty) {
     LogError(ERR_MODEL_EXE, "Could not correct model topology");
   }
   // 5.
-  for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
+  for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
   // 6. (7. database converters are refused at construction in this build.)
@@ -738,7 +729,7 @@ void Model::Execute(double* values, int count) {
   // 3.-6.
   const int rank = ProcessNumber();
   m_Counter++;
-  for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
+  for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
   EnterModelFolder();
