@@ -4,6 +4,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "parameters/ParameterABC.h"
 
 namespace {
 // Reads count numbers from text into values; every number but the last must
@@ -19,20 +20,21 @@ void ReadCoefficients(const char* text, double* const* values, int count, const 
   }
 }
 
-// Modes 1 and 2 print the value, 3 and 4 (and every mode a kind does not
-// know) the padded name; false when the caller still has to write mode 5 or 6.
+// Modes 1, 2 and 6 print the value, 3 and 4 (and every mode a kind does not
+// know) the padded name; false when the caller still has to write the
+// detail block.
 bool WriteCommonMode(FILE* file, int mode, const char* name, double value) {
   switch (mode) {
-    case 1:
+    case WRITE_SCI:
       std::fprintf(file, "%E  ", value);
       return true;
-    case 2:
+    case WRITE_DEC:
       std::fprintf(file, "%.6lf  ", value);
       return true;
-    case WRITE_TIED_VALUE:
+    case WRITE_OPT:
       std::fprintf(file, "%-18s : %E\n", name, value);
       return true;
-    case WRITE_TIED_DETAIL:
+    case WRITE_DBG:
       return false;
     default:
       std::fprintf(file, "%-12s  ", name);

@@ -10,11 +10,6 @@
 
 #include "model/RespVarABC.h"
 
-// Write modes of the tied kinds beyond the shared ones: 5 the detail block,
-// 6 a "name : value" line.
-constexpr int WRITE_TIED_DETAIL = 5;
-constexpr int WRITE_TIED_VALUE = 6;
-
 // C1 * x + C0. The text holds C1 then C0.
 class TiedRespVarLin1 : public RespVarABC {
  public:
