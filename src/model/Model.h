@@ -16,6 +16,7 @@ class FileList;
 class DatabaseABC;
 class DecisionModule;
 class ParameterCorrection;
+class ResponseVarGroup;
 
 // Size of the run folder's base name (cut at 319 characters).
 constexpr int MODEL_DIR_SIZE = 320;
@@ -94,6 +95,8 @@ class Model : public ModelABC {
   // The record keeps an objective column unless the objectives are the
   // per-group columns of a multi-objective program.
   bool RecordHasObjColumn() const;
+  // The objective's response variables whose values the record carries.
+  ResponseVarGroup* RecordResponseVars();
   void WriteRecordHeader(FILE* file);
   void WriteRecordLine(FILE* file, double value);
 
@@ -113,7 +116,7 @@ class Model : public ModelABC {
   std::unique_ptr<ObjectiveFunction> m_pObjFunc;
   std::unique_ptr<ParameterGroup> m_pParamGroup;
   DecisionModule* m_pDecision = nullptr;
-  ParameterCorrection* m_pParamCorr = nullptr;
+  std::unique_ptr<ParameterCorrection> m_pParamCorr;
   int m_TelescopingStrategy = 0;
   DatabaseABC* m_pDbaseList = nullptr;
   std::unique_ptr<FilePair> m_pFilePairs;  // the head owns the rest of the list
