@@ -498,12 +498,10 @@ double LevenbergAlgorithm::TryLambda(double lambda) {
     ok = CalcBeta();
   }
   if (!ok) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg),
-                  "Levenberg-Marquardt trial with lambda %E skipped: "
-                  "degenerate upgrade",
-                  lambda);
-    LogError(ERR_SING_MATRIX, msg);
+    LogErrorF(ERR_SING_MATRIX,
+              "Levenberg-Marquardt trial with lambda %E skipped: "
+              "degenerate upgrade",
+              lambda);
     return DBL_MAX;
   }
 

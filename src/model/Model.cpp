@@ -49,10 +49,7 @@ std::string m_InFile;
 std::string m_ExeOut;
 
 [[noreturn]] void NotAvailable(const char* what) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s is not available in this build", what);
-  LogError(ERR_BAD_ARGS, msg);
-  ExitProgram(1);
+  FatalF(ERR_BAD_ARGS, "%s is not available in this build", what);
 }
 
 // Finds the keyword's line from the top of the file; false when there is none.
@@ -103,19 +100,11 @@ void CopyIntoRunFolder(const std::string& file) {
   if (!RunFolderInUse()) return;
   if (access(file.c_str(), F_OK) != 0) return;  // reported by the caller's existence test
   if (!CopyFileInto(file, GetExeDirName())) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to copy |%s| into the run folder |%s|", file.c_str(),
-                  GetExeDirName());
-    LogError(ERR_FILE_IO, msg);
+    LogErrorF(ERR_FILE_IO, "Unable to copy |%s| into the run folder |%s|", file.c_str(),
+              GetExeDirName());
   }
 }
 
-[[noreturn]] void MissingFile(const char* format, const std::string& name) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), format, name.c_str());
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
-}
 }  // namespace
 
 /******************************************************************************
@@ -233,20 +222,13 @@ void Model::InitRunFolder(FILE* file) {
   // The folder is entered and left by name from the working folder, so it
   // has to lie directly inside it.
   if (HasFolderPart(m_DirName)) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg),
-                  "Bad ModelSubdir |%s|: the run folder name must not hold a path separator",
-                  m_DirName);
-    LogError(ERR_PARSE, msg);
-    ExitProgram(1);
+    FatalF(ERR_PARSE, "Bad ModelSubdir |%s|: the run folder name must not hold a path separator",
+           m_DirName);
   }
 
   std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s%d", m_DirName, ProcessNumber());
   if (!MakeFolder(GetExeDirName())) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to create the run folder |%s|", GetExeDirName());
-    LogError(ERR_FILE_IO, msg);
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO, "Unable to create the run folder |%s|", GetExeDirName());
   }
 
   // A fatal error during an evaluation ends the run inside the run folder;
@@ -266,14 +248,13 @@ void Model::InitModelCommand(FILE* file) {
   if (name.size() >= 2 && name.compare(name.size() - 2, 2, "()") == 0) {
     m_bInternalModel = true;
     m_ExecCmd = name;
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "The built-in model %s", name.c_str());
-    NotAvailable(msg);
+    FatalF(ERR_BAD_ARGS, "The built-in model %s is not available in this build", name.c_str());
   }
 
   if (HasFolderPart(name)) m_pFileList->Insert(FileNamePart(name).c_str());
   CopyIntoRunFolder(name);
-  if (access(name.c_str(), F_OK) != 0) MissingFile("Model executable (|%s|) not found", name);
+  if (access(name.c_str(), F_OK) != 0)
+    FatalF(ERR_FILE_IO, "Model executable (|%s|) not found", name.c_str());
 
   m_ExecCmd = ProgramWord(name) + " > " + ShellQuote(m_ExeOut) + " 2>&1";
 }
@@ -332,10 +313,8 @@ void Model::InitExtraDirs(FILE* file) {
     if (!RunFolderInUse()) continue;
     const std::string dir = Unquote(name);
     if (!CopyDirInto(dir, GetExeDirName())) {
-      char msg[ERR_MSG_SIZE];
-      std::snprintf(msg, sizeof(msg), "Unable to copy the folder |%s| into the run folder |%s|",
-                    dir.c_str(), GetExeDirName());
-      LogError(ERR_FILE_IO, msg);
+      LogErrorF(ERR_FILE_IO, "Unable to copy the folder |%s| into the run folder |%s|", dir.c_str(),
+                GetExeDirName());
     }
   }
 }
@@ -345,7 +324,7 @@ void Model::InitPreserveBest(FILE* file) {
   const std::string name = ReadNameAfterKeyword();
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0) {
-    MissingFile("File for saving best solution (|%s|) not found", name);
+    FatalF(ERR_FILE_IO, "File for saving best solution (|%s|) not found", name.c_str());
   }
   m_SaveCmd = ProgramWord(name) + " > VorSaveOut.txt 2>&1";
   m_bPreserveBest = true;
@@ -367,7 +346,7 @@ void Model::InitPreserveOutput(FILE* file) {
   const std::string name = ReadNameAfterKeyword();
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0) {
-    MissingFile("File for preserving model output (|%s|) not found", name);
+    FatalF(ERR_FILE_IO, "File for preserving model output (|%s|) not found", name.c_str());
   }
   m_PreserveCmd = ProgramWord(name);
   m_bPreserveModelOutput = true;
@@ -539,10 +518,7 @@ void Model::SaveBest(int rank) {
     char folder[MODEL_DIR_SIZE + 16];
     std::snprintf(folder, sizeof(folder), "%s%d", m_DirName, rank);
     if (!EnterRunFolder(folder)) {
-      char msg[ERR_MSG_SIZE];
-      std::snprintf(msg, sizeof(msg), "Unable to enter the run folder |%s| to save the best model",
-                    folder);
-      LogError(ERR_FILE_IO, msg);
+      LogErrorF(ERR_FILE_IO, "Unable to enter the run folder |%s| to save the best model", folder);
       return;
     }
   }
@@ -562,9 +538,7 @@ void Model::PreserveModel(int rank, int trial, int counter, const char* category
   char folder[64];
   std::snprintf(folder, sizeof(folder), "run%d", counter);
   if (!MakeFolder(folder)) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to create the folder |%s| to preserve the run", folder);
-    LogError(ERR_FILE_IO, msg);
+    LogErrorF(ERR_FILE_IO, "Unable to create the folder |%s| to preserve the run", folder);
     return;
   }
   CopyCurrentFilesInto(folder);
@@ -653,10 +627,7 @@ double Model::Execute(double penalty) { return StdExecute(penalty); }
 void Model::EnterModelFolder() {
   if (!RunFolderInUse()) return;
   if (!EnterRunFolder(GetExeDirName())) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to enter the run folder |%s|", GetExeDirName());
-    LogError(ERR_FILE_IO, msg);
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO, "Unable to enter the run folder |%s|", GetExeDirName());
   }
 }
 
@@ -667,9 +638,7 @@ void Model::LeaveModelFolder() {
 void Model::LaunchModel() {
   if (m_bInternalModel) {
     // Construction refuses every built-in word in this build.
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "The built-in model %s", m_ExecCmd.c_str());
-    NotAvailable(msg);
+    FatalF(ERR_BAD_ARGS, "The built-in model %s is not available in this build", m_ExecCmd.c_str());
   }
   RunShellCommand(m_ExecCmd);
 }
@@ -966,11 +935,8 @@ void Model::Bookkeep(bool final) {
 double Model::GatherTask(char* directory) {
   m_Counter++;
   if (!EnterRunFolder(directory)) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to enter the task folder |%s|",
-                  (directory != nullptr) ? directory : "");
-    LogError(ERR_FILE_IO, msg);
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO, "Unable to enter the task folder |%s|",
+           (directory != nullptr) ? directory : "");
   }
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
   const double f = m_pObjFunc->CalcObjFunc();
@@ -1028,19 +994,15 @@ void Model::CheckGlobalSensitivity() {
     }
   }
 
-  char msg[ERR_MSG_SIZE];
   for (const std::string& name : params) {
-    std::snprintf(msg, sizeof(msg),
-                  "%s appears to be insensitive and has been set to a constant value",
-                  name.c_str());
-    LogError(ERR_INS_PARM, msg);
+    LogErrorF(ERR_INS_PARM, "%s appears to be insensitive and has been set to a constant value",
+              name.c_str());
     m_pParamGroup->ExcludeParam(name.c_str());
   }
   for (const std::string& name : observations) {
-    std::snprintf(msg, sizeof(msg),
-                  "%s appears to be insensitive and has been excluded from the calibration",
-                  name.c_str());
-    LogError(ERR_INS_OBS, msg);
+    LogErrorF(ERR_INS_OBS,
+              "%s appears to be insensitive and has been excluded from the calibration",
+              name.c_str());
     m_pObsGroup->ExcludeObs(name.c_str());
   }
   // Later record lines have fewer columns than the header above them.

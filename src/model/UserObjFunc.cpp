@@ -70,12 +70,8 @@ double UserObjFunc::CalcObjFunc() {
 
   const char* err = std::strstr(text, kErrorTag);
   if (err != nullptr && std::strstr(err, kNoErrors) == nullptr) {
-    size_t len = std::strcspn(err, "\n");
-    char msg[ERR_MSG_SIZE];
-    if (len > sizeof(msg) - 1) len = sizeof(msg) - 1;
-    std::memcpy(msg, err, len);
-    msg[len] = '\0';
-    LogError(ERR_MODEL_EXE, msg);
+    const int len = static_cast<int>(std::strcspn(err, "\n"));
+    LogErrorF(ERR_MODEL_EXE, "%.*s", len, err);
   }
   return value;
 }

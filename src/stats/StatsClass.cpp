@@ -96,13 +96,10 @@ StatsClass::StatsClass(ModelABC* model) : m_pModel(model) {
   ObservationGroup* obsGroup = (model != nullptr) ? model->GetObsGroupPtr() : nullptr;
   ParameterGroup* paramGroup = (model != nullptr) ? model->GetParamGroupPtr() : nullptr;
   if ((obsGroup == nullptr) || (paramGroup == nullptr)) {
-    char msg[kTextSize];
-    std::snprintf(msg, sizeof(msg),
-                  "StatsClass(): the statistics need observations, but the %s objective keeps "
-                  "none",
-                  (model != nullptr) ? model->GetObjFuncStr() : "missing");
-    LogError(ERR_BAD_ARGS, msg);
-    ExitProgram(1);
+    FatalF(ERR_BAD_ARGS,
+           "StatsClass(): the statistics need observations, but the %s objective keeps "
+           "none",
+           (model != nullptr) ? model->GetObjFuncStr() : "missing");
   }
 
   m_pParabolaMat.Resize(3, 3);
@@ -818,7 +815,6 @@ void StatsClass::TestInsensitivity(bool excludeParams, bool excludeObs) {
   for (int j = 0; j < m_NumObs; j++)
     for (int i = 0; i < m_NumParams; i++) total += std::fabs(jac[j][i]);
 
-  char msg[ERR_MSG_SIZE];
   if (total <= STATS_NEARLY_ZERO) {
     LogError(ERR_JACOBIAN, "Jacobian matrix is completely insensitive");
     if (GetProgramType() != kJacobianProgram) {
@@ -844,13 +840,11 @@ void StatsClass::TestInsensitivity(bool excludeParams, bool excludeObs) {
       m_pExclObs[static_cast<size_t>(j)] = true;
       m_NumExclObs++;
     } else {
-      std::snprintf(msg, sizeof(msg), "%s appears to be insensitive", obs->GetObsPtr(j)->GetName());
-      LogError(ERR_INS_OBS, msg);
+      LogErrorF(ERR_INS_OBS, "%s appears to be insensitive", obs->GetObsPtr(j)->GetName());
     }
   }
   if (m_NumExclObs > 0) {
-    std::snprintf(msg, sizeof(msg), "Jacobian has %d insensitive observations", m_NumExclObs);
-    LogError(ERR_JACOBIAN, msg);
+    LogErrorF(ERR_JACOBIAN, "Jacobian has %d insensitive observations", m_NumExclObs);
   }
 
   ParameterGroup* params = m_pModel->GetParamGroupPtr();
@@ -862,14 +856,11 @@ void StatsClass::TestInsensitivity(bool excludeParams, bool excludeObs) {
       m_pExclParams[static_cast<size_t>(i)] = true;
       m_NumExclParams++;
     } else {
-      std::snprintf(msg, sizeof(msg), "%s appears to be insensitive",
-                    params->GetParamPtr(i)->GetName());
-      LogError(ERR_INS_PARM, msg);
+      LogErrorF(ERR_INS_PARM, "%s appears to be insensitive", params->GetParamPtr(i)->GetName());
     }
   }
   if (m_NumExclParams > 0) {
-    std::snprintf(msg, sizeof(msg), "Jacobian has %d insensitive parameters", m_NumExclParams);
-    LogError(ERR_JACOBIAN, msg);
+    LogErrorF(ERR_JACOBIAN, "Jacobian has %d insensitive parameters", m_NumExclParams);
   }
 }
 

@@ -133,13 +133,11 @@ void StatsClass::CalcStats() {
     m_ErrVar = m_ObjFunc / static_cast<double>(dof);
     m_bErrVarOk = true;
   } else {
-    char msg[kTextSize];
-    std::snprintf(msg, sizeof(msg),
-                  "No degrees of freedom left (%d used observations, %d used parameters): "
-                  "error variance, covariance, intervals and non-linearity measures are not "
-                  "computed",
-                  nobs, np);
-    LogError(ERR_DOF, msg);
+    LogErrorF(ERR_DOF,
+              "No degrees of freedom left (%d used observations, %d used parameters): "
+              "error variance, covariance, intervals and non-linearity measures are not "
+              "computed",
+              nobs, np);
   }
 
   const bool needCovar = m_bStdErr || m_bCorrCoeff || m_bConfidence || m_bBeale || m_bLinssen;

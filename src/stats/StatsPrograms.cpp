@@ -312,12 +312,8 @@ void STATS_Program(int /*argc*/, char** /*argv*/) {
   // The statistics are sized from the observations; an objective without
   // any has nothing to analyse.
   if ((model->GetObsGroupPtr() == nullptr) || (model->GetObsGroupPtr()->GetNumObs() <= 0)) {
-    char msg[kTextSize];
-    std::snprintf(msg, sizeof(msg),
-                  "Regression statistics need observations, but the %s objective has none",
-                  model->GetObjFuncStr());
-    LogError(ERR_BAD_ARGS, msg);
-    ExitProgram(1);
+    FatalF(ERR_BAD_ARGS, "Regression statistics need observations, but the %s objective has none",
+           model->GetObjFuncStr());
   }
 
   WarnSharedRunFolder(model);
