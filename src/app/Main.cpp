@@ -8,6 +8,7 @@
 #include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 
 int main(int argc, char** argv) {
   // Fixes the start of the elapsed-time clock.
@@ -22,8 +23,8 @@ int main(int argc, char** argv) {
   SetVorExePath((argc > 0) ? argv[0] : "");
   InitErrors();
 
-  std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+  std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
+  std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
   InitDataLine(GetVorFileName());
 
   SetProgramType(ReadProgramType());

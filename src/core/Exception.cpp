@@ -13,6 +13,7 @@
 #include "core/Processes.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 
 const char* ErrorMap[NUM_ERROR_CODES] = {"NO ERROR",
                                          "BAD ARGUMENTS",
@@ -53,7 +54,7 @@ constexpr const char* kStopFile = "VorQuit.txt";
 ERROR_MSG_STRUCT m_ErrList = {ERR_NO_ERROR, "No messages", nullptr};
 ERROR_MSG_STRUCT* m_pErrTail = &m_ErrList;
 int m_Id = 0;
-char m_ErrorFile[ERR_MSG_SIZE] = "VorErrors0.txt";
+char m_ErrorFile[TEXT_SIZE] = "VorErrors0.txt";
 bool m_StopLogged = false;
 long m_CTORS = 0;
 long m_DTORS = 0;
@@ -61,7 +62,7 @@ long m_DTORS = 0;
 int m_ExitCode = -1;
 
 void CopyMessage(char* dest, const char* src) {
-  std::snprintf(dest, ERR_MSG_SIZE, "%s", (src != nullptr) ? src : "");
+  std::snprintf(dest, TEXT_SIZE, "%s", (src != nullptr) ? src : "");
 }
 
 // Writes one formatted line to standard output and, when open, to the report.
@@ -241,7 +242,7 @@ bool StopRequested() {
 
 namespace {
 void LogErrorV(int code, const char* format, va_list args) {
-  char msg[ERR_MSG_SIZE];
+  char msg[TEXT_SIZE];
   std::vsnprintf(msg, sizeof(msg), format, args);
   LogError(code, msg);
 }

@@ -6,21 +6,19 @@
 
 #include "core/Exception.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 
 char* gLine = nullptr;
 int gLineSize = 0;
 
 namespace {
 
-// Buffer size used when a reader runs before InitDataLine sized the buffer.
-constexpr int FALLBACK_LINE_SIZE = 320;
-
 void EnsureLineBuffer() {
   if (gLine != nullptr && gLineSize >= 2) return;
   std::free(gLine);
-  gLine = static_cast<char*>(std::malloc(FALLBACK_LINE_SIZE));
+  gLine = static_cast<char*>(std::malloc(TEXT_SIZE));
   MemCheck(gLine, __LINE__, __FILE__);
-  gLineSize = FALLBACK_LINE_SIZE;
+  gLineSize = TEXT_SIZE;
 }
 
 // Reads the next line (or piece of an over-long line) into gLine; false when
@@ -104,9 +102,7 @@ char* GetNxtDataLine(FILE* file, const char* fileName) {
 
 char* GetCurDataLine() { return gLine; }
 
-int ExtractString(const char* text, char* word) {
-  return ExtractString(text, word, EXTRACT_WORD_SIZE);
-}
+int ExtractString(const char* text, char* word) { return ExtractString(text, word, TEXT_SIZE); }
 
 int ExtractString(const char* text, char* word, size_t size) {
   size_t kept = 0;
@@ -128,7 +124,7 @@ int ExtractString(const char* text, char* word, size_t size) {
 }
 
 int ExtractColString(const char* text, char* field, char separator) {
-  return ExtractColString(text, field, separator, EXTRACT_WORD_SIZE);
+  return ExtractColString(text, field, separator, TEXT_SIZE);
 }
 
 int ExtractColString(const char* text, char* field, char separator, size_t size) {
@@ -147,9 +143,7 @@ int ExtractColString(const char* text, char* field, char separator, size_t size)
   return result;
 }
 
-int ExtractFileName(const char* text, char* name) {
-  return ExtractFileName(text, name, EXTRACT_WORD_SIZE);
-}
+int ExtractFileName(const char* text, char* name) { return ExtractFileName(text, name, TEXT_SIZE); }
 
 int ExtractFileName(const char* text, char* name, size_t size) {
   int i = 0;

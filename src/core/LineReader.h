@@ -8,9 +8,7 @@
 #include <cstdio>
 #include <functional>
 
-// Size of the destination buffer the two-argument extraction functions assume:
-// a longer word or field is cut at 319 characters (the file name is refused).
-constexpr int EXTRACT_WORD_SIZE = 320;
+#include "core/TextSize.h"
 
 // Shared line buffer of the process and its size; a line returned by the
 // line-finding functions points into it and stays valid until the next read.
@@ -52,7 +50,7 @@ bool ForEachSectionLine(const char* fileName, const char* where, const char* beg
 
 // Word extraction. Each returns the position in text from which to continue,
 // or -1 when the line ended with this item. The two-argument forms write into a
-// buffer of EXTRACT_WORD_SIZE characters; the forms with a size write at most
+// buffer of TEXT_SIZE characters; the forms with a size write at most
 // size - 1 characters and a terminator.
 //
 // Word up to the next blank or tab (leading blanks and tabs skipped).

@@ -11,6 +11,7 @@
 #include "core/LineReader.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 
 int gProgChoice = 0;
 
@@ -70,7 +71,7 @@ bool WordMatches(const ProgramWord& entry, const char* value) {
   return std::strncmp(value, entry.word, len) == 0;
 }
 
-// The second blank-separated word of a line, cut at PROG_NAME_SIZE - 1
+// The second blank-separated word of a line, cut at TEXT_SIZE - 1
 // characters; empty when the line has only one word.
 void SecondWord(const char* line, char* value) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(line);
@@ -78,7 +79,7 @@ void SecondWord(const char* line, char* value) {
   while ((*p != '\0') && !std::isspace(*p)) p++;
   while ((*p != '\0') && std::isspace(*p)) p++;
   int n = 0;
-  while ((*p != '\0') && !std::isspace(*p) && (n < PROG_NAME_SIZE - 1)) value[n++] = *p++;
+  while ((*p != '\0') && !std::isspace(*p) && (n < TEXT_SIZE - 1)) value[n++] = *p++;
   value[n] = '\0';
 }
 
@@ -104,7 +105,7 @@ int ReadProgramType() {
     return gProgChoice;
   }
 
-  char value[PROG_NAME_SIZE];
+  char value[TEXT_SIZE];
   SecondWord(GetCurDataLine(), value);
   MyStrLwr(value);
   MyTrim(value);

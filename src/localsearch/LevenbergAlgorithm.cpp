@@ -18,6 +18,7 @@
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/Model.h"
 #include "model/ModelBackup.h"
 #include "model/Observation.h"
@@ -270,7 +271,7 @@ void LevenbergAlgorithm::CalibrateMultiStart() {
     SetTrialNumber(k);
     m_Lambda = initialLambda;
     if (k > 0) {
-      char title[ERR_MSG_SIZE];
+      char title[TEXT_SIZE];
       std::snprintf(title, sizeof(title), "GML-MS (multi-start #%d)", k + 1);
       WriteSetupNoDisclaimer(m_pModel, title);
       double distBest = 0.0;

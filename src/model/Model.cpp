@@ -24,6 +24,7 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 #include "model/FilePair.h"
 #include "model/ModelCommand.h"
 #include "model/ObjectiveFunction.h"
@@ -37,8 +38,6 @@
 #include "run/WarmStart.h"
 
 namespace {
-// Texts read from the input file are cut at 319 characters.
-constexpr int kWordSize = 320;
 // Length of "ModelSubdir": the run folder's name is what follows it.
 constexpr size_t kSubdirKeyLen = 11;
 constexpr const char* kBoxCoxHeading = "Estimated Optimal Box-Cox Transformation";
@@ -63,14 +62,14 @@ bool FindKeywordLine(FILE* file, const char* keyword) {
 bool ReadKeywordValue(FILE* file, const char* keyword, char* value) {
   value[0] = '\0';
   if (!FindKeywordLine(file, keyword)) return false;
-  char first[kWordSize];
+  char first[TEXT_SIZE];
   std::sscanf(GetCurDataLine(), "%319s %319s", first, value);
   MyStrLwr(value);
   return true;
 }
 
 bool ReadYesNo(FILE* file, const char* keyword) {
-  char value[kWordSize];
+  char value[TEXT_SIZE];
   if (!ReadKeywordValue(file, keyword, value)) return false;
   return std::strncmp(value, "yes", 3) == 0;
 }
@@ -79,10 +78,10 @@ bool ReadYesNo(FILE* file, const char* keyword) {
 // blanks), with one pair of enclosing double quotes removed.
 std::string ReadNameAfterKeyword() {
   std::string line = GetCurDataLine();
-  char word[kWordSize];
+  char word[TEXT_SIZE];
   int pos = ExtractString(line.c_str(), word);
   pos = ValidateExtraction(pos, 0, 2, "Model()");
-  char name[kWordSize];
+  char name[TEXT_SIZE];
   ExtractFileName(line.c_str() + pos, name);
   return Unquote(name);
 }
@@ -215,7 +214,7 @@ void Model::InitRunFolder(FILE* file) {
   if (len > 0 && name[len - 1] == '"') name[len - 1] = ' ';
   MyTrim(name);
   std::snprintf(m_DirName, sizeof(m_DirName), "%s", name);
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", m_DirName);
+  std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", m_DirName);
 
   if (!RunFolderInUse()) return;
 
@@ -226,7 +225,7 @@ void Model::InitRunFolder(FILE* file) {
            m_DirName);
   }
 
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s%d", m_DirName, ProcessNumber());
+  std::snprintf(GetExeDirName(), TEXT_SIZE, "%s%d", m_DirName, ProcessNumber());
   if (!MakeFolder(GetExeDirName())) {
     FatalF(ERR_FILE_IO, "Unable to create the run folder |%s|", GetExeDirName());
   }
@@ -234,10 +233,10 @@ void Model::InitRunFolder(FILE* file) {
   // A fatal error during an evaluation ends the run inside the run folder;
   // the error report still belongs in the working folder. A path too long
   // for the name buffer keeps the plain name.
-  char report[ERR_MSG_SIZE + 64];
+  char report[TEXT_SIZE + 64];
   const int reportLen = std::snprintf(report, sizeof(report), "%s/VorErrors%d.txt",
                                       GetWorkingFolder(), ProcessNumber());
-  if (reportLen > 0 && reportLen < ERR_MSG_SIZE) SetErrorFile(report);
+  if (reportLen > 0 && reportLen < TEXT_SIZE) SetErrorFile(report);
 }
 
 void Model::InitModelCommand(FILE* file) {
@@ -268,8 +267,8 @@ void Model::ReadFilePairs(FILE* file) {
     if (line.find(';') == std::string::npos && line.find('\t') == std::string::npos) {
       LogError(ERR_FILE_IO, "Model::CTOR(): missing separator (;) in file pair.");
     }
-    char tpl[kWordSize];
-    char inp[kWordSize];
+    char tpl[TEXT_SIZE];
+    char inp[TEXT_SIZE];
     int pos = ExtractFileName(line.c_str(), tpl);
     ExtractFileName(line.c_str() + pos, inp);
 
@@ -293,7 +292,7 @@ void Model::InitExtraFiles(FILE* file) {
   for (;;) {
     const std::string line = GetNxtDataLine(file, m_InFile.c_str());
     if (line.find("EndExtraFiles") != std::string::npos) break;
-    char name[kWordSize];
+    char name[TEXT_SIZE];
     ExtractFileName(line.c_str(), name);
     m_pFileList->Insert(name);
     CopyIntoRunFolder(Unquote(name));
@@ -308,7 +307,7 @@ void Model::InitExtraDirs(FILE* file) {
   for (;;) {
     const std::string line = GetNxtDataLine(file, m_InFile.c_str());
     if (line == "EndExtraDirs") break;
-    char name[kWordSize];
+    char name[TEXT_SIZE];
     ExtractFileName(line.c_str(), name);
     if (!RunFolderInUse()) continue;
     const std::string dir = Unquote(name);
@@ -331,7 +330,7 @@ void Model::InitPreserveBest(FILE* file) {
 }
 
 void Model::InitPreserveOutput(FILE* file) {
-  char value[kWordSize];
+  char value[TEXT_SIZE];
   if (!ReadKeywordValue(file, "PreserveModelOutput", value)) return;
   MyTrim(value);
   if (std::strcmp(value, "yes") == 0) {
@@ -353,7 +352,7 @@ void Model::InitPreserveOutput(FILE* file) {
 }
 
 void Model::ReadModelKeywords(FILE* file) {
-  char value[kWordSize];
+  char value[TEXT_SIZE];
 
   m_bDiskless = ReadYesNo(file, "DisklessModel");
 
@@ -515,7 +514,7 @@ void Model::SaveBest(int rank) {
   // An empty name (a quoted "" after ModelSubdir) names no run folder either.
   const bool inFolder = (m_DirName[0] != '.' && m_DirName[0] != '\0');
   if (inFolder) {
-    char folder[MODEL_DIR_SIZE + 16];
+    char folder[TEXT_SIZE + 16];
     std::snprintf(folder, sizeof(folder), "%s%d", m_DirName, rank);
     if (!EnterRunFolder(folder)) {
       LogErrorF(ERR_FILE_IO, "Unable to enter the run folder |%s| to save the best model", folder);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ModelABC.h"
+#include "core/TextSize.h"
 
 class FilePair;
 class FileList;
@@ -17,9 +18,6 @@ class DatabaseABC;
 class DecisionModule;
 class ParameterCorrection;
 class ResponseVarGroup;
-
-// Size of the run folder's base name (cut at 319 characters).
-constexpr int MODEL_DIR_SIZE = 320;
 
 class Model : public ModelABC {
  public:
@@ -126,7 +124,7 @@ class Model : public ModelABC {
   std::string m_ExecCmd;
   std::string m_SaveCmd;      // empty unless PreserveBestModel is given
   std::string m_PreserveCmd;  // empty unless a preservation script is given
-  char m_DirName[MODEL_DIR_SIZE] = ".";
+  char m_DirName[TEXT_SIZE] = ".";
   std::unique_ptr<FileList> m_pFileList;
 
   bool m_bInternalModel = false;

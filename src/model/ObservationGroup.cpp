@@ -11,6 +11,7 @@
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 
 namespace {
 constexpr const char* kBegin = "BeginObservations";
@@ -18,21 +19,19 @@ constexpr const char* kEnd = "EndObservations";
 constexpr const char* kCaller = "ObservationGroup()";
 // Weights at or below this magnitude count as zero.
 constexpr double kZeroWeight = 1e-10;
-// Size of one field of an observation line (words are cut at 319 characters).
-constexpr int kFieldSize = 320;
 
 // One data line of the section, parsed.
 struct ObsLine {
-  char name[kFieldSize] = "";
+  char name[TEXT_SIZE] = "";
   double measured = 0.0;
   double weight = 0.0;
-  char file[kFieldSize] = "";
-  char keyword[kFieldSize] = "";
+  char file[TEXT_SIZE] = "";
+  char keyword[TEXT_SIZE] = "";
   int line = 0;
   int column = 0;
   char token = ' ';
   bool print = false;
-  char group[kFieldSize] = "none";
+  char group[TEXT_SIZE] = "none";
 };
 
 // A number of observation name's line; one that is not finite ends the run
@@ -44,7 +43,7 @@ double ObsReal(const char* word, const char* name, const char* what) {
 
 // Fields 1 to 6 must each be followed by more text; 7 to 10 may be missing.
 void ParseObsLine(const char* text, ObsLine& obs) {
-  char word[kFieldSize];
+  char word[TEXT_SIZE];
   int pos = 0;
   int next;
 
@@ -59,7 +58,7 @@ void ParseObsLine(const char* text, ObsLine& obs) {
   pos += ValidateExtraction(next, 2, 10, kCaller);
   obs.weight = ObsReal(word, obs.name, "weight");
 
-  char lineWord[kFieldSize];
+  char lineWord[TEXT_SIZE];
   next =
       ExtractRecipe(text, pos, 3, 10, kCaller, obs.file, obs.keyword, lineWord, word, sizeof(word));
   obs.line = RecipeWordToInt(lineWord);
@@ -128,7 +127,7 @@ void ObservationGroup::ReadErrorSetting(FILE* file) {
   MyStrLwr(line.data());
   if (std::strstr(line.c_str(), "quit") != nullptr) return;
   m_bQuit = false;
-  char word[kFieldSize];
+  char word[TEXT_SIZE];
   int next = ExtractString(line.c_str(), word, sizeof(word));
   if (next == -1) return;
   ExtractString(line.c_str() + next, word, sizeof(word));

@@ -7,6 +7,7 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/TiedRespVar.h"
 #include "parameters/ParameterGroup.h"
 
@@ -22,8 +23,6 @@ constexpr const char* kCaller = "ResponseVarGroup::InitFromFile()";
 // Name, file name, keyword and line must each be followed by more text; the
 // column may end the line.
 constexpr int kRequiredItems = 5;
-// Size of one field of a line (words are cut at 319 characters).
-constexpr int kFieldSize = 320;
 
 bool BeginsWith(const char* line, const char* marker) {
   return std::strncmp(line, marker, std::strlen(marker)) == 0;
@@ -90,12 +89,12 @@ void ResponseVarGroup::ReadLines(FILE* file, const char* path, const char* begin
 }
 
 void ResponseVarGroup::ParseLine(const char* text) {
-  char name[kFieldSize];
-  char file[kFieldSize];
-  char keyword[kFieldSize];
-  char lineWord[kFieldSize];
-  char colWord[kFieldSize];
-  char word[kFieldSize];
+  char name[TEXT_SIZE];
+  char file[TEXT_SIZE];
+  char keyword[TEXT_SIZE];
+  char lineWord[TEXT_SIZE];
+  char colWord[TEXT_SIZE];
+  char word[TEXT_SIZE];
   int pos = 0;
   int next;
 
@@ -226,8 +225,8 @@ void ResponseVarGroup::InitTiedRespVars(const char* path) {
 
 // name, n, n source names, type word, coefficients.
 std::unique_ptr<RespVarABC> ResponseVarGroup::ParseTiedLine(const char* text) {
-  char name[kFieldSize];
-  char word[kFieldSize];
+  char name[TEXT_SIZE];
+  char word[TEXT_SIZE];
   int pos = 0;
 
   pos += ValidateExtraction(ExtractString(text, name, sizeof(name)), 0, 3, kTiedCaller);

@@ -7,6 +7,7 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/Precision.h"
+#include "core/TextSize.h"
 
 namespace {
 // The texts of one combinatorial line: the initial value and the n values.
@@ -103,7 +104,7 @@ void ComboIntParam::Destroy() {
 }
 
 void ComboIntParam::GetValAsStr(char* text) const {
-  std::snprintf(text, PARAM_TEXT_SIZE, "%d", static_cast<int>(GetTransformedVal()));
+  std::snprintf(text, TEXT_SIZE, "%d", static_cast<int>(GetTransformedVal()));
 }
 
 double ComboIntParam::GetTransformedVal() const {
@@ -238,7 +239,7 @@ const char* StrValue(const std::vector<std::string>& values, int index) {
 void ComboStrParam::GetValAsStr(char* text) const {
   const char* v = StrValue(m_Vals, m_CurIdx);
   if (std::strcmp(v, COMBO_NULL_VALUE) == 0) v = "";
-  std::snprintf(text, PARAM_TEXT_SIZE, "%s", v);
+  std::snprintf(text, TEXT_SIZE, "%s", v);
 }
 
 double ComboStrParam::GetTransformedVal() const {

@@ -8,6 +8,7 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/RandomNumbers.h"
+#include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "parameters/TiedParam.h"
@@ -408,7 +409,7 @@ std::vector<std::string> VertexWords(const char* line, int count) {
   std::vector<std::string> words;
   const char* p = line;
   for (int i = 0; i < count; i++) {
-    char word[EXTRACT_WORD_SIZE];
+    char word[TEXT_SIZE];
     int j = ExtractString(p, word);
     if (i < count - 1) {
       ValidateExtraction(j, i, count, GEOM_READER);
@@ -433,8 +434,8 @@ std::unique_ptr<GeomParamABC> ReadShape(FILE* file, const char* fileName,
   if (BeginsWith(line, "EndShape") || BeginsWith(line, "EndGeomParams")) {
     FatalAllF(ERR_FILE_IO, "InitGeomParams(): shape %d has no name and type line", index + 1);
   }
-  char name[EXTRACT_WORD_SIZE];
-  char word[EXTRACT_WORD_SIZE];
+  char name[TEXT_SIZE];
+  char word[TEXT_SIZE];
   int j = ExtractString(line, name);
   j = ValidateExtraction(j, 0, 2, GEOM_READER);
   ExtractString(line + j, word);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/Exception.h"
+#include "core/TextSize.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ double IntParam::SetEstVal(double value) {
   return violation;
 }
 
-void IntParam::GetValAsStr(char* text) const { snprintf(text, PARAM_TEXT_SIZE, "%d", m_EstVal); }
+void IntParam::GetValAsStr(char* text) const { snprintf(text, TEXT_SIZE, "%d", m_EstVal); }
 
 void IntParam::Write(FILE* file, int mode) const {
   switch (mode) {

@@ -5,8 +5,7 @@
 
 #include <cstdio>
 
-// Size of the caller's buffer for GetValAsStr and of every name buffer.
-constexpr int PARAM_TEXT_SIZE = 320;
+#include "core/TextSize.h"
 
 // Write modes shared by every Write(FILE*, int) of parameters and groups.
 constexpr int WRITE_SCI = 1;     // values in scientific notation
@@ -22,7 +21,7 @@ class ParameterABC {
   // Frees what the parameter owns; safe to call more than once.
   virtual void Destroy() = 0;
   // The text that replaces the name in model input files (text holds
-  // PARAM_TEXT_SIZE characters).
+  // TEXT_SIZE characters).
   virtual void GetValAsStr(char* text) const = 0;
   virtual void Write(FILE* file, int mode) const = 0;
   // Bounds and estimate in the search space.

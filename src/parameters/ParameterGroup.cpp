@@ -10,6 +10,7 @@
 #include "core/RandomNumbers.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 #include "model/FilePair.h"
 #include "parameters/ComboParam.h"
 #include "parameters/GeomParam.h"
@@ -38,7 +39,7 @@ std::vector<std::string> SplitFields(const std::string& line, int required, int 
     int j = ExtractString(p, word.data(), word.size());
     // Words keep the 320-character limit of the input buffers.
     std::string w(word.data());
-    if (w.size() > PARAM_TEXT_SIZE - 1) w.resize(PARAM_TEXT_SIZE - 1);
+    if (w.size() > TEXT_SIZE - 1) w.resize(TEXT_SIZE - 1);
     fields.push_back(w);
     if (j == -1) {
       if (i < required - 1) ValidateExtraction(-1, i, required, caller);
@@ -177,7 +178,7 @@ void ParameterGroup::GetParameterNames(const char* fileName) {
   size_t i = 0;
   auto take = [this, &i](const std::string& line) {
     if (i >= m_ParamNameList.size()) return;
-    char word[PARAM_TEXT_SIZE];
+    char word[TEXT_SIZE];
     ExtractString(line.c_str(), word, sizeof(word));
     m_ParamNameList[i++] = word;
   };
@@ -280,7 +281,7 @@ void ParameterGroup::InitComboParams(const char* fileName) {
         j = ValidateExtraction(j, 1, 3, caller);
         const char* rest = p + j;
         std::string nm(name.data());
-        if (nm.size() > PARAM_TEXT_SIZE - 1) nm.resize(PARAM_TEXT_SIZE - 1);
+        if (nm.size() > TEXT_SIZE - 1) nm.resize(TEXT_SIZE - 1);
 
         std::unique_ptr<ParameterABC> param;
         if (strcmp(type.data(), "real") == 0) {
@@ -404,7 +405,7 @@ void ParameterGroup::Write(FILE* file, int mode) const {
 std::vector<std::pair<std::string, std::string>> ParameterGroup::GetSubstitutions(
     bool withSpecial) const {
   std::vector<std::pair<std::string, std::string>> subs;
-  char text[PARAM_TEXT_SIZE];
+  char text[TEXT_SIZE];
   auto add = [&subs, &text](const ParameterABC* p) {
     text[0] = '\0';
     p->GetValAsStr(text);
@@ -582,9 +583,9 @@ bool ExtractParameter(const char* name, const char* templateFile, const char* mo
     }
     if (!match) continue;
 
-    char number[PARAM_TEXT_SIZE];
+    char number[TEXT_SIZE];
     int k = 0;
-    while (k < PARAM_TEXT_SIZE - 1 && M[k] != '\0' && IsNumeric(M[k])) {
+    while (k < TEXT_SIZE - 1 && M[k] != '\0' && IsNumeric(M[k])) {
       number[k] = M[k];
       k++;
     }

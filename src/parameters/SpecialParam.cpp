@@ -6,6 +6,7 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/Precision.h"
+#include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
 
 namespace {
@@ -101,7 +102,7 @@ void ReadSpecialParams(const char* fileName, SpecialParamList& list) {
     const char* p = GetNxtDataLine(file, fileName);
     // name, initial value, type, limit, constraint: all five are required.
     constexpr int NUM_WORDS = 5;
-    char words[NUM_WORDS][EXTRACT_WORD_SIZE];
+    char words[NUM_WORDS][TEXT_SIZE];
     for (int k = 0; k < NUM_WORDS; k++) {
       int j = ExtractString(p, words[k]);
       j = ValidateExtraction(j, k, NUM_WORDS, READER);

@@ -8,6 +8,7 @@
 #include "core/LineReader.h"
 #include "core/NumberText.h"
 #include "core/Precision.h"
+#include "core/TextSize.h"
 #include "parameters/FixedFormat.h"
 #include "parameters/ParameterABC.h"
 
@@ -25,7 +26,7 @@ std::string ParseFormat(const char* text) {
   const size_t first = format.find_first_not_of(blanks);
   if (first == std::string::npos) return "free";
   format = format.substr(first, format.find_last_not_of(blanks) - first + 1);
-  char probe[PARAM_TEXT_SIZE];
+  char probe[TEXT_SIZE];
   if (GetFixedFormatValAsStr(probe, format.c_str(), 0.0)) return format;
   return "free";
 }
@@ -38,7 +39,7 @@ std::vector<std::string> ReadWords(const char* text, int n, const char* context,
   const char* p = (text != nullptr) ? text : "";
   const char* rest = nullptr;
   for (int i = 0; i < n; i++) {
-    char word[EXTRACT_WORD_SIZE];
+    char word[TEXT_SIZE];
     int j = ExtractString(p, word);
     if (word[0] == '\0') FatalAllF(ERR_FILE_IO, "%s : Unexpected end of input", context);
     words.emplace_back(word);
@@ -473,7 +474,7 @@ constexpr const char* READER = "InitTiedParams()";
 // The next word of *p, which must be followed by more text when required;
 // *p moves behind the word (to the end of the text when it ended the line).
 std::string NextWord(const char** p, bool mustContinue) {
-  char word[EXTRACT_WORD_SIZE];
+  char word[TEXT_SIZE];
   int j = ExtractString(*p, word);
   if (mustContinue) ValidateExtraction(j, 0, 2, READER);
   *p = (j >= 0) ? *p + j : *p + std::strlen(*p);
@@ -501,7 +502,7 @@ std::unique_ptr<TiedParamABC> ParseTiedLine(const char* line, const ParameterGro
     refs.push_back(meta);
   }
 
-  char word[EXTRACT_WORD_SIZE];
+  char word[TEXT_SIZE];
   int j = ExtractString(p, word);
   const std::string kind = word;
   if (kind != "dist") ValidateExtraction(j, 0, 2, READER);

@@ -13,6 +13,7 @@
 #include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/RandomNumbers.h"
+#include "core/TextSize.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
 #include "model/ResponseVarGroup.h"
@@ -20,11 +21,10 @@
 
 namespace {
 
-constexpr int REPORT_NAME_SIZE = 320;
 constexpr const char* HYPHENS_74 =
     "--------------------------------------------------------------------------";
 
-char m_ReportName[REPORT_NAME_SIZE];
+char m_ReportName[TEXT_SIZE];
 bool m_bOpenFailureLogged = false;
 bool m_bSummaryInterimLogged = false;
 
@@ -238,7 +238,7 @@ int m_InnerItems = 0;
 
 void WriteStatus(STATUS_STRUCT* status) {
   if (ProcessNumber() != 0 || status == nullptr) return;
-  char name[REPORT_NAME_SIZE];
+  char name[TEXT_SIZE];
   std::snprintf(name, sizeof(name), "VorStatus%d.txt", ProcessNumber());
   std::remove(name);
   FILE* file = std::fopen(name, "w");

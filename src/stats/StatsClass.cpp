@@ -23,6 +23,7 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 #include "model/BoxCox.h"
 #include "model/ModelBackup.h"
 #include "model/Observation.h"
@@ -34,7 +35,6 @@ namespace {
 // Program type of the Jacobian program, which keeps zero columns as they are
 // and lives with a completely insensitive Jacobian.
 constexpr int kJacobianProgram = 32;
-constexpr int kTextSize = 320;
 
 // Residual files this process has written in this run. Files of an earlier
 // run with the same names must not take part in the "keep the better point"
@@ -64,7 +64,7 @@ bool ReadResidualFileObjective(const std::string& name, double* value) {
 }
 
 std::string ResidualFileName(const char* prefix, int rank, int step) {
-  char name[kTextSize + 1000];
+  char name[TEXT_SIZE + 1000];
   std::snprintf(name, sizeof(name), "VorResiduals%s_P%03d_S%03d.txt",
                 (prefix != nullptr) ? prefix : "", rank, step);
   return name;
@@ -255,7 +255,7 @@ void StatsClass::ReadSection(FILE* file, const char* fileName, const char* begin
 void StatsClass::ReadIncrements(const char* line, int skip, const char* keyword) {
   const size_t length = std::strlen(line);
   size_t pos = (static_cast<size_t>(skip) < length) ? static_cast<size_t>(skip) : length;
-  char word[EXTRACT_WORD_SIZE];
+  char word[TEXT_SIZE];
   int count = 0;
   while (count < m_NumParams) {
     // Stop at the end of the line; a blank tail holds no further word.
@@ -278,7 +278,7 @@ void StatsClass::ReadIncrements(const char* line, int skip, const char* keyword)
 void StatsClass::HandleKeyword(char* line, bool mainSection) {
   // Second blank-separated word, lower-cased (empty when there is none).
   auto secondWord = [](const char* text, char* value) {
-    char word[EXTRACT_WORD_SIZE];
+    char word[TEXT_SIZE];
     value[0] = '\0';
     int pos = ExtractString(text, word);
     if (pos >= 0) ExtractString(text + pos, value);
@@ -291,7 +291,7 @@ void StatsClass::HandleKeyword(char* line, bool mainSection) {
     int setting;
   };
   auto choose = [&secondWord](const char* text, std::initializer_list<Choice> choices) {
-    char value[EXTRACT_WORD_SIZE];
+    char value[TEXT_SIZE];
     secondWord(text, value);
     for (const Choice& c : choices) {
       if (std::strstr(value, c.name) != nullptr) return c.setting;
@@ -820,7 +820,7 @@ void StatsClass::TestInsensitivity(bool excludeParams, bool excludeObs) {
     if (GetProgramType() != kJacobianProgram) {
       m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = false;
       m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = false;
-      char name[kTextSize];
+      char name[TEXT_SIZE];
       std::snprintf(name, sizeof(name), "VorOutput%d.txt", ProcessNumber());
       FILE* report = std::fopen(name, "a");
       if (report != nullptr) {

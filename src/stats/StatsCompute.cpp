@@ -20,7 +20,6 @@
 #include "stats/StatsClass.h"
 
 namespace {
-constexpr int kTextSize = 320;
 
 // A scaled pivot at or below this counts as zero: the normal matrix is scaled
 // to a unit diagonal first, so the test does not depend on parameter units.

@@ -10,6 +10,7 @@
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST_P(ReadProgramTypeTest, ReadsTheKeywordOfTheInputFile) {
   Write("vorIn.txt", input);
   // The child's status carries the type, plus 100 when a warning was logged.
   int status = Run([] {
-    std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+    std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
     InitDataLine(GetVorFileName());
     int type = ReadProgramType();
     if (GetProgramType() != type) std::exit(99);
@@ -134,7 +135,7 @@ class ProgramTypeStateTest : public vortest::IsolatedRun {};
 TEST_F(ProgramTypeStateTest, WarningsNameTheirCause) {
   Write("vorIn.txt", "ProgramType Nonsense\n");
   EXPECT_EQ(Run([] {
-              std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+              std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
               ReadProgramType();
               ReportErrors();
             }),
@@ -145,7 +146,7 @@ TEST_F(ProgramTypeStateTest, WarningsNameTheirCause) {
             std::string::npos);
   Write("vorIn.txt", "# nothing here\n");
   EXPECT_EQ(Run([] {
-              std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+              std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
               ReadProgramType();
               ReportErrors();
             }),
@@ -202,7 +203,7 @@ TEST(DispatchProgram, NumbersWithoutEntryRunNothing) {
 TEST(RunWideNames, ExePathIsCutToTheBuffer) {
   std::string longPath(400, 'p');
   SetVorExePath(longPath.c_str());
-  EXPECT_EQ(std::string(GetVorExePath()), longPath.substr(0, PROG_NAME_SIZE - 1));
+  EXPECT_EQ(std::string(GetVorExePath()), longPath.substr(0, TEXT_SIZE - 1));
   SetVorExePath("/opt/bin/VorlaneMPI");
   EXPECT_STREQ(GetVorExePath(), "/opt/bin/VorlaneMPI");
 }

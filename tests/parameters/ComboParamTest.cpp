@@ -10,6 +10,7 @@
 
 #include "Text.h"
 #include "core/Exception.h"
+#include "core/TextSize.h"
 #include "parameters/ComboParam.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::string Written(const ParameterABC& param, int mode) {
 }
 
 std::string ValText(const ParameterABC& param) {
-  char text[PARAM_TEXT_SIZE];
+  char text[TEXT_SIZE];
   param.GetValAsStr(text);
   return text;
 }

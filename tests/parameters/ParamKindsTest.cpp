@@ -9,6 +9,7 @@
 
 #include "Text.h"
 #include "core/Exception.h"
+#include "core/TextSize.h"
 #include "parameters/IntParam.h"
 #include "parameters/RealParam.h"
 
@@ -19,7 +20,7 @@ std::string Written(const ParameterABC& p, int mode) {
 }
 
 std::string ValText(const ParameterABC& p) {
-  char text[PARAM_TEXT_SIZE];
+  char text[TEXT_SIZE];
   p.GetValAsStr(text);
   return text;
 }

@@ -19,6 +19,7 @@
 #include "core/Exception.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 
 namespace vortest {
 
@@ -46,7 +47,7 @@ inline int ForkAndWait(const std::function<int()>& child,
 // Sets a child up as the entry point does: error reporting and the name of the main input file.
 inline void StartAsEntryPoint() {
   InitErrors();
-  snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+  snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
 }
 
 struct ChildResult {
