@@ -14,6 +14,7 @@
 #include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
+#include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
@@ -103,8 +104,7 @@ double DDSReflect(double v, double lwr, double upr) {
 }
 
 std::string GetDDSPnFileName() {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  const int rank = ProcessNumber();
   if (rank == 0) return "VorDDSPn.txt";
   return "VorDDSPn" + std::to_string(rank) + ".txt";
 }
@@ -287,7 +287,7 @@ DDSAlgorithm::~DDSAlgorithm() { Destroy(); }
 void DDSAlgorithm::ReadSection() {
   const bool found = ReadDDSInput(this, "BeginDDSAlg", "EndDDSAlg", "BeginDDS", "EndDDS");
   // DDS-AU sets its searches up itself, so a missing section is no news there.
-  if (!found && GetProgramType() != DDSAU_PROGRAM_TYPE) {
+  if (!found && GetProgramType() != PROG_DDSAU) {
     LogError(ERR_FILE_IO, "Using default DDS algorithm setup.");
   }
 }

@@ -68,9 +68,6 @@ class DDSAlgorithm : public AlgorithmABC, public DDSMembers {
   bool m_bDestroyed = false;
 };
 
-// Program type of DDS-AU, which runs DDS searches of its own.
-constexpr int DDSAU_PROGRAM_TYPE = 41;
-
 // Reads the four keywords of the section begin ... end from the open input
 // file into the three settings; false (settings unchanged) when no line holds
 // the begin marker. A section without its end marker is fatal.

@@ -564,26 +564,26 @@ bool IsDisklessWord(const std::string& word) {
 // Program types whose evaluations are labelled "best" or "other".
 bool LabelsBest(int type) {
   switch (type) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 8:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 20:
-    case 21:
-    case 27:
-    case 28:
-    case 35:
-    case 36:
-    case 40:
+    case PROG_GA:
+    case PROG_BGA:
+    case PROG_SA:
+    case PROG_CSA:
+    case PROG_VSA:
+    case PROG_PSO:
+    case PROG_PSO_LEVMAR:
+    case PROG_LEVMAR:
+    case PROG_POWELL:
+    case PROG_BISECTION:
+    case PROG_SAMPLING:
+    case PROG_STEEPEST_DESCENT:
+    case PROG_FLETCHER_REEVES:
+    case PROG_DDS:
+    case PROG_GMLMS:
+    case PROG_SCEUA:
+    case PROG_DISCRETE_DDS:
+    case PROG_PARALLEL_DDS:
+    case PROG_APPSO:
+    case PROG_BEERS:
       return true;
     default:
       return false;
@@ -643,24 +643,21 @@ void Model::LaunchModel() {
 }
 
 double Model::StdExecute(double penalty) {
-  // 1.
+  // A user stop scores every further run with the largest double.
   if (IsQuit()) return kLargestDouble;
-  // 2., 3.
   const int rank = ProcessNumber();
   m_Counter++;
 
-  // 4.
   if (m_pParamGroup != nullptr && !m_pParamGroup->FixGeometry()) {
     LogError(ERR_MODEL_EXE, "Could not correct model topology");
   }
-  // 5.
+  // The candidate values into the model input files.
   for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
-  // 6. (7. database converters are refused at construction in this build.)
+  // Database converters are refused at construction in this build.
   EnterModelFolder();
 
-  // 8.
   double f = 0.0;
   if (m_bCaching && CheckCache(&f)) {
     m_NumCacheHits++;
@@ -670,22 +667,20 @@ double Model::StdExecute(double penalty) {
     return f;
   }
 
-  // 9.-12.
   LaunchModel();
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
   f = m_pObjFunc->CalcObjFunc();
 
-  // 13. A zero penalty leaves the value alone (also an infinite one).
+  // A zero penalty leaves the value alone (also an infinite one).
   if (penalty != 0.0) f += penalty * MyMax(1.0, f);
 
-  // 14., 15. The category reaches nothing but the preservation script, and
+  // The category reaches nothing but the preservation script, and
   // its best-objective test reads every record, so it is decided only for it.
   if (m_bPreserveModelOutput) {
     const char* category = GetObjFuncCategory(&f, 1);
     PreserveModel(rank, GetTrialNumber(), m_Counter, category);
   }
 
-  // 16.-18.
   LeaveModelFolder();
   Write(f);
   m_CurObjFuncVal = f;
@@ -693,11 +688,10 @@ double Model::StdExecute(double penalty) {
 }
 
 void Model::Execute(double* values, int count) {
-  // 1., 2.
+  // A user stop scores every objective with the largest double.
   for (int i = 0; i < count; i++) values[i] = kLargestDouble;
   if (IsQuit()) return;
 
-  // 3.-6.
   const int rank = ProcessNumber();
   m_Counter++;
   for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
@@ -705,7 +699,7 @@ void Model::Execute(double* values, int count) {
   }
   EnterModelFolder();
 
-  // 7.-10. The objective may fill more entries than the caller asked for
+  // The objective may fill more entries than the caller asked for
   // (one per observation group), so it fills a buffer of its own size.
   LaunchModel();
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
@@ -716,7 +710,6 @@ void Model::Execute(double* values, int count) {
   m_pObjFunc->CalcMultiObjFunc(m_MultiObjScratch.data(), count);
   for (int i = 0; i < count; i++) values[i] = m_MultiObjScratch[static_cast<size_t>(i)];
 
-  // 11.-13.
   LeaveModelFolder();
   if (m_bPreserveModelOutput) {
     const char* category = GetObjFuncCategory(values, count);
@@ -725,7 +718,6 @@ void Model::Execute(double* values, int count) {
     LeaveModelFolder();
   }
 
-  // 14.
   const double first = (count > 0) ? values[0] : kLargestDouble;
   m_CurObjFuncVal = first;
   if (m_CurMultiObjF.empty() && count > 0) m_CurMultiObjF.assign(static_cast<size_t>(count), 0.0);
@@ -733,7 +725,6 @@ void Model::Execute(double* values, int count) {
     m_CurMultiObjF[i] = values[i];
   }
 
-  // 15.
   Write(first);
 }
 
@@ -750,10 +741,10 @@ const char* Model::GetObjFuncCategory(double* values, int count) {
     const int np = (m_pParamGroup != nullptr) ? m_pParamGroup->GetNumParams() : 0;
     return (values[0] < GetBestObjFunc(np)) ? "best" : "other";
   }
-  if (type == 29 || type == 41) {
+  if (type == PROG_GLUE || type == PROG_DDSAU) {
     return (values[0] < GetObjFuncThreshold()) ? "behavioral" : "non-behavioral";
   }
-  if (type == 37 || type == 38 || type == 39) {
+  if (type == PROG_SMOOTH || type == PROG_PADDS || type == PROG_PARA_PADDS) {
     if (m_Counter <= 1 || IsNonDominated(values, count)) return "non-dominated";
     return "dominated";
   }
@@ -918,10 +909,8 @@ void Model::WriteMetrics(FILE* file) {
 }
 
 void Model::Bookkeep(bool final) {
-  int rank = 0;
-  int size = 1;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  const int rank = ProcessNumber();
+  const int size = NumProcesses();
   if (size == 1) return;
   if (!final) return;
   for (int root = 1; root < size; root++) {

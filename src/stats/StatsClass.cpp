@@ -32,9 +32,6 @@
 #include "parameters/ParameterGroup.h"
 
 namespace {
-// Program type of the Jacobian program, which keeps zero columns as they are
-// and lives with a completely insensitive Jacobian.
-constexpr int kJacobianProgram = 32;
 
 // Residual files this process has written in this run. Files of an earlier
 // run with the same names must not take part in the "keep the better point"
@@ -506,7 +503,9 @@ void StatsClass::StoreMinJac() {
 void StatsClass::EvalJacSerial(double* best) {
   m_pCenterBackup->Store();
   StoreMinJac();
-  const bool retryAllowed = (GetProgramType() != kJacobianProgram);
+  // The Jacobian program keeps zero columns as they are and lives with a
+  // completely insensitive Jacobian.
+  const bool retryAllowed = (GetProgramType() != PROG_JACOBIAN);
   for (int i = 0; i < m_NumParams; i++) {
     FiniteDiffType type = m_DiffType;
     double sum = BuildColumn(i, type, m_DiffIncType, best, nullptr);
@@ -753,7 +752,7 @@ void StatsClass::EvalJacParallel(bool stop) {
     std::fill(m_pPredJacob.cells.begin(), m_pPredJacob.cells.end(), 0.0);
   }
 
-  const bool retryAllowed = (GetProgramType() != kJacobianProgram);
+  const bool retryAllowed = (GetProgramType() != PROG_JACOBIAN);
   // After a stop every column stays zero, on every process alike.
   for (int k = rank; !stop && (k < m_NumParams); k += size) {
     FiniteDiffType type = m_DiffType;
@@ -817,7 +816,7 @@ void StatsClass::TestInsensitivity(bool excludeParams, bool excludeObs) {
 
   if (total <= STATS_NEARLY_ZERO) {
     LogError(ERR_JACOBIAN, "Jacobian matrix is completely insensitive");
-    if (GetProgramType() != kJacobianProgram) {
+    if (GetProgramType() != PROG_JACOBIAN) {
       m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = false;
       m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = false;
       char name[TEXT_SIZE];

@@ -11,6 +11,7 @@
 #include "core/Exception.h"
 #include "core/MatrixRoutines.h"
 #include "core/ModelABC.h"
+#include "core/Processes.h"
 #include "model/ModelBackup.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
@@ -84,8 +85,7 @@ void StatsClass::CalcStats() {
     m_bStdErr = true;
   }
 
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  const int rank = ProcessNumber();
 
   m_bStatsDone = false;
   m_bErrVarOk = m_bCovarOk = m_bCIOk = m_bNonLinOk = false;
