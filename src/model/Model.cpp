@@ -22,7 +22,6 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
-#include "core/WarmStart.h"
 #include "model/FilePair.h"
 #include "model/ModelCommand.h"
 #include "model/ObjectiveFunction.h"
@@ -31,6 +30,7 @@
 #include "model/UserObjFunc.h"
 #include "model/WSSE.h"
 #include "parameters/ParameterGroup.h"
+#include "run/WarmStart.h"
 
 namespace {
 // Texts read from the input file are cut at 319 characters.
@@ -169,7 +169,7 @@ Model::Model() {
   if (converters) NotAvailable("Database conversion (BeginTypeConversion)");
 
   // 10.
-  m_pParamGroup = new ParameterGroup();
+  m_pParamGroup = new ParameterGroup(m_pFilePairs);
   MemCheck(m_pParamGroup, __LINE__, "Model.cpp");
   m_pParamGroup->CheckBounds();
 

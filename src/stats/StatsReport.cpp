@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "core/Exception.h"
+#include "core/ModelABC.h"
 #include "core/Processes.h"
-#include "model/ModelABC.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
 #include "model/ResponseVarGroup.h"

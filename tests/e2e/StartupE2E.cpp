@@ -7,6 +7,7 @@
 
 namespace {
 
+using vortest::Count;
 using vortest::RunFixture;
 using vortest::RunResult;
 
@@ -23,12 +24,6 @@ const std::string kNoType =
     "FILE I/O ERROR             : No program type, defaulting to Levenberg-Marquardt \n";
 const std::string kUnknownType =
     "FILE I/O ERROR             : Unknown program type, defaulting to Levenberg-Marquardt \n";
-
-int CountOf(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) n++;
-  return n;
-}
 
 class StartupE2E : public RunFixture {
  protected:
@@ -97,11 +92,11 @@ TEST_F(StartupE2E, NormalParallelRunWritesOneReportPerProcessAndEndsWithZero) {
                                 std::to_string(p) + "/model.sh \n";
     EXPECT_EQ(Read("VorErrors" + std::to_string(p) + ".txt"), Header(p, 1) + cleanup)
         << "process " << p;
-    EXPECT_EQ(CountOf(r.out, Header(p, 1)), 1) << r.out;
+    EXPECT_EQ(Count(r.out, Header(p, 1)), 1) << r.out;
   }
   // Only process 0 times start-up and shut-down.
-  EXPECT_EQ(CountOf(r.out, "Starting up MPI required "), 1) << r.out;
-  EXPECT_EQ(CountOf(r.out, "Shutting down MPI required "), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "Starting up MPI required "), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "Shutting down MPI required "), 1) << r.out;
 }
 
 struct RowCase {
@@ -203,8 +198,8 @@ TEST_F(StartupE2E, MissingInputFileEndsTheRunOnce) {
   EXPECT_EQ(Read("VorErrors0.txt"),
             Header(0, 1) +
                 "FILE I/O ERROR             : GetInFileName()(): couldn't open |vorIn.txt|\n \n");
-  EXPECT_EQ(CountOf(r.out, "Vorlane Error Report"), 1) << r.out;
-  EXPECT_EQ(CountOf(r.out, "num CTORS"), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "Vorlane Error Report"), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "num CTORS"), 1) << r.out;
 }
 
 TEST_F(StartupE2E, TemporaryInputCopyIsGoneAfterTheRun) {
@@ -234,7 +229,7 @@ TEST_F(StartupE2E, ParallelRunWritesOneReportPerProcess) {
         << "process " << p;
   }
   // Only process 0 times the start-up.
-  EXPECT_EQ(CountOf(r.out, "Starting up MPI required "), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "Starting up MPI required "), 1) << r.out;
 }
 
 TEST_F(StartupE2E, ParallelRunDispatchesOnEveryProcess) {
