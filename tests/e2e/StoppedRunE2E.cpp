@@ -4,6 +4,7 @@
 // ends as a stop does (status 0, the best point so far, no error of its own).
 // The fixture model makes the stop file on a given run of process 0's folder,
 // so the point of the stop does not depend on the other processes.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -69,14 +70,39 @@ double StartObjective(const std::string& report) {
   return std::stod(report.substr(p + 7));
 }
 
+// The smallest objective in the evaluation records of processes 0 .. np-1
+// (a stopped evaluation is not recorded).
+double SmallestRecorded(const RunFixture& run, int np) {
+  double best = HUGE_VAL;
+  for (int p = 0; p < (np > 0 ? np : 1); p++) {
+    std::istringstream lines(run.Read("VorModel" + std::to_string(p) + ".txt"));
+    std::string line;
+    std::getline(lines, line);  // header
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      int number = 0;
+      double objective = HUGE_VAL;
+      if (words >> number >> objective) best = std::min(best, objective);
+    }
+  }
+  return best;
+}
+
 TEST_F(StoppedRunE2E, StopInsideTheCalibrationJacobianReportsTheBestPointSoFar) {
+  struct Case {
+    int np;
+    int stopAfter;
+  };
   // Process 0's second run is the first column of the first Jacobian (the
-  // first is the start point).
-  for (int np : {0, 2, 3}) {
+  // first is the start point). Serially, runs 9 and 10 are the second
+  // Jacobian, and run 9 is better than any point before it.
+  const Case cases[] = {{0, 2}, {0, 9}, {2, 2}, {2, 7}, {3, 2}};
+  for (const Case& c : cases) {
+    const int np = c.np;
     if ((np > 0) && !vortest::MpiAvailable()) continue;
-    SCOPED_TRACE("processes: " + std::to_string(np));
+    SCOPED_TRACE("processes: " + std::to_string(np) + ", stop at " + std::to_string(c.stopAfter));
     Fresh();
-    WriteInput("levenberg-marquardt", np, 2);
+    WriteInput("levenberg-marquardt", np, c.stopAfter);
     auto r = Run(np);
     ASSERT_NE(r.status, 124) << "timed out";
     const std::string errors = Read("VorErrors0.txt");
@@ -92,6 +118,8 @@ TEST_F(StoppedRunE2E, StopInsideTheCalibrationJacobianReportsTheBestPointSoFar) 
     const double best = OptimalObjective(report);
     ASSERT_TRUE(std::isfinite(start)) << report;
     EXPECT_LE(best, start) << report;
+    // Runs made before the stop, the Jacobian's included, compete for it.
+    EXPECT_NEAR(best, SmallestRecorded(*this, np), 1e-6 * best) << report;
     EXPECT_EQ(report.find("1.797693E+308"), std::string::npos) << report;
     EXPECT_EQ(report.find("Statistical Output"), std::string::npos) << report;
     EXPECT_NE(report.find("Algorithm Metrics"), std::string::npos) << report;
