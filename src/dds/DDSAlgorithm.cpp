@@ -254,14 +254,7 @@ void DDSCalibrate(AlgorithmABC* algorithm, ModelABC* model, std::unique_ptr<Stat
   // best point and only process 0 reports them.
   (*stats)->CalcStats();
 
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  if (rank != 0) return;
-  if (FILE* report = std::fopen("VorOutput0.txt", "a")) {
-    (*stats)->WriteStats(report);
-    std::fclose(report);
-  }
-  (*stats)->WriteStats(stdout);
+  if (ProcessNumber() == 0) (*stats)->AppendStats(true);
 }
 
 void DestroyDDSStats(std::unique_ptr<StatsClass>* stats) {

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/Matrix.h"
 
 class ModelABC;
 class ModelBackup;
@@ -63,6 +65,7 @@ class LevenbergAlgorithm : public AlgorithmABC {
   double TryLambda(double lambda);
   void AdjustLambda(double phi0, double L1, double L2, double L3);
   void CalcJacobian();
+  void TakeBestJacobianRun();
   void CalcNormal();
   void CalcScale();
   bool CalcAlpha(double lambda);
@@ -95,18 +98,18 @@ class LevenbergAlgorithm : public AlgorithmABC {
   std::unique_ptr<ModelBackup> m_pTrialBkup2;
   std::unique_ptr<ModelBackup> m_pTrialBkup3;
   double* m_pResid = nullptr;  // not owned
-  double* m_pUpgrade = nullptr;
-  double* m_pScaledUpgrade = nullptr;
-  double* m_pGamma = nullptr;
-  double** m_pAmat = nullptr;     // np x nobs: S J^T
-  double** m_pBmat = nullptr;     // np x np:   S J^T J, then the scaled matrix
-  double** m_pCmat = nullptr;     // np x np:   its inverse
-  double** m_pDmat = nullptr;     // np x nobs: inverse times S J^T
+  std::vector<double> m_pUpgrade;
+  std::vector<double> m_pScaledUpgrade;
+  std::vector<double> m_pGamma;
+  Matrix m_pAmat;                 // np x nobs: S J^T
+  Matrix m_pBmat;                 // np x np:   S J^T J, then the scaled matrix
+  Matrix m_pCmat;                 // np x np:   its inverse
+  Matrix m_pDmat;                 // np x nobs: inverse times S J^T
   double** m_pJacob = nullptr;    // not owned
   double** m_pJacobT = nullptr;   // not owned
   double** m_pJacobUW = nullptr;  // not owned
-  double** m_pScale = nullptr;
-  double** m_pNormal = nullptr;  // not owned
+  Matrix m_pScale;                // np x np, diagonal
+  double** m_pNormal = nullptr;   // not owned
   int32_t m_NumParams = 0;
   int32_t m_NumObs = 0;
   std::unique_ptr<StatsClass> m_pStats;
@@ -121,9 +124,7 @@ class LevenbergAlgorithm : public AlgorithmABC {
   int m_n = 0;
   int m_m = 0;
   // Observation index of each entry of the reduced residual vector.
-  int* m_pObsIndex = nullptr;
-  // Scratch of np doubles for the product S v.
-  double* m_pWork = nullptr;
+  std::vector<int> m_pObsIndex;
   bool m_bDestroyed = false;
 };
 

@@ -115,7 +115,8 @@ TEST_F(InputNumbersE2E, FiniteEdgeValuesAreTaken) {
 TEST_F(InputNumbersE2E, ParallelRunRefusesABadSettingOnProcessZero) {
   VOR_REQUIRE_MPI();
   Parts p;
-  p.extra = "BeginLevMar\nLambdaScaleFactor nan\nEndLevMar\n";
+  // Each process runs in a folder of its own, so nothing but the bad value is refused.
+  p.extra = "ModelSubdir run\nBeginLevMar\nLambdaScaleFactor nan\nEndLevMar\n";
   Write("vorIn.txt", Input(p));
   auto r = RunMpi(2);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
