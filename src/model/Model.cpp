@@ -57,23 +57,6 @@ bool FindKeywordLine(FILE* file, const char* keyword) {
   return CheckToken(file, keyword);
 }
 
-// The lower-cased second word of the keyword's line ("" when it has none);
-// false when no line holds the keyword.
-bool ReadKeywordValue(FILE* file, const char* keyword, char* value) {
-  value[0] = '\0';
-  if (!FindKeywordLine(file, keyword)) return false;
-  char first[TEXT_SIZE];
-  std::sscanf(GetCurDataLine(), "%319s %319s", first, value);
-  MyStrLwr(value);
-  return true;
-}
-
-bool ReadYesNo(FILE* file, const char* keyword) {
-  char value[TEXT_SIZE];
-  if (!ReadKeywordValue(file, keyword, value)) return false;
-  return std::strncmp(value, "yes", 3) == 0;
-}
-
 // The name that follows the first word of the current line (it may hold
 // blanks), with one pair of enclosing double quotes removed.
 std::string ReadNameAfterKeyword() {
@@ -329,8 +312,7 @@ void Model::InitExtraDirs(FILE* file) {
   }
 }
 
-void Model::InitPreserveBest(FILE* file) {
-  if (!FindKeywordLine(file, "PreserveBestModel")) return;
+void Model::InitPreserveBest() {
   const std::string name = ReadNameAfterKeyword();
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0) {
@@ -340,15 +322,13 @@ void Model::InitPreserveBest(FILE* file) {
   m_bPreserveBest = true;
 }
 
-void Model::InitPreserveOutput(FILE* file) {
-  char value[TEXT_SIZE];
-  if (!ReadKeywordValue(file, "PreserveModelOutput", value)) return;
-  MyTrim(value);
-  if (std::strcmp(value, "yes") == 0) {
+void Model::InitPreserveOutput(const char* line) {
+  const std::string value = KeywordTable::KeywordValue(line);
+  if (value == "yes") {
     m_bPreserveModelOutput = true;
     return;
   }
-  if (std::strcmp(value, "no") == 0) {
+  if (value == "no") {
     m_bPreserveModelOutput = false;
     return;
   }
@@ -363,71 +343,59 @@ void Model::InitPreserveOutput(FILE* file) {
 }
 
 void Model::ReadModelKeywords(FILE* file) {
-  char value[TEXT_SIZE];
-
-  m_bDiskless = ReadYesNo(file, "DisklessModel");
-
-  InitPreserveBest(file);
-
-  if (ReadKeywordValue(file, "ObjectiveFunction", value)) {
-    if (std::strstr(value, "user") != nullptr)
-      m_ObjFuncId = OBJ_FUNC_USER;
-    else if (std::strstr(value, "sawe") != nullptr)
-      m_ObjFuncId = OBJ_FUNC_SAWE;
-    else if (std::strstr(value, "wsse") != nullptr)
-      m_ObjFuncId = OBJ_FUNC_WSSE;
-    else if (std::strstr(value, "pato") != nullptr)
-      m_ObjFuncId = OBJ_FUNC_PATO;
-    else if (std::strstr(value, "gcop") != nullptr)
-      m_ObjFuncId = OBJ_FUNC_GCOP;
-  }
-
-  m_bCheckSens = ReadYesNo(file, "CheckSensitivities");
-  m_bSurrogate = ReadYesNo(file, "SurrogateApproach");
-  if (ReadYesNo(file, "SuperMUSE")) NotAvailable("SuperMUSE task farming (SuperMUSE yes)");
-
-  InitPreserveOutput(file);
-
-  if (ReadYesNo(file, "VorlaneWarmStart")) {
-    std::printf("Warm Start has been activated\n");
-    std::printf("Vorlane will resume a pervious search.\n");
-    m_bWarmStart = true;
-    RestoreRandomSeed();
-  }
-
-  m_bCaching = ReadYesNo(file, "VorlaneCaching");
-
-  if (FindKeywordLine(file, "NumDigitsOfPrecision")) {
-    m_Precision =
-        InputInt(TextAfterFirstWord(GetCurDataLine()), m_Precision, "NumDigitsOfPrecision");
-    if (m_Precision < 1 || m_Precision > 32) {
-      LogError(ERR_FILE_IO, "Invalid precision setting - defaulting to 6 digits.");
-      m_Precision = 6;
-    }
-  }
-
-  if (ReadKeywordValue(file, "TelescopingStrategy", value)) {
-    if (std::strcmp(value, "convex-power") == 0)
-      m_TelescopingStrategy = TS_PVX;
-    else if (std::strcmp(value, "convex") == 0)
-      m_TelescopingStrategy = TS_VEX;
-    else if (std::strcmp(value, "linear") == 0)
-      m_TelescopingStrategy = TS_LIN;
-    else if (std::strcmp(value, "concave") == 0)
-      m_TelescopingStrategy = TS_CVE;
-    else if (std::strcmp(value, "delayed-concave") == 0)
-      m_TelescopingStrategy = TS_DCV;
-    else
-      m_TelescopingStrategy = TS_NONE;
-  }
-
-  if (ReadKeywordValue(file, "BoxCoxTransformation", value)) {
-    m_bBoxCox = true;
-    if (std::strcmp(value, "extract") == 0)
-      m_BoxCoxLambda = ExtractBoxCoxValue();
-    else
-      m_BoxCoxLambda = InputReal(value, 0.0, "BoxCoxTransformation");
-  }
+  auto yes = [](const char* line) {
+    return KeywordTable::KeywordValue(line).compare(0, 3, "yes") == 0;
+  };
+  KeywordTable keywords;
+  keywords.YesNo("DisklessModel", &m_bDiskless)
+      .Call("PreserveBestModel", [this](char*) { InitPreserveBest(); })
+      .Choice<int>("ObjectiveFunction", &m_ObjFuncId,
+                   {{"user", OBJ_FUNC_USER},
+                    {"sawe", OBJ_FUNC_SAWE},
+                    {"wsse", OBJ_FUNC_WSSE},
+                    {"pato", OBJ_FUNC_PATO},
+                    {"gcop", OBJ_FUNC_GCOP}},
+                   WordMatch::kContains)
+      .YesNo("CheckSensitivities", &m_bCheckSens)
+      .YesNo("SurrogateApproach", &m_bSurrogate)
+      .Call("SuperMUSE",
+            [&yes](char* line) {
+              if (yes(line)) NotAvailable("SuperMUSE task farming (SuperMUSE yes)");
+            })
+      .Call("PreserveModelOutput", [this](char* line) { InitPreserveOutput(line); })
+      .Call("VorlaneWarmStart",
+            [this, &yes](char* line) {
+              if (!yes(line)) return;
+              std::printf("Warm Start has been activated\n");
+              std::printf("Vorlane will resume a pervious search.\n");
+              m_bWarmStart = true;
+              RestoreRandomSeed();
+            })
+      .YesNo("VorlaneCaching", &m_bCaching)
+      .Call("NumDigitsOfPrecision",
+            [this](char* line) {
+              m_Precision = InputInt(TextAfterFirstWord(line), m_Precision, "NumDigitsOfPrecision");
+              if (m_Precision < 1 || m_Precision > 32) {
+                LogError(ERR_FILE_IO, "Invalid precision setting - defaulting to 6 digits.");
+                m_Precision = 6;
+              }
+            })
+      .Choice<int>("TelescopingStrategy", &m_TelescopingStrategy,
+                   {{"convex-power", TS_PVX},
+                    {"convex", TS_VEX},
+                    {"linear", TS_LIN},
+                    {"concave", TS_CVE},
+                    {"delayed-concave", TS_DCV}},
+                   WordMatch::kEquals, TS_NONE)
+      .Call("BoxCoxTransformation", [this](char* line) {
+        const std::string value = KeywordTable::KeywordValue(line);
+        m_bBoxCox = true;
+        if (value == "extract")
+          m_BoxCoxLambda = ExtractBoxCoxValue();
+        else
+          m_BoxCoxLambda = InputReal(value.c_str(), 0.0, "BoxCoxTransformation");
+      });
+  keywords.TakeEach(file);
 }
 
 double Model::ExtractBoxCoxValue() {

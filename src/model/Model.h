@@ -104,8 +104,9 @@ class Model : public ModelABC {
   void ReadFilePairs(FILE* file);
   void InitExtraFiles(FILE* file);
   void InitExtraDirs(FILE* file);
-  void InitPreserveBest(FILE* file);
-  void InitPreserveOutput(FILE* file);
+  // Each reads the keyword line just found (GetCurDataLine).
+  void InitPreserveBest();
+  void InitPreserveOutput(const char* line);
   void ReadModelKeywords(FILE* file);
   double ExtractBoxCoxValue();
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 #include <limits>
 #include <set>
 #include <string>
@@ -255,47 +254,20 @@ void StatsClass::ReadIncrements(const char* line, int skip, const char* keyword)
 }
 
 void StatsClass::HandleKeyword(char* line, bool mainSection) {
-  // Second blank-separated word, lower-cased (empty when there is none).
-  auto secondWord = [](const char* text, char* value) {
-    char word[TEXT_SIZE];
-    value[0] = '\0';
-    int pos = ExtractString(text, word);
-    if (pos >= 0) ExtractString(text + pos, value);
-    MyStrLwr(value);
-  };
-  // A keyword whose value picks one of several settings: the first name the
-  // value holds wins; -1 (the setting stays as it was) when it names none.
-  struct Choice {
-    const char* name;
-    int setting;
-  };
-  auto choose = [&secondWord](const char* text, std::initializer_list<Choice> choices) {
-    char value[TEXT_SIZE];
-    secondWord(text, value);
-    for (const Choice& c : choices) {
-      if (std::strstr(value, c.name) != nullptr) return c.setting;
-    }
-    return -1;
-  };
-
   KeywordTable keywords;
   keywords
-      .Call("DiffType",
-            [&](char* text) {
-              const int type = choose(text, {{"forward", FD_FORWARD},
-                                             {"outside", FD_OUTSIDE_CENTRAL},
-                                             {"parabolic", FD_PARABOLIC},
-                                             {"best-fit", FD_BEST_FIT}});
-              if (type >= 0) m_DiffType = static_cast<FiniteDiffType>(type);
-            })
-      .Call("DiffIncType",
-            [&](char* text) {
-              const int type = choose(text, {{"range-relative", FD_RANGE_REL},
-                                             {"value-relative", FD_VALUE_REL},
-                                             {"absolute", FD_ABSOLUTE},
-                                             {"optimal", FD_OPTIMAL}});
-              if (type >= 0) m_DiffIncType = static_cast<FiniteDiffIncType>(type);
-            })
+      .Choice<FiniteDiffType>("DiffType", &m_DiffType,
+                              {{"forward", FD_FORWARD},
+                               {"outside", FD_OUTSIDE_CENTRAL},
+                               {"parabolic", FD_PARABOLIC},
+                               {"best-fit", FD_BEST_FIT}},
+                              WordMatch::kContains)
+      .Choice<FiniteDiffIncType>("DiffIncType", &m_DiffIncType,
+                                 {{"range-relative", FD_RANGE_REL},
+                                  {"value-relative", FD_VALUE_REL},
+                                  {"absolute", FD_ABSOLUTE},
+                                  {"optimal", FD_OPTIMAL}},
+                                 WordMatch::kContains)
       .Call("DiffRelIncrement",
             [this](char* text) {
               MyStrLwr(text);
