@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ModelABC.h"
+#include "model/EvaluationRecord.h"
 
 class FilePair;
 class FileList;
@@ -93,8 +94,7 @@ class Model : public ModelABC {
   // The record keeps an objective column unless the objectives are the
   // per-group columns of a multi-objective program.
   bool RecordHasObjColumn() const;
-  void WriteRecordHeader(FILE* file);
-  void WriteRecordLine(FILE* file, double value);
+  RecordLayout GetRecordLayout();
 
   // Construction steps of the run folder, the model command and the scripts.
   void InitRunFolder(FILE* file);

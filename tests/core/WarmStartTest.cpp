@@ -16,6 +16,7 @@
 #include "core/ProgramType.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "model/EvaluationRecord.h"
 #include "parameters/ParameterGroup.h"
 #include "run/WarmStart.h"
 
