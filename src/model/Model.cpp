@@ -27,6 +27,8 @@
 #include "model/ModelCommand.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
+#include "model/RespVarABC.h"
+#include "model/ResponseVarGroup.h"
 #include "model/SAWE.h"
 #include "model/UserObjFunc.h"
 #include "model/WSSE.h"
@@ -800,8 +802,48 @@ bool Model::CheckCache(double* value) {
   std::string key;
   if (!FindRecordedSet(m_pParamGroup, kCacheTolerance, &recorded, &key)) return false;
 
-  *value = recorded;
+  // The record holds the objective and the marked observations only; what
+  // callers read afterwards (every observation, the response variables) comes
+  // from the values kept when that set was evaluated.
+  ResponseVarGroup* responses =
+      (m_pObjFunc != nullptr) ? m_pObjFunc->GetResponseVarGroup() : nullptr;
+  const auto kept = m_CachedValues.find(key);
+  if (kept == m_CachedValues.end()) {
+    if (m_pObsGroup != nullptr || responses != nullptr) return false;
+    *value = recorded;
+    return true;
+  }
+  const CachedValues& values = kept->second;
+  if (m_pObsGroup != nullptr) {
+    if (static_cast<int>(values.observations.size()) != m_pObsGroup->GetNumObs()) return false;
+    m_pObsGroup->WriteObservations(values.observations.data());
+  }
+  if (responses != nullptr) {
+    for (size_t i = 0; i < values.responses.size(); i++) {
+      responses->GetRespVarPtr(static_cast<int>(i))->SetCurrentVal(values.responses[i]);
+    }
+  }
+  *value = values.objective;
   return true;
+}
+
+void Model::KeepForCache(double value) {
+  std::string key = RecordKey(m_pParamGroup);
+  if (m_CachedValues.count(key) != 0) return;
+  CachedValues values;
+  values.objective = value;
+  if (m_pObsGroup != nullptr) {
+    values.observations.resize(static_cast<size_t>(m_pObsGroup->GetNumObs()));
+    m_pObsGroup->ReadObservations(values.observations.data());
+  }
+  ResponseVarGroup* responses =
+      (m_pObjFunc != nullptr) ? m_pObjFunc->GetResponseVarGroup() : nullptr;
+  if (responses != nullptr) {
+    for (int i = 0; i < responses->GetNumRespVars(); i++) {
+      values.responses.push_back(responses->GetRespVarPtr(i)->GetCurrentVal());
+    }
+  }
+  m_CachedValues.emplace(std::move(key), std::move(values));
 }
 
 /******************************************************************************
@@ -834,6 +876,7 @@ void Model::Write(double value) {
   if (m_bFirstRecord) {
     if (!m_bWarmStart && access(name, F_OK) == 0) {
       if (std::remove(name) != 0) RecordFailure("Write(): Couldn't delete VorModel.txt file");
+      m_CachedValues.clear();
     }
     m_bFirstRecord = false;
     m_bHeaderDue = true;
@@ -847,6 +890,7 @@ void Model::Write(double value) {
   }
   WriteRecordLine(file, m_Counter, value, layout);
   std::fclose(file);
+  if (m_bCaching) KeepForCache(value);
 }
 
 /******************************************************************************
@@ -958,6 +1002,10 @@ void Model::CheckGlobalSensitivity() {
     LogError(ERR_INS_OBS, msg);
     m_pObsGroup->ExcludeObs(name.c_str());
   }
-  // Later record lines have fewer columns than the header above them.
-  if (!m_bFirstRecord && (!params.empty() || !observations.empty())) m_bHeaderDue = true;
+  // Later record lines have fewer columns than the header above them, and
+  // the values kept for the cache no longer fit the observations.
+  if (!params.empty() || !observations.empty()) {
+    if (!m_bFirstRecord) m_bHeaderDue = true;
+    m_CachedValues.clear();
+  }
 }
