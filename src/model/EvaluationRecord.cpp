@@ -1,5 +1,7 @@
 #include "model/EvaluationRecord.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -239,6 +241,27 @@ class CacheReader : public RecordReader {
   std::string m_Key;
 };
 
+// Where the last line of the file begins when it lacks its line end; -1 when
+// the file is empty or ends with a line end.
+long TornLineStart(FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+  long pos = std::ftell(file);
+  bool last = true;
+  char buffer[4096];
+  while (pos > 0) {
+    const long n =
+        (pos < static_cast<long>(sizeof(buffer))) ? pos : static_cast<long>(sizeof(buffer));
+    pos -= n;
+    if (std::fseek(file, pos, SEEK_SET) != 0) return -1;
+    if (std::fread(buffer, 1, static_cast<size_t>(n), file) != static_cast<size_t>(n)) return -1;
+    for (long i = n - 1; i >= 0; i--) {
+      if (buffer[i] == '\n') return last ? -1 : pos + i + 1;
+      last = false;
+    }
+  }
+  return last ? -1 : 0;
+}
+
 }  // namespace
 
 /******************************************************************************
@@ -383,6 +406,7 @@ void ScanRecords(RecordReader* reader, int only) {
     bool header = true;
     bool go = true;
     while (go && ReadRecordLine(file, &line, &ended)) {
+      if (!ended) break;  // cut while it was written
       if (header || (!IsRecordLine(line) && IsLaterHeader(line))) {
         reader->OnHeader(f, line);
         header = false;
@@ -467,4 +491,24 @@ void WriteRecordLine(FILE* file, int run, double value, const RecordLayout& layo
   std::fprintf(file, "\n");
 }
 
-FILE* OpenRecordForAppend(const char* name) { return std::fopen(name, "a"); }
+FILE* OpenRecordForAppend(const char* name) {
+  FILE* file = std::fopen(name, "r+");
+  if (file == nullptr) return std::fopen(name, "a");
+  const long start = TornLineStart(file);
+  if (start >= 0) {
+    // Marked so that no reader takes it for a record line, now or after a
+    // later warm start: its last number may have lost digits.
+    std::string torn;
+    std::fseek(file, start, SEEK_SET);
+    for (int c; (c = std::fgetc(file)) != EOF;) torn.push_back(static_cast<char>(c));
+    std::fflush(file);
+    if (ftruncate(fileno(file), start) == 0) {
+      std::fseek(file, start, SEEK_SET);
+      std::fprintf(file, "%s%s", RECORD_CUT_MARK, torn.c_str());
+    }
+    std::fseek(file, 0, SEEK_END);
+    std::fputc('\n', file);
+  }
+  std::fseek(file, 0, SEEK_END);
+  return file;
+}

@@ -141,9 +141,14 @@ struct RecordLayout {
 void WriteRecordHeader(FILE* file, const RecordLayout& layout);
 void WriteRecordLine(FILE* file, int run, double value, const RecordLayout& layout);
 
+// Begins a line that was cut while it was written (a full disk or a kill) and
+// that OpenRecordForAppend ended: readers pass it over like any line that does
+// not begin with a digit.
+constexpr const char* RECORD_CUT_MARK = "cut: ";
+
 // Opens a record file for appending. A last line left without its line end
-// (a full disk or a kill while it was written) is ended first, so that what
-// follows starts a line of its own. Null when it cannot be opened.
+// is marked with RECORD_CUT_MARK and ended first, so that what follows starts
+// a line of its own. Null when it cannot be opened.
 FILE* OpenRecordForAppend(const char* name);
 
 #endif

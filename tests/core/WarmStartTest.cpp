@@ -86,16 +86,18 @@ TEST_F(WarmStartTest, FileAfterAGapIsNeverRead) {
 
 TEST_F(WarmStartTest, PassesOverRepeatedHeadersBlankAndCutLines) {
   // A warm-started run appends its header again; a line may be cut short by a
-  // process writing it, and the last line may lack its line end.
+  // process writing it, and a last line without its line end was cut while it
+  // was written (its last number may have lost digits).
   Write("VorModel0.txt", std::string(kHeader) +
                              "1     4.000000E+00  1.000000E+00  2.000000E+00  \n" + "\n" + kHeader +
-                             "2     1.000000E+00  3.0\n" +
-                             "7     3.000000E+00  5.000000E+00  6.000000E+00");
+                             "2     1.000000E+00  3.0\n" + "7     3.000000E-01  5.000000E+00  6.0");
   double values[3];
-  EXPECT_EQ(SimpleWarmStart(2, values), 7);
-  EXPECT_DOUBLE_EQ(values[0], 5.0);
-  EXPECT_DOUBLE_EQ(values[1], 6.0);
-  EXPECT_DOUBLE_EQ(values[2], 3.0);
+  EXPECT_EQ(SimpleWarmStart(2, values), 2);
+  EXPECT_DOUBLE_EQ(values[0], 1.0);
+  EXPECT_DOUBLE_EQ(values[1], 2.0);
+  EXPECT_DOUBLE_EQ(values[2], 4.0);
+  const double point[2] = {0.5, 5.5};
+  EXPECT_TRUE(IsNonDominated(point, 2));
 }
 
 TEST_F(WarmStartTest, WithoutRecordLinesKeepsValuesAndSaysSo) {

@@ -313,6 +313,33 @@ TEST_F(EvaluationE2E, WarmStartResumesTheBestRecordedValuesInTheirSearchSpace) {
   EXPECT_EQ(lines[4], "3     9.805000E+03  1.000000E+02  4.000000E+00  ");
 }
 
+TEST_F(EvaluationE2E, RecordLineCutWhileItWasWrittenIsEndedAndNeverResumedFrom) {
+  // The run before was killed while it wrote its second line: its beta lost
+  // digits and the line its end.
+  const std::string torn = "2     1.000000E-02  1.100000E+00  2.0";
+  Write("VorModel0.txt",
+        "Run   obj.function   alpha         beta          \n"
+        "1     5.000000E+00  3.000000E+00  2.000000E+00  \n" +
+            torn);
+  Write("vorIn.txt", Input("dds", "user", "VorlaneWarmStart yes",
+                           "alpha 1 0 10 none none none\nbeta 2 0 100 none none none\n") +
+                         "BeginDDSAlg\nMaxIterations 2\nEndDDSAlg\n");
+  // Twice: the second warm start reads the line after the first ended it.
+  for (int run = 0; run < 2; run++) {
+    RunResult r = RunSerial();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The search resumed from the best whole line.
+    EXPECT_EQ(Lines(Read("runs.txt"))[0], "3 2 ") << "run " << run;
+    std::remove(Path("runs.txt").c_str());
+  }
+  std::vector<std::string> lines = Lines(Read("VorModel0.txt"));
+  ASSERT_GE(lines.size(), 5u) << Read("VorModel0.txt");
+  EXPECT_EQ(lines[2], "cut: " + torn);
+  EXPECT_EQ(lines[3], "Run   obj.function   alpha         beta          ");
+  // Numbered on from the last whole line.
+  EXPECT_EQ(lines[4], "2     4.000000E+00  3.000000E+00  2.000000E+00  ");
+}
+
 TEST_F(EvaluationE2E, FailedExtractionsNameTheFileAndTheObservation) {
   const struct {
     std::string script;
