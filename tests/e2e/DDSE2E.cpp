@@ -198,8 +198,9 @@ TEST_F(DDSE2E, WarmStartedProcessesSearchWithSeedsOfTheirOwn) {
   }
   ASSERT_EQ(resumed[0].size(), 21u);
   ASSERT_EQ(resumed[1].size(), 21u);
-  // Both begin at the best recorded set; from there each draws its own stream.
-  EXPECT_EQ(resumed[0][0], resumed[1][0]);
+  // Each begins at the best set recorded when it started (the same one unless
+  // the other process had already found a better one); from there each draws
+  // its own stream.
   int same = 0;
   for (size_t i = 1; i < resumed[0].size(); i++) same += (resumed[0][i] == resumed[1][i]) ? 1 : 0;
   EXPECT_EQ(same, 0) << Read("VorModel0.txt") << Read("VorModel1.txt");

@@ -7,6 +7,7 @@
 // with the SAWE objective builds the model (the sensitivity check runs inside
 // construction) and then refuses cleanly; "dds" with UseInitialParamValues
 // evaluates the initial values first.
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -324,20 +325,35 @@ TEST_F(EvaluationE2E, RecordLineCutWhileItWasWrittenIsEndedAndNeverResumedFrom) 
   Write("vorIn.txt", Input("dds", "user", "VorlaneWarmStart yes",
                            "alpha 1 0 10 none none none\nbeta 2 0 100 none none none\n") +
                          "BeginDDSAlg\nMaxIterations 2\nEndDDSAlg\n");
-  // Twice: the second warm start reads the line after the first ended it.
-  for (int run = 0; run < 2; run++) {
-    RunResult r = RunSerial();
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    // The search resumed from the best whole line.
-    EXPECT_EQ(Lines(Read("runs.txt"))[0], "3 2 ") << "run " << run;
-    std::remove(Path("runs.txt").c_str());
-  }
+  RunResult r = RunSerial();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The search resumed from the last whole line.
+  EXPECT_EQ(Lines(Read("runs.txt"))[0], "3 2 ");
   std::vector<std::string> lines = Lines(Read("VorModel0.txt"));
   ASSERT_GE(lines.size(), 5u) << Read("VorModel0.txt");
   EXPECT_EQ(lines[2], "cut: " + torn);
   EXPECT_EQ(lines[3], "Run   obj.function   alpha         beta          ");
   // Numbered on from the last whole line.
   EXPECT_EQ(lines[4], "2     4.000000E+00  3.000000E+00  2.000000E+00  ");
+
+  // A later warm start, too, resumes from the best whole line, which is the
+  // first run's best and not the ended line.
+  std::string best;
+  double bestObj = 1e300;
+  for (const std::string& line : lines) {
+    if (line.empty() || line[0] < '0' || line[0] > '9') continue;
+    if (std::stod(Word(line, 1)) < bestObj) {
+      bestObj = std::stod(Word(line, 1));
+      best = line;
+    }
+  }
+  std::remove(Path("runs.txt").c_str());
+  r = RunSerial();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  char expected[64];
+  std::snprintf(expected, sizeof(expected), "%g %g ", std::stod(Word(best, 2)),
+                std::stod(Word(best, 3)));
+  EXPECT_EQ(Lines(Read("runs.txt"))[0], expected) << Read("VorModel0.txt");
 }
 
 TEST_F(EvaluationE2E, FailedExtractionsNameTheFileAndTheObservation) {
