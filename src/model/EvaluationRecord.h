@@ -98,7 +98,7 @@ void ScanRecords(RecordReader* reader, int only = -1);
 // line of all processes.
 struct BestRecord {
   bool found = false;
-  double objective;  // the largest double without a record line
+  double objective = 0.0;  // the largest double without a record line
   // The recorded words of the parameters, in the order asked for.
   std::vector<std::string> paramWords;
   // Run number of the last record line of this process's own file; the last
@@ -120,8 +120,8 @@ bool IsNonDominated(const double* objectives, int count);
 // The first line of process 0's record whose parameters all match the group's
 // current values: real parameters within tolerance in the search space, the
 // others by the word they record. On a match returns true with the line's
-// objective and its parameter words joined by blanks (the key of
-// RecordKey).
+// objective and its parameter words joined by blanks (as RecordKey forms
+// them).
 bool FindRecordedSet(const ParameterGroup* group, double tolerance, double* objective,
                      std::string* key);
 // The parameter words the group's current values write into a record line,

@@ -820,7 +820,8 @@ bool Model::CheckCache(double* value) {
   }
   if (responses != nullptr) {
     for (size_t i = 0; i < values.responses.size(); i++) {
-      responses->GetRespVarPtr(static_cast<int>(i))->SetCurrentVal(values.responses[i]);
+      RespVarABC* var = responses->GetRespVarPtr(static_cast<int>(i));
+      if (var != nullptr) var->SetCurrentVal(values.responses[i]);
     }
   }
   *value = values.objective;
