@@ -17,6 +17,7 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "model/ObservationGroup.h"
+#include "model/ResponseVarGroup.h"
 #include "parameters/ParameterGroup.h"
 
 namespace {
@@ -474,6 +475,7 @@ void WriteRecordHeader(FILE* file, const RecordLayout& layout) {
   std::fprintf(file, "Run   ");
   if (layout.objectiveColumn) std::fprintf(file, "%s   ", RECORD_OBJ_HEADER);
   if (layout.observations != nullptr) layout.observations->Write(file, WRITE_BNR, nullptr);
+  if (layout.responses != nullptr) layout.responses->Write(file, WRITE_BNR);
   if (layout.params != nullptr) layout.params->Write(file, WRITE_BNR);
   std::fprintf(file, "\n");
 }
@@ -487,6 +489,7 @@ void WriteRecordLine(FILE* file, int run, double value, const RecordLayout& layo
   if (layout.observations != nullptr) {
     layout.observations->Write(file, WRITE_SCI, layout.groupObjectives);
   }
+  if (layout.responses != nullptr) layout.responses->Write(file, WRITE_SCI);
   if (layout.params != nullptr) layout.params->Write(file, WRITE_SCI);
   std::fprintf(file, "\n");
 }

@@ -13,6 +13,7 @@
 class ObservationGroup;
 class ParameterABC;
 class ParameterGroup;
+class ResponseVarGroup;
 
 // Size of the names GetOutputFiles hands out.
 constexpr int RECORD_NAME_SIZE = 320;
@@ -136,6 +137,7 @@ struct RecordLayout {
   bool objectiveColumn = true;               // off in multi-objective programs
   ObservationGroup* observations = nullptr;  // marked observations (and groups)
   double* groupObjectives = nullptr;         // per-group values, multi-objective only
+  ResponseVarGroup* responses = nullptr;     // marked response variables
   const ParameterGroup* params = nullptr;
 };
 void WriteRecordHeader(FILE* file, const RecordLayout& layout);

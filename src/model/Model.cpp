@@ -27,6 +27,7 @@
 #include "model/ModelCommand.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
+#include "model/ParameterCorrection.h"
 #include "model/RespVarABC.h"
 #include "model/ResponseVarGroup.h"
 #include "model/SAWE.h"
@@ -207,7 +208,10 @@ Model::Model() {
   if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
   bool correction = CheckToken(file, "BeginParameterCorrection");
   std::fclose(file);
-  if (correction) NotAvailable("Parameter correction (BeginParameterCorrection)");
+  if (correction) {
+    m_pParamCorr = new ParameterCorrection(m_pParamGroup);
+    MemCheck(m_pParamCorr, __LINE__, "Model.cpp");
+  }
 
   // 17.
   IncCtorCount();
@@ -484,7 +488,8 @@ void Model::Destroy() {
   m_pObsGroup = nullptr;
   delete m_pParamGroup;
   m_pParamGroup = nullptr;
-  m_pParamCorr = nullptr;  // never built in this build
+  delete m_pParamCorr;
+  m_pParamCorr = nullptr;
   delete m_pObjFunc;
   m_pObjFunc = nullptr;
   delete m_pFilePairs;
@@ -536,8 +541,7 @@ void Model::SetCounter(int count) {
 }
 
 void Model::PerformParameterCorrections() {
-  // A parameter correction is never built in this build (its section is
-  // refused at construction), so there is nothing to run.
+  if (m_pParamCorr != nullptr) m_pParamCorr->Execute();
 }
 
 /******************************************************************************
@@ -850,15 +854,17 @@ void Model::KeepForCache(double value) {
 /******************************************************************************
 The evaluation record
 ******************************************************************************/
+ResponseVarGroup* Model::RecordResponseVars() {
+  return (m_pObjFunc != nullptr) ? m_pObjFunc->GetResponseVarGroup() : nullptr;
+}
+
 bool Model::RecordHasObjColumn() const { return !(m_bMultiObjProblem && AlgIsMultiObjective()); }
 
 RecordLayout Model::GetRecordLayout() {
-  if (m_pObjFunc != nullptr && m_pObjFunc->GetResponseVarGroup() != nullptr) {
-    NotAvailable("Response variables in the evaluation record");
-  }
   RecordLayout layout;
   layout.objectiveColumn = RecordHasObjColumn();
   layout.observations = m_pObsGroup;
+  layout.responses = RecordResponseVars();
   layout.params = m_pParamGroup;
   if (m_pObsGroup != nullptr && AlgIsMultiObjective()) {
     // One entry per group, whatever the last vector evaluation held.
@@ -898,8 +904,8 @@ void Model::Write(double value) {
 Metrics, bookkeeping, gathered tasks
 ******************************************************************************/
 void Model::WriteMetrics(FILE* file) {
-  // The surrogate approach and the parameter correction are refused at
-  // construction, so their metrics never apply here.
+  // The surrogate approach is refused at construction, so its metrics never
+  // apply here.
   static const char* const kStrategies[] = {"none",   "delayed-concave", "concave",
                                             "linear", "convex",          "convex-power"};
   std::fprintf(file, "Total Evals             : %d\n", m_Counter);
@@ -907,6 +913,7 @@ void Model::WriteMetrics(FILE* file) {
       (m_TelescopingStrategy >= 0 && m_TelescopingStrategy <= 5) ? m_TelescopingStrategy : 0;
   std::fprintf(file, "Telescoping Strategy    : %s\n", kStrategies[s]);
   if (m_bCaching) std::fprintf(file, "Cache Hits              : %d\n", m_NumCacheHits);
+  if (m_pParamCorr != nullptr) m_pParamCorr->WriteMetrics(file);
 }
 
 void Model::Bookkeep(bool final) {

@@ -17,6 +17,7 @@ class FileList;
 class DatabaseABC;
 class DecisionModule;
 class ParameterCorrection;
+class ResponseVarGroup;
 
 // Size of the run folder's base name (cut at 319 characters).
 constexpr int MODEL_DIR_SIZE = 320;
@@ -95,6 +96,8 @@ class Model : public ModelABC {
   // The record keeps an objective column unless the objectives are the
   // per-group columns of a multi-objective program.
   bool RecordHasObjColumn() const;
+  // The objective's response variables whose values the record carries.
+  ResponseVarGroup* RecordResponseVars();
   RecordLayout GetRecordLayout();
   // Keeps what callers read after an evaluation, for a later cache hit.
   void KeepForCache(double value);
