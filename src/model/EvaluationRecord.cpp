@@ -507,7 +507,8 @@ FILE* OpenRecordForAppend(const char* name) {
     std::fflush(file);
     if (ftruncate(fileno(file), start) == 0) {
       std::fseek(file, start, SEEK_SET);
-      std::fprintf(file, "%s%s", RECORD_CUT_MARK, torn.c_str());
+      std::fputs(RECORD_CUT_MARK, file);
+      std::fwrite(torn.data(), 1, torn.size(), file);
     }
     std::fseek(file, 0, SEEK_END);
     std::fputc('\n', file);
