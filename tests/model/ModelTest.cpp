@@ -124,8 +124,10 @@ class ModelTest : public IsolatedRun {
     return facts;
   }
 
-  bool Logged(const std::string& text) const {
-    return Read("child.out").find(text) != std::string::npos;
+  ::testing::AssertionResult Logged(const std::string& text) const {
+    const std::string out = Read("child.out");
+    if (out.find(text) != std::string::npos) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not in the child's output: " << text << "\n" << out;
   }
 };
 
@@ -244,7 +246,7 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
   Write("out.txt", "1\n2\n3\n");
   for (const auto& c : cases) {
     EXPECT_EQ(Build(c.input), 1) << c.input;
-    EXPECT_TRUE(Logged(c.message)) << c.input << "\n" << Read("child.out");
+    EXPECT_TRUE(Logged(c.message)) << c.input;
   }
   // The first case fails before any folder is made.
   EXPECT_FALSE(Exists("mod0"));

@@ -7,22 +7,15 @@
 #include <cstdio>
 #include <string>
 
-#include "Text.h"
+#include "ParamText.h"
 #include "core/Exception.h"
 #include "parameters/IntParam.h"
 #include "parameters/RealParam.h"
 
 namespace {
 
-std::string Written(const ParameterABC& p, int mode) {
-  return vortest::WrittenBy([&](FILE* f) { p.Write(f, mode); });
-}
-
-std::string ValText(const ParameterABC& p) {
-  char text[PARAM_TEXT_SIZE];
-  p.GetValAsStr(text);
-  return text;
-}
+using vortest::ValText;
+using vortest::Written;
 
 TEST(RealParamTest, InputValuesAreConvertedIntoTheSearchSpace) {
   struct Case {
