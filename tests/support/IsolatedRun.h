@@ -59,6 +59,12 @@ inline int ForkAndWait(const std::function<int()>& child,
   }
   std::fflush(nullptr);
   pid_t pid = fork();
+  if (pid < 0) {
+    close(failures[0]);
+    close(failures[1]);
+    ADD_FAILURE() << "fork failed";
+    return -1;
+  }
   if (pid == 0) {
     close(failures[0]);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ChildFailureForwarder(failures[1]));
