@@ -143,6 +143,17 @@ Model::Model() {
 
   // 5.-7.
   InitRunFolder(file);
+  // Processes sharing the working folder overwrite each other's model input
+  // and output files between writing and reading them, so their results are
+  // wrong without any error. Every process meets this at the same point.
+  if ((NumProcesses() > 1) && !RunFolderInUse()) {
+    std::fclose(file);
+    FatalAllF(ERR_BAD_ARGS,
+              "Several processes run without ModelSubdir: every process would run the model on "
+              "the same files in the working folder. Give ModelSubdir in %s so that each process "
+              "runs in a folder of its own",
+              m_InFile.c_str());
+  }
   InitModelCommand(file);
   ReadFilePairs(file);
   InitExtraFiles(file);

@@ -107,8 +107,8 @@ TEST_F(CorrectionE2E, TwoProcessesWithoutRunFoldersAreRefused) {
   auto r = RunMpi(2);
   EXPECT_NE(r.status, 0);
   for (const char* report : {"VorErrors0.txt", "VorErrors1.txt"}) {
-    EXPECT_NE(Read(report).find("Parameter correction on several processes needs ModelSubdir"),
-              std::string::npos)
+    // The model refuses every shared working folder before the correction is read.
+    EXPECT_NE(Read(report).find("Several processes run without ModelSubdir"), std::string::npos)
         << report << ": " << Read(report);
   }
   EXPECT_FALSE(Exists("VorModel0.txt"));
