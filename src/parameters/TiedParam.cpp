@@ -538,24 +538,6 @@ std::unique_ptr<TiedParamABC> ParseTiedLine(const char* line, const ParameterGro
 
 void ReadTiedParams(const char* fileName, const ParameterGroup* group,
                     std::vector<std::unique_ptr<TiedParamABC>>& tied) {
-  FILE* file = fopen(fileName, "r");
-  if (file == nullptr) FileOpenFailure(READER, fileName);
-  if (!CheckToken(file, "BeginTiedParams")) {
-    fclose(file);
-    return;
-  }
-  FindToken(file, "EndTiedParams", fileName);
-  rewind(file);
-  FindToken(file, "BeginTiedParams", fileName);
-  int count = 0;
-  while (std::strstr(GetNxtDataLine(file, fileName), "EndTiedParams") == nullptr) count++;
-
-  rewind(file);
-  FindToken(file, "BeginTiedParams", fileName);
-  tied.reserve(tied.size() + static_cast<size_t>(count));
-  for (int i = 0; i < count; i++) {
-    const std::string line = GetNxtDataLine(file, fileName);
-    tied.push_back(ParseTiedLine(line.c_str(), group));
-  }
-  fclose(file);
+  ForEachSectionLine(fileName, READER, "BeginTiedParams", "EndTiedParams", SectionEnd::kContains,
+                     [&](char* line) { tied.push_back(ParseTiedLine(line, group)); });
 }
