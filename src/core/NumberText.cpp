@@ -43,22 +43,23 @@ const char* FirstWordOf(const char* text, char* word, int size) {
   return word;
 }
 
+namespace {
+[[noreturn]] void RefuseNumber(const char* text, const char* subject, const char* why) {
+  char word[TEXT_SIZE];
+  FatalAllF(ERR_PARSE, "%s: |%s| %s", subject, FirstWordOf(text, word, TEXT_SIZE), why);
+}
+}  // namespace
+
 double InputReal(const char* text, double fallback, const char* subject) {
   double value = fallback;
-  if (ParseReal(text, &value) == NumberStatus::kNotFinite) {
-    char word[TEXT_SIZE];
-    FatalAllF(ERR_PARSE, "%s: |%s| is not a finite number", subject,
-              FirstWordOf(text, word, TEXT_SIZE));
-  }
+  if (ParseReal(text, &value) == NumberStatus::kNotFinite)
+    RefuseNumber(text, subject, "is not a finite number");
   return value;
 }
 
 int InputInt(const char* text, int fallback, const char* subject) {
   int value = fallback;
-  if (ParseInt(text, &value) == NumberStatus::kOutOfRange) {
-    char word[TEXT_SIZE];
-    FatalAllF(ERR_PARSE, "%s: |%s| lies outside the range of an integer", subject,
-              FirstWordOf(text, word, TEXT_SIZE));
-  }
+  if (ParseInt(text, &value) == NumberStatus::kOutOfRange)
+    RefuseNumber(text, subject, "lies outside the range of an integer");
   return value;
 }
