@@ -569,10 +569,6 @@ bool LabelsBest(int type) {
   }
 }
 
-[[noreturn]] void RecordFailure(const char* message) {
-  LogError(ERR_FILE_IO, message);
-  ExitProgram(1);
-}
 }  // namespace
 
 double Model::Execute() {
@@ -805,7 +801,7 @@ void Model::Write(double value) {
 
   if (m_bFirstRecord) {
     if (!m_bWarmStart && access(name, F_OK) == 0) {
-      if (std::remove(name) != 0) RecordFailure("Write(): Couldn't delete VorModel.txt file");
+      if (std::remove(name) != 0) FatalF(ERR_FILE_IO, "Write(): Couldn't delete VorModel.txt file");
       m_CachedValues.clear();
     }
     m_bFirstRecord = false;
@@ -813,7 +809,7 @@ void Model::Write(double value) {
   }
 
   FILE* file = OpenRecordForAppend(name);
-  if (file == nullptr) RecordFailure("Write(): Couldn't open VorModel.txt file");
+  if (file == nullptr) FatalF(ERR_FILE_IO, "Write(): Couldn't open VorModel.txt file");
   if (m_bHeaderDue) {
     WriteRecordHeader(file, layout);
     m_bHeaderDue = false;
