@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
@@ -152,35 +153,25 @@ int ObservationGroup::InitFromFile(const char* fileName) {
 
   ReadErrorSetting(file);
 
-  std::rewind(file);
-  FindToken(file, kBegin, fileName);
-  int numLines = 0;
-  for (char* line = GetNxtDataLine(file, fileName); std::strstr(line, kEnd) == nullptr;
-       line = GetNxtDataLine(file, fileName)) {
-    numLines++;
-  }
-  if (numLines == 0) {
-    std::fclose(file);
-    LogError(ERR_FILE_IO, "No observations specified");
-    ExitProgram(1);
-  }
+  std::vector<std::string> lines;
+  ForEachSectionLine(file, fileName, kBegin, kEnd, SectionEnd::kContains,
+                     [&lines](char* line) { lines.emplace_back(line); });
+  std::fclose(file);
+  // Every process reads the same section.
+  if (lines.empty()) FatalAllF(ERR_FILE_IO, "No observations specified");
 
   m_pObs.clear();
-  m_pObs.resize(static_cast<size_t>(numLines));
+  m_pObs.resize(lines.size());
   m_pExtractor.reset();
   m_NumObs = 0;
   m_NumGroups = 0;
 
-  std::rewind(file);
-  FindToken(file, kBegin, fileName);
-  for (char* line = GetNxtDataLine(file, fileName); std::strstr(line, kEnd) == nullptr;
-       line = GetNxtDataLine(file, fileName)) {
+  for (const std::string& line : lines) {
     ObsLine obs;
-    ParseObsLine(line, obs);
+    ParseObsLine(line.c_str(), obs);
     if (std::fabs(obs.weight) <= kZeroWeight && !obs.print) {
-      std::string msg = std::string(obs.name) +
-                        " has a weight of zero and has been excluded from the calibration";
-      LogError(ERR_OBS_WEIGHT, msg.c_str());
+      LogErrorF(ERR_OBS_WEIGHT,
+                "%s has a weight of zero and has been excluded from the calibration", obs.name);
       continue;
     }
     m_pObs[static_cast<size_t>(m_NumObs)] =
@@ -189,7 +180,6 @@ int ObservationGroup::InitFromFile(const char* fileName) {
     m_NumObs++;
     AddFile(obs.file, obs.name);
   }
-  std::fclose(file);
 
   return GetNumGroups();
 }
