@@ -22,16 +22,18 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
-#include "core/WarmStart.h"
 #include "model/FilePair.h"
 #include "model/ModelCommand.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
+#include "model/ParameterCorrection.h"
+#include "model/ResponseVarGroup.h"
 #include "model/SAWE.h"
 #include "model/SuperMUSE.h"
 #include "model/UserObjFunc.h"
 #include "model/WSSE.h"
 #include "parameters/ParameterGroup.h"
+#include "run/WarmStart.h"
 
 namespace {
 // Texts read from the input file are cut at 319 characters.
@@ -142,6 +144,17 @@ Model::Model() {
 
   // 5.-7.
   InitRunFolder(file);
+  // Processes sharing the working folder overwrite each other's model input
+  // and output files between writing and reading them, so their results are
+  // wrong without any error. Every process meets this at the same point.
+  if ((NumProcesses() > 1) && !RunFolderInUse()) {
+    std::fclose(file);
+    FatalAllF(ERR_BAD_ARGS,
+              "Several processes run without ModelSubdir: every process would run the model on "
+              "the same files in the working folder. Give ModelSubdir in %s so that each process "
+              "runs in a folder of its own",
+              m_InFile.c_str());
+  }
   InitModelCommand(file);
   ReadFilePairs(file);
   InitExtraFiles(file);
@@ -160,7 +173,7 @@ Model::Model() {
   if (converters) NotAvailable("Database conversion (BeginTypeConversion)");
 
   // 10.
-  m_pParamGroup = new ParameterGroup();
+  m_pParamGroup = new ParameterGroup(m_pFilePairs);
   MemCheck(m_pParamGroup, __LINE__, "Model.cpp");
   m_pParamGroup->CheckBounds();
 
@@ -207,7 +220,10 @@ Model::Model() {
   if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
   bool correction = CheckToken(file, "BeginParameterCorrection");
   std::fclose(file);
-  if (correction) NotAvailable("Parameter correction (BeginParameterCorrection)");
+  if (correction) {
+    m_pParamCorr = new ParameterCorrection(m_pParamGroup);
+    MemCheck(m_pParamCorr, __LINE__, "Model.cpp");
+  }
 
   // 17.
   IncCtorCount();
@@ -488,7 +504,8 @@ void Model::Destroy() {
   m_pObsGroup = nullptr;
   delete m_pParamGroup;
   m_pParamGroup = nullptr;
-  m_pParamCorr = nullptr;  // never built in this build
+  delete m_pParamCorr;
+  m_pParamCorr = nullptr;
   delete m_pObjFunc;
   m_pObjFunc = nullptr;
   delete m_pFilePairs;
@@ -540,8 +557,7 @@ void Model::SetCounter(int count) {
 }
 
 void Model::PerformParameterCorrections() {
-  // A parameter correction is never built in this build (its section is
-  // refused at construction), so there is nothing to run.
+  if (m_pParamCorr != nullptr) m_pParamCorr->Execute();
 }
 
 /******************************************************************************
@@ -887,15 +903,17 @@ bool Model::CheckCache(double* value) {
 /******************************************************************************
 The evaluation record
 ******************************************************************************/
+ResponseVarGroup* Model::RecordResponseVars() {
+  return (m_pObjFunc != nullptr) ? m_pObjFunc->GetResponseVarGroup() : nullptr;
+}
+
 bool Model::RecordHasObjColumn() const { return !(m_bMultiObjProblem && AlgIsMultiObjective()); }
 
 void Model::WriteRecordHeader(FILE* file) {
   std::fprintf(file, "Run   ");
   if (RecordHasObjColumn()) std::fprintf(file, "obj.function   ");
   if (m_pObsGroup != nullptr) m_pObsGroup->Write(file, WRITE_BNR, nullptr);
-  if (m_pObjFunc != nullptr && m_pObjFunc->GetResponseVarGroup() != nullptr) {
-    NotAvailable("Response variables in the evaluation record");
-  }
+  if (ResponseVarGroup* group = RecordResponseVars()) group->Write(file, WRITE_BNR);
   if (m_pParamGroup != nullptr) m_pParamGroup->Write(file, WRITE_BNR);
   std::fprintf(file, "\n");
 }
@@ -916,6 +934,7 @@ void Model::WriteRecordLine(FILE* file, double value) {
     }
     m_pObsGroup->Write(file, WRITE_SCI, groups);
   }
+  if (ResponseVarGroup* group = RecordResponseVars()) group->Write(file, WRITE_SCI);
   if (m_pParamGroup != nullptr) m_pParamGroup->Write(file, WRITE_SCI);
   std::fprintf(file, "\n");
 }
@@ -950,8 +969,8 @@ void Model::Write(double value) {
 Metrics, bookkeeping, gathered tasks
 ******************************************************************************/
 void Model::WriteMetrics(FILE* file) {
-  // The surrogate approach and the parameter correction are refused at
-  // construction, so their metrics never apply here.
+  // The surrogate approach is refused at construction, so its metrics never
+  // apply here.
   static const char* const kStrategies[] = {"none",   "delayed-concave", "concave",
                                             "linear", "convex",          "convex-power"};
   std::fprintf(file, "Total Evals             : %d\n", m_Counter);
@@ -959,6 +978,7 @@ void Model::WriteMetrics(FILE* file) {
       (m_TelescopingStrategy >= 0 && m_TelescopingStrategy <= 5) ? m_TelescopingStrategy : 0;
   std::fprintf(file, "Telescoping Strategy    : %s\n", kStrategies[s]);
   if (m_bCaching) std::fprintf(file, "Cache Hits              : %d\n", m_NumCacheHits);
+  if (m_pParamCorr != nullptr) m_pParamCorr->WriteMetrics(file);
 }
 
 void Model::Bookkeep(bool final) {

@@ -10,6 +10,7 @@
 
 #include "core/Exception.h"
 #include "core/ProgramType.h"
+#include "core/RunSettings.h"
 
 namespace fs = std::filesystem;
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/Exception.h"
+#include "core/ModelABC.h"
 #include "core/Processes.h"
-#include "core/ReportWriters.h"
-#include "model/ModelABC.h"
 #include "model/SuperMUSE.h"
 #include "parameters/ParameterGroup.h"
+#include "run/ReportWriters.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/ModelABC.h"
 #include "core/StringUtility.h"
 #include "model/Model.h"
-#include "model/ModelABC.h"
 #include "parameters/ParameterGroup.h"
 
 namespace {

@@ -11,6 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/Matrix.h"
+#include "core/ResidualWriterABC.h"
+
 class ModelABC;
 class ModelBackup;
 class ResponseVarGroup;
@@ -32,7 +35,7 @@ enum FiniteDiffIncType : int32_t {
 // Column sums and matrix sums at or below this count as zero (insensitive).
 constexpr double STATS_NEARLY_ZERO = 1e-10;
 
-class StatsClass {
+class StatsClass : public ResidualWriterABC {
  public:
   // The model must hold an observation group. The owner registers the object
   // (RegisterStatsPtr) right after constructing it.
@@ -50,6 +53,11 @@ class StatsClass {
   // For Levenberg-Marquardt: always marks; *best is lowered by a better trial.
   double** CalcJacobian(double* best);
 
+  // Whether a user stop was seen during the last Jacobian: its stopped
+  // columns hold no slopes, so it was not tested for insensitivity and must
+  // not be used. The same on every process.
+  bool JacobianStopped() const { return m_bJacobStopped; }
+
   double** GetJacobT() { return m_pJacobT.Ptr(); }
   double** GetJacobUW() { return m_pJacobUW.Ptr(); }
   double* GetMinJac() { return m_pMinJac.data(); }
@@ -63,7 +71,7 @@ class StatsClass {
   double* CalcResiduals();
   void AdjustResiduals();
   double AdjustObjFunc(double f);
-  void WriteResiduals(int step, char* prefix);
+  void WriteResiduals(int step, char* prefix) override;
 
   // Finite-difference metrics block; returns the result of the last fprintf.
   int WriteMetrics(FILE* file);
@@ -73,18 +81,12 @@ class StatsClass {
   // statistics exist on process 0 only, where WriteStats reports them.
   void CalcStats();
   void WriteStats(FILE* file);
+  // Appends the report to this process's "VorOutput%d.txt" and, when asked,
+  // prints it. A report that cannot be opened is logged and the run goes on.
+  void AppendStats(bool print);
 
  private:
   friend struct StatsClassProbe;  // unit tests read the options
-
-  // A matrix of rows x cols doubles reached as an array of row pointers.
-  struct Matrix {
-    std::vector<double> cells;
-    std::vector<double*> rows;
-    void Resize(int numRows, int numCols);
-    double** Ptr() { return rows.empty() ? nullptr : rows.data(); }
-    void Clear();
-  };
 
   // What one finite-difference column was built from.
   struct Column {
@@ -147,6 +149,9 @@ class StatsClass {
   // Values, standard deviations and limits of the predictions; covar is the
   // packed covariance of the used parameters, numParams all parameters.
   void CalcPredictions(bool invertible, double** covar, int numParams);
+  // After a user stop: logs that the statistics are not computed, and the
+  // report is left out.
+  void SkipStoppedStats();
   // Drops the prediction group and detaches it from the backups.
   void FreePredictions();
   int NumPredictions() const;
@@ -208,9 +213,11 @@ class StatsClass {
   Matrix m_pPredJacob;  // npred x np, made by the statistics
   Matrix m_pNormal;     // np x np
   Matrix m_pInvNormal;  // np x np
-  Matrix m_pHat;        // nobs x nobs
-  Matrix m_pChange;     // np x nobs
-  Matrix m_pCovar;      // np x np
+  // The diagonal of the hat matrix: the report needs no other entry of it,
+  // and the whole matrix would take nobs x nobs doubles.
+  std::vector<double> m_pLeverage;  // nobs
+  Matrix m_pChange;                 // np x nobs
+  Matrix m_pCovar;                  // np x np
 
   std::vector<double> m_pCooksD;
   Matrix m_pDFBETAS;  // nobs x np
@@ -297,6 +304,7 @@ class StatsClass {
   int m_NumStatsEvals = 0;
 
   bool m_bDestroyed = false;
+  bool m_bJacobStopped = false;
 
   // What the last CalcStats could compute: S^2 needs n' - p' > 0; the
   // covariance needs S^2 and the inverse; the nonlinearity measures need a

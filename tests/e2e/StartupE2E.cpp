@@ -7,6 +7,7 @@
 
 namespace {
 
+using vortest::Count;
 using vortest::RunFixture;
 using vortest::RunResult;
 
@@ -23,12 +24,6 @@ const std::string kNoType =
     "FILE I/O ERROR             : No program type, defaulting to Levenberg-Marquardt \n";
 const std::string kUnknownType =
     "FILE I/O ERROR             : Unknown program type, defaulting to Levenberg-Marquardt \n";
-
-int CountOf(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) n++;
-  return n;
-}
 
 class StartupE2E : public RunFixture {
  protected:
@@ -84,20 +79,26 @@ TEST_F(StartupE2E, NormalRunTimesStartAndShutDownAndEndsWithZero) {
 TEST_F(StartupE2E, NormalParallelRunWritesOneReportPerProcessAndEndsWithZero) {
   VOR_REQUIRE_MPI();
   WriteRefusedRun();
+  Write("vorIn.txt", Read("vorIn.txt") + "ModelSubdir run\n");
   Write("VorQuit.txt", "");
   Write("VorErrors0.txt", "an old report\n");
   Write("VorErrors1.txt", "an old report\n");
   RunResult r = RunMpi(2);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_FALSE(Exists("VorQuit.txt"));
+  // Each process's run folder is cleaned up (one line) at the end.
   for (int p = 0; p < 2; p++) {
-    EXPECT_EQ(Read("VorErrors" + std::to_string(p) + ".txt"), Header(p, 0) + kEmptyReport)
+    const std::string cleanup =
+        "FILE CLEANUP               : Vorlane deleted run" + std::to_string(p) + "/model.sh \n";
+    EXPECT_EQ(Read("VorErrors" + std::to_string(p) + ".txt"), Header(p, 1) + cleanup)
         << "process " << p;
-    EXPECT_EQ(CountOf(r.out, Header(p, 0)), 1) << r.out;
+    // Only the first line: the processes' printed reports may interleave.
+    EXPECT_EQ(Count(r.out, "Vorlane Error Report for Processor " + std::to_string(p) + " \n"), 1)
+        << r.out;
   }
   // Only process 0 times start-up and shut-down.
-  EXPECT_EQ(CountOf(r.out, "Starting up MPI required "), 1) << r.out;
-  EXPECT_EQ(CountOf(r.out, "Shutting down MPI required "), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "Starting up MPI required "), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "Shutting down MPI required "), 1) << r.out;
 }
 
 struct RowCase {
@@ -199,8 +200,8 @@ TEST_F(StartupE2E, MissingInputFileEndsTheRunOnce) {
   EXPECT_EQ(Read("VorErrors0.txt"),
             Header(0, 1) +
                 "FILE I/O ERROR             : GetInFileName()(): couldn't open |vorIn.txt|\n \n");
-  EXPECT_EQ(CountOf(r.out, "Vorlane Error Report"), 1) << r.out;
-  EXPECT_EQ(CountOf(r.out, "num CTORS"), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "Vorlane Error Report"), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "num CTORS"), 1) << r.out;
 }
 
 TEST_F(StartupE2E, TemporaryInputCopyIsGoneAfterTheRun) {
@@ -230,7 +231,7 @@ TEST_F(StartupE2E, ParallelRunWritesOneReportPerProcess) {
         << "process " << p;
   }
   // Only process 0 times the start-up.
-  EXPECT_EQ(CountOf(r.out, "Starting up MPI required "), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "Starting up MPI required "), 1) << r.out;
 }
 
 TEST_F(StartupE2E, ParallelRunDispatchesOnEveryProcess) {

@@ -10,11 +10,12 @@
 #include <sstream>
 #include <string>
 
-#include "../core/IsolatedRun.h"
+#include "IsolatedRun.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
 #include "core/Registry.h"
+#include "core/RunSettings.h"
 #include "model/FilePair.h"
 #include "model/Model.h"
 #include "model/ModelCommand.h"
@@ -228,6 +229,8 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
        "GetNxtDataLine(): vorIn.txt file input ended unexpectedly"},
       {"ModelExecutable ./model.sh\nBeginFilePairs\nnone.tpl ; in.txt\nEndFilePairs\n",
        "FilePipe::CTOR(): couldn't open |none.tpl|"},
+      {Input("BeginParameterCorrection\nExecutable no such.sh\nEndParameterCorrection"),
+       "Parameter correction executable (|no such.sh|) not found"},
       // Parts that this build does not hold are refused, never ignored.
       {Input("", "user", "Isotherm()"), "The built-in model Isotherm() is not available"},
       {Input("SuperMUSE yes"), "Missing token BeginSuperMUSE in file VorIn.txt"},
@@ -235,8 +238,6 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
        "Couldn't open SuperMUSE environment variable file"},
       {Input("SurrogateApproach yes"),
        "The surrogate approach (SurrogateApproach) is not available"},
-      {Input("BeginParameterCorrection\nEndParameterCorrection"),
-       "Parameter correction (BeginParameterCorrection) is not available"},
       {Input("BeginTypeConversion\nEndTypeConversion"),
        "Database conversion (BeginTypeConversion) is not available"},
       {Input("", "GCOP"), "The general constrained objective (ObjectiveFunction gcop) is not"},

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "../core/FakeRunObjects.h"
-#include "../parameters/GroupRun.h"
+#include "FakeRunObjects.h"
+#include "GroupRun.h"
 #include "core/Registry.h"
 #include "model/ModelBackup.h"
 #include "model/ResponseVar.h"
@@ -131,9 +131,6 @@ TEST_F(ResponseVarGroupTest, MalformedSectionsEndTheRun) {
       {"BeginPredictions\na out.txt; K 0 2\n", false, "Missing token EndPredictions"},
       {"ProgramType x\n", true, "Missing token BeginResponseVars"},
       {"BeginResponseVars\na out.txt; K 0 2\n", true, "Missing token EndResponseVars"},
-      {"BeginResponseVars\na out.txt; K 0 2\nEndResponseVars\n"
-       "BeginTiedRespVars\nt 1 a linear 1 0\nEndTiedRespVars\n",
-       true, "Tied response variables (BeginTiedRespVars) are not available in this build"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -245,7 +242,7 @@ TEST_F(ResponseVarGroupTest, LineAndColumnFollowParameters) {
                          []() {
                            ParameterGroup params;
                            GroupOnlyModel model(&params);
-                           ResponseVarGroup group("Predictions");
+                           ResponseVarGroup group("Predictions", &params);
                            // Line 1.7 -> 1, column 2.7 -> 2; then 2.2 -> 2 and 3.2 -> 3.
                            group.ExtractVals();
                            std::string s = std::to_string(group.GetRespVarPtr(0)->GetCurrentVal());
@@ -313,7 +310,7 @@ TEST_F(ResponseVarGroupTest, ModelBackupStoresAndRestoresResponseValues) {
                          []() {
                            ParameterGroup params;
                            GroupOnlyModel model(&params);
-                           ResponseVarGroup group("Predictions");
+                           ResponseVarGroup group("Predictions", &params);
                            ModelBackup backup(&model);
                            backup.SetResponseVarGroup(&group);
                            RespVarABC* v = group.GetRespVarPtr(0);

@@ -1,0 +1,106 @@
+// Writers of the records of the main report "VorOutput%d.txt": banner, setup
+// block, run-record header and lines, optimal set with its design summaries
+// and the algorithm's metrics. Each writer opens the report for appending,
+// writes, closes it and writes the same record to standard output.
+#ifndef VORLANE_RUN_REPORTWRITERS_H
+#define VORLANE_RUN_REPORTWRITERS_H
+
+#include <cstdio>
+#include <vector>
+
+class ModelABC;
+class AlgorithmABC;
+
+// Name of the calling process's main report ("VorOutput%d.txt").
+const char* GetReportFileName();
+
+// Version numbers from a build date such as "Apr 27 2018": year - 2000, month
+// number (0 for an unknown abbreviation) and day.
+void GetBuildVersion(const char* buildDate, int* year, int* month, int* day);
+
+// Banner with this build's date and time.
+void WriteDisclaimer(FILE* file);
+// Banner with the given build stamp.
+void WriteDisclaimerWithStamp(FILE* file, const char* buildDate, const char* buildTime);
+
+void WriteSetupToFile(FILE* file, ModelABC* model, const char* algName);
+// Starts a fresh report: banner, setup block, SuperMUSE settings.
+void WriteSetup(ModelABC* model, const char* algName);
+// Appends a further setup block to a running report.
+void WriteSetupNoDisclaimer(ModelABC* model, const char* algName);
+
+void WriteBannerToFile(FILE* file, ModelABC* model, const char* title, const char* trailer);
+void WriteBanner(ModelABC* model, const char* title, const char* trailer);
+
+void WriteRecordToFile(FILE* file, ModelABC* model, int iter, double objFunc, double last);
+void WriteRecord(ModelABC* model, int iter, double objFunc, double last);
+
+void WriteOptimalToFile(FILE* file, ModelABC* model, double objFunc);
+void WriteCostToFile(FILE* file, ModelABC* model);
+void WriteConstraintsToFile(FILE* file, ModelABC* model);
+void WriteWellsToFile(FILE* file, ModelABC* model);
+void WriteOptimal(ModelABC* model, double objFunc);
+
+void WriteAlgMetrics(AlgorithmABC* algorithm);
+
+// Progress record of a search, filled by the caller.
+struct STATUS_STRUCT {
+  float pct;    // percent complete
+  int maxIter;  // maximum number of iterations
+  int curIter;  // current iteration
+  int numRuns;  // model runs so far
+};
+
+// Process 0 rewrites its progress file "VorStatus0.txt"; other processes
+// write nothing. A file that cannot be opened is skipped without a message.
+void WriteStatus(STATUS_STRUCT* status);
+// Console progress of an inner evaluation loop: a code from -16 to -4 starts
+// a phase, -3 ends it, any other code is one item ("%4d" and the marker three
+// times, ten to a line).
+void WriteInnerEval(int code, int evals, char marker);
+// Progress of an annealing melting phase, to the main report and the console:
+// code 0 starts it, code -1 with evals -1 ends it, any other code is an item
+// (a line ends after each code that is a multiple of 10).
+void WriteMelt(int code, int evals, char marker);
+// Console progress of a one-dimensional line search: 0 Brent start, -1
+// golden-section start, -2 switch to golden section, -3 end, else an item.
+void Write1dSearch(int code, int evals);
+
+// One solution of a multi-objective archive: nF objective values, nX
+// parameter values in the search space, a selection weight and a probability.
+struct ARCHIVE_STRUCT {
+  std::vector<double> F;
+  std::vector<double> X;
+  double Z = 0.0;
+  double P = 0.0;
+  int nX = 0;
+  int nF = 0;
+  ARCHIVE_STRUCT* pNext = nullptr;
+};
+
+// Archive lines: generation, objectives, output-space parameters and last.
+void WriteMultiObjRecordToFile(FILE* file, ModelABC* model, int gen, ARCHIVE_STRUCT* list,
+                               double last);
+// The archive lines to the main report and the console; rewrites
+// "VorNonDomSolutions%d.txt" with the run-record header and the same lines.
+void WriteMultiObjRecord(ModelABC* model, int gen, ARCHIVE_STRUCT* list, double last);
+// The tables of non-dominated and dominated solutions and their counts.
+void WriteMultiObjOptimalToFile(FILE* file, ModelABC* model, ARCHIVE_STRUCT* nonDom,
+                                ARCHIVE_STRUCT* dom);
+// The final tables and the design summaries, to the main report and the console.
+void WriteMultiObjOptimal(ModelABC* model, ARCHIVE_STRUCT* nonDom, ARCHIVE_STRUCT* dom);
+
+// One mini-grid of the grid search: a parameter vector per sample (in the
+// parameter group's order), the objective of each sample, the grid spacing.
+struct GridStruct {
+  std::vector<std::vector<double>> points;
+  std::vector<double> values;
+  std::vector<double> steps;
+  int numParams = 0;
+};
+
+// Appends the first count samples to "VorGrid%d.csv"; the first call of the
+// run (while no sample was written) starts the file with its header.
+void WriteGrid(GridStruct* grid, int count);
+
+#endif
