@@ -139,6 +139,12 @@ bool SuperMUSE::LoadEnvVars(const char* path) {
   if (file == nullptr) return false;
   char line[SMUSE_TEXT_MAX + 1];
   while (std::fgets(line, sizeof(line), file) != nullptr) {
+    // The rest of an over-long line is no line of its own.
+    if (std::strchr(line, '\n') == nullptr) {
+      int c;
+      while ((c = std::fgetc(file)) != EOF && c != '\n') {
+      }
+    }
     MyTrim(line);
     MyStrLwr(line);
     if (std::strncmp(line, "set ", 4) != 0 && std::strncmp(line, "call set ", 9) != 0) continue;
@@ -153,33 +159,24 @@ bool SuperMUSE::LoadEnvVars(const char* path) {
 }
 
 void SuperMUSE::ReplaceEnvVars(std::string& text) const {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  char buffer[SMUSE_TEXT_MAX + 1];
+  std::snprintf(buffer, sizeof(buffer), "%s", text.c_str());
+  MyStrLwr(buffer);
   for (const EnvVar& var : m_EnvVars) {
-    if (var.pattern.empty()) continue;
-    std::string out;
-    size_t from = 0;
-    for (size_t at = text.find(var.pattern); at != std::string::npos;
-         at = text.find(var.pattern, from)) {
-      out.append(text, from, at - from);
-      out.append(var.value);
-      from = at + var.pattern.size();
+    if (MyStrRep(buffer, var.pattern.c_str(), var.value.c_str(), sizeof(buffer)) < 0) {
+      FatalAllF(ERR_FILE_IO, "SuperMUSE file name |%s| grows beyond %d characters by replacing %s",
+                buffer, SMUSE_TEXT_MAX, var.pattern.c_str());
     }
-    out.append(text, from, std::string::npos);
-    if (out.size() > static_cast<size_t>(SMUSE_TEXT_MAX)) {
-      FatalF(ERR_FILE_IO, "SuperMUSE file name |%s| grows beyond %d characters by replacing %s",
-             text.c_str(), SMUSE_TEXT_MAX, var.pattern.c_str());
-    }
-    text = out;
   }
+  text = buffer;
 }
 
 void SuperMUSE::UnloadEnvVars() { m_EnvVars.clear(); }
 
 void SuperMUSE::EnvVarCleanup() {
-  if (!LoadEnvVars(SMUSE_ENV_FILE)) {
-    LogError(ERR_FILE_IO, "Couldn't open SuperMUSE environment variable file");
-    ExitProgram(1);
-  }
+  // Every process of the job builds the model and meets this alike.
+  if (!LoadEnvVars(SMUSE_ENV_FILE))
+    FatalAllF(ERR_FILE_IO, "Couldn't open SuperMUSE environment variable file");
   ReplaceEnvVars(m_TempFile);
   ReplaceEnvVars(m_TaskFile);
   ReplaceEnvVars(m_SuccessFile);
