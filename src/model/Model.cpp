@@ -34,6 +34,7 @@
 #include "model/RespVarABC.h"
 #include "model/ResponseVarGroup.h"
 #include "model/SAWE.h"
+#include "model/SuperMUSE.h"
 #include "model/UserObjFunc.h"
 #include "model/WSSE.h"
 #include "parameters/ParameterGroup.h"
@@ -134,6 +135,7 @@ Model::Model() {
   ReadModelKeywords(file);
 
   std::fclose(file);
+  if (GetSuperMusePtr() != nullptr) CleanSuperMUSE();
 
   // Database converters.
   file = std::fopen(m_InFile.c_str(), "r");
@@ -360,8 +362,11 @@ void Model::ReadModelKeywords(FILE* file) {
       .YesNo("CheckSensitivities", &m_bCheckSens)
       .YesNo("SurrogateApproach", &m_bSurrogate)
       .Call("SuperMUSE",
-            [&yes](char* line) {
-              if (yes(line)) NotAvailable("SuperMUSE task farming (SuperMUSE yes)");
+            [this, file, &yes](char* line) {
+              if (!yes(line)) return;
+              // The section is read from the keyword line on.
+              EnableSuperMUSE();
+              InitSuperMUSE(file, this);
             })
       .Call("PreserveModelOutput", [this](char* line) { InitPreserveOutput(line); })
       .Call("VorlaneWarmStart",
