@@ -49,8 +49,9 @@ constexpr const char* kBoxCoxHeading = "Estimated Optimal Box-Cox Transformation
 std::string m_InFile;
 std::string m_ExeOut;
 
+// Met while the model is built, by every process at the same point.
 [[noreturn]] void NotAvailable(const char* what) {
-  FatalF(ERR_BAD_ARGS, "%s is not available in this build", what);
+  FatalAllF(ERR_BAD_ARGS, "%s is not available in this build", what);
 }
 
 // Finds the keyword's line from the top of the file; false when there is none.
@@ -201,8 +202,7 @@ void Model::InitRunFolder(FILE* file) {
   std::vector<char> line(GetCurDataLine(), GetCurDataLine() + std::strlen(GetCurDataLine()) + 1);
   MyTrim(line.data());
   if (std::strlen(line.data()) <= kSubdirKeyLen) {
-    LogError(ERR_PARSE, "Bad ModelSubdir");
-    ExitProgram(1);
+    FatalAllF(ERR_PARSE, "Bad ModelSubdir");
   }
   char* name = line.data() + kSubdirKeyLen;
   MyTrim(name);
@@ -218,8 +218,8 @@ void Model::InitRunFolder(FILE* file) {
   // The folder is entered and left by name from the working folder, so it
   // has to lie directly inside it.
   if (HasFolderPart(m_DirName)) {
-    FatalF(ERR_PARSE, "Bad ModelSubdir |%s|: the run folder name must not hold a path separator",
-           m_DirName);
+    FatalAllF(ERR_PARSE, "Bad ModelSubdir |%s|: the run folder name must not hold a path separator",
+              m_DirName);
   }
 
   std::snprintf(GetExeDirName(), TEXT_SIZE, "%s%d", m_DirName, ProcessNumber());
@@ -244,13 +244,13 @@ void Model::InitModelCommand(FILE* file) {
   if (name.size() >= 2 && name.compare(name.size() - 2, 2, "()") == 0) {
     m_bInternalModel = true;
     m_ExecCmd = name;
-    FatalF(ERR_BAD_ARGS, "The built-in model %s is not available in this build", name.c_str());
+    FatalAllF(ERR_BAD_ARGS, "The built-in model %s is not available in this build", name.c_str());
   }
 
   if (HasFolderPart(name)) m_pFileList->Insert(FileNamePart(name).c_str());
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0)
-    FatalF(ERR_FILE_IO, "Model executable (|%s|) not found", name.c_str());
+    FatalAllF(ERR_FILE_IO, "Model executable (|%s|) not found", name.c_str());
 
   m_ExecCmd = ProgramWord(name) + " > " + ShellQuote(m_ExeOut) + " 2>&1";
 }
@@ -319,7 +319,7 @@ void Model::InitPreserveBest() {
   const std::string name = ReadNameAfterKeyword();
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0) {
-    FatalF(ERR_FILE_IO, "File for saving best solution (|%s|) not found", name.c_str());
+    FatalAllF(ERR_FILE_IO, "File for saving best solution (|%s|) not found", name.c_str());
   }
   m_SaveCmd = ProgramWord(name) + " > VorSaveOut.txt 2>&1";
   m_bPreserveBest = true;
@@ -339,7 +339,7 @@ void Model::InitPreserveOutput(const char* line) {
   const std::string name = ReadNameAfterKeyword();
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0) {
-    FatalF(ERR_FILE_IO, "File for preserving model output (|%s|) not found", name.c_str());
+    FatalAllF(ERR_FILE_IO, "File for preserving model output (|%s|) not found", name.c_str());
   }
   m_PreserveCmd = ProgramWord(name);
   m_bPreserveModelOutput = true;
@@ -480,7 +480,9 @@ void Model::AddFilePair(FilePair* pair) {
     m_pFilePairs->InsertPair(pair);
 }
 
-void Model::AddDatabase(DatabaseABC* /*database*/) { NotAvailable("Database conversion"); }
+void Model::AddDatabase(DatabaseABC* /*database*/) {
+  FatalF(ERR_BAD_ARGS, "Database conversion is not available in this build");
+}
 
 void Model::SetCounter(int count) {
   m_Counter = count;
@@ -582,7 +584,8 @@ double Model::Execute() {
     value = DisklessExecute();
   } else if (m_bSurrogate) {
     // Refused at construction; kept so that no road bypasses the refusal.
-    NotAvailable("The surrogate approach (SurrogateApproach)");
+    FatalF(ERR_BAD_ARGS,
+           "The surrogate approach (SurrogateApproach) is not available in this build");
   } else {
     value = StdExecute(0.0);
   }
@@ -700,7 +703,7 @@ void Model::Execute(double* values, int count) {
 double Model::DisklessExecute() {
   // Construction refuses every built-in word in this build, so no first
   // file-based run can have kept an isotherm in memory.
-  NotAvailable("Disk-less evaluation (DisklessModel)");
+  FatalF(ERR_BAD_ARGS, "Disk-less evaluation (DisklessModel) is not available in this build");
 }
 
 const char* Model::GetObjFuncCategory(double* values, int count) {
