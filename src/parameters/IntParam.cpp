@@ -10,12 +10,6 @@
 
 namespace {
 
-#if defined(VORLANE_SERIAL) && VORLANE_SERIAL
-constexpr bool kNameInBoundWarnings = true;
-#else
-constexpr bool kNameInBoundWarnings = false;
-#endif
-
 // Truncation toward zero that cannot overflow.
 int TruncToInt(double value) {
   if (std::isnan(value)) return INT_MIN;
@@ -68,20 +62,14 @@ double IntParam::SetEstVal(double value) {
   int n = RoundToInt(value);
   double violation = 0.0;
   if (n < m_LwrBnd) {
-    if (kNameInBoundWarnings) {
-      LogErrorF(ERR_PRM_BNDS, "%d < lower bound (%d) (para = %s)", n, m_LwrBnd, m_Name.c_str());
-    } else {
-      LogErrorF(ERR_PRM_BNDS, "%d < lower bound (%d)", n, m_LwrBnd);
-    }
+    LogErrorF(ERR_PRM_BNDS, "%d < lower bound (%d)%s", n, m_LwrBnd,
+              BoundWarningNote(m_Name).c_str());
     violation = static_cast<double>(m_LwrBnd) - n;
     n = m_LwrBnd;
   }
   if (n > m_UprBnd) {
-    if (kNameInBoundWarnings) {
-      LogErrorF(ERR_PRM_BNDS, "%d > upper bound (%d) (para = %s)", n, m_UprBnd, m_Name.c_str());
-    } else {
-      LogErrorF(ERR_PRM_BNDS, "%d > upper bound (%d)", n, m_UprBnd);
-    }
+    LogErrorF(ERR_PRM_BNDS, "%d > upper bound (%d)%s", n, m_UprBnd,
+              BoundWarningNote(m_Name).c_str());
     violation = static_cast<double>(n) - m_UprBnd;
     n = m_UprBnd;
   }

@@ -4,6 +4,7 @@
 #define VORLANE_PARAMETERS_PARAMETERABC_H
 
 #include <cstdio>
+#include <string>
 
 #include "core/TextSize.h"
 
@@ -14,6 +15,17 @@ constexpr int WRITE_BNR = 3;     // column headers
 constexpr int WRITE_TX_BNR = 4;  // name only
 constexpr int WRITE_DBG = 5;     // detail block
 constexpr int WRITE_OPT = 6;     // one line of the optimal set: name and value
+
+// The end of a bound warning: the serial deliverable names the parameter
+// (" (para = name)"), the parallel one does not.
+inline std::string BoundWarningNote(const std::string& name) {
+#if defined(VORLANE_SERIAL) && VORLANE_SERIAL
+  return " (para = " + name + ")";
+#else
+  (void)name;
+  return "";
+#endif
+}
 
 class ParameterABC {
  public:

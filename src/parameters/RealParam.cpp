@@ -28,13 +28,6 @@ double Untransform(int code, double x) {
   }
 }
 
-// The serial deliverable names the parameter in its bound warnings.
-#if defined(VORLANE_SERIAL) && VORLANE_SERIAL
-constexpr bool kNameInBoundWarnings = true;
-#else
-constexpr bool kNameInBoundWarnings = false;
-#endif
-
 }  // namespace
 
 RealParam::RealParam() { IncCtorCount(); }
@@ -133,20 +126,14 @@ double RealParam::GetTransformedVal() const {
 double RealParam::SetEstVal(double x) {
   double violation = 0.0;
   if (x < m_LwrBnd) {
-    if (kNameInBoundWarnings) {
-      LogErrorF(ERR_PRM_BNDS, "%E < lower bound (%E) (para = %s)", x, m_LwrBnd, m_Name.c_str());
-    } else {
-      LogErrorF(ERR_PRM_BNDS, "%E < lower bound (%E)", x, m_LwrBnd);
-    }
+    LogErrorF(ERR_PRM_BNDS, "%E < lower bound (%E)%s", x, m_LwrBnd,
+              BoundWarningNote(m_Name).c_str());
     violation = m_LwrBnd - x;
     x = m_LwrBnd;
   }
   if (x > m_UprBnd) {
-    if (kNameInBoundWarnings) {
-      LogErrorF(ERR_PRM_BNDS, "%E > upper bound (%E) (para = %s)", x, m_UprBnd, m_Name.c_str());
-    } else {
-      LogErrorF(ERR_PRM_BNDS, "%E > upper bound (%E)", x, m_UprBnd);
-    }
+    LogErrorF(ERR_PRM_BNDS, "%E > upper bound (%E)%s", x, m_UprBnd,
+              BoundWarningNote(m_Name).c_str());
     violation = x - m_UprBnd;
     x = m_UprBnd;
   }
