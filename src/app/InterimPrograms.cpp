@@ -14,12 +14,9 @@ namespace {
 }
 }  // namespace
 
-void GA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("geneticalgorithm"); }
-void BGA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("binarygeneticalgorithm"); }
 void SCEUA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("shuffledcomplexevolution"); }
 void BIS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("bisectionalgorithm"); }
 void SMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("samplingalgorithm"); }
-void PSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("particleswarm"); }
 void APPSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("appso"); }
 void PSO_LEVMAR_Program(int /*argc*/, char** /*argv*/) { NotAvailable("pso-gml"); }
 void SA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("simulatedannealing"); }
