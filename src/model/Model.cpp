@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "constrained/GenConstrainedOpt.h"
+#include "constrained/PumpAndTreat.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
@@ -194,10 +196,12 @@ Model::Model() {
       m_pObjFunc = new UserObjFunc(m_ExeOut.c_str());
       break;
     case OBJ_FUNC_PATO:
-      NotAvailable("The pump-and-treat objective (ObjectiveFunction pato)");
+      m_pObjFunc = new PATO(m_pParamGroup);
+      break;
     case OBJ_FUNC_GCOP:
     default:
-      NotAvailable("The general constrained objective (ObjectiveFunction gcop)");
+      m_pObjFunc = new GCOP(m_pParamGroup);
+      break;
   }
   MemCheck(m_pObjFunc, __LINE__, "Model.cpp");
   m_bMultiObjProblem = (m_pObjFunc->CalcMultiObjFunc(nullptr, -1) > 1);
@@ -740,6 +744,11 @@ double Model::StdExecute(double penalty) {
 }
 
 void Model::Execute(double* values, int count) {
+  // The vector evaluation runs the model command through the shell only.
+  if (m_bInternalModel) {
+    FatalF(ERR_BAD_ARGS, "The built-in model %s cannot be used with several objectives",
+           m_ExecCmd.c_str());
+  }
   // 1., 2.
   for (int i = 0; i < count; i++) values[i] = kLargestDouble;
   if (IsQuit()) return;

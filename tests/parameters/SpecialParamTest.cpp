@@ -89,8 +89,6 @@ TEST_F(SpecialParamTest, InputErrorsEndTheRun) {
   } cases[] = {
       {"BC 1 BestCost none\n", "InitSpecialParams() : Unexpected end of input"},
       {"BC\n", "InitSpecialParams() : Unexpected end of input"},
-      {"BC 1 BestConstraint upper c1\n",
-       "Special parameter |BC|: BestConstraint is not available in this build"},
   };
   for (const Case& c : cases) {
     const std::string input =
