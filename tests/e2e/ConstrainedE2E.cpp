@@ -246,4 +246,22 @@ TEST_F(ConstrainedE2E, DdsFindsTheConstrainedOptimum) {
   EXPECT_NEAR(f, 11.0, 0.1);
 }
 
+TEST_F(ConstrainedE2E, ProcessesKeepLogsOfTheirOwn) {
+  VOR_REQUIRE_MPI();
+  // The model's output appears at once, so a process never reads half a file.
+  WriteScript("model.sh",
+              "awk '/^x /{x=$2} /^y /{y=$2} END{printf \"cost %.12f\\nother 1\\ng %.12f\\n\", "
+              "(x-3)^2+(y-1)^2+10, x-y}' params.in > out.$$ && mv out.$$ out.txt\n");
+  const std::string search = "BeginDDSAlg\nMaxIterations 12\nEndDDSAlg\n";
+  // Run folders: each process writes the plain name in its own folder.
+  Write("vorIn.txt", "ModelSubdir run\n" + GcopInput("dds", "APM", search));
+  auto r = RunMpi(2);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_FALSE(Exists("VorGcopOut.txt"));
+  for (const char* name : {"run0/VorGcopOut.txt", "run1/VorGcopOut.txt"}) {
+    // The budget plus the final run at the best set.
+    EXPECT_EQ(LogRows(Read(name)).size(), 13u) << name;
+  }
+}
+
 }  // namespace
