@@ -12,8 +12,10 @@
 #include "constrained/ParticleCaptureConstraint.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 #include "model/ResponseVarGroup.h"
 #include "parameters/ParameterABC.h"
 
@@ -26,7 +28,7 @@ constexpr int kMinPlumeVertices = 3;
 // The blank- and tab-separated words of a line.
 std::vector<std::string> Words(const char* line) {
   std::vector<std::string> words;
-  char word[EXTRACT_WORD_SIZE];
+  char word[TEXT_SIZE];
   const char* p = line;
   for (;;) {
     const int next = ExtractString(p, word);
@@ -51,6 +53,11 @@ RespVarABC* RespVar(const ConstraintOwner& owner, const std::string& name) {
   return rv;
 }
 
+double Number(const std::string& text, const std::string& name, const char* what) {
+  const std::string subject = "Constraint " + name + ", " + what;
+  return InputReal(text.c_str(), 0.0, subject.c_str());
+}
+
 std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return std::string();
@@ -64,7 +71,7 @@ ConstraintABC* ReadCapacity(const ConstraintOwner& owner, const char* line) {
   // Name, type word, conversion, lower, upper: each must be followed by the
   // parameter list.
   constexpr int kWords = 5;
-  char words[kWords][EXTRACT_WORD_SIZE];
+  char words[kWords][TEXT_SIZE];
   const char* p = line;
   for (int k = 0; k < kWords; k++) {
     const int next = ExtractString(p, words[k]);
@@ -95,8 +102,9 @@ ConstraintABC* ReadCapacity(const ConstraintOwner& owner, const char* line) {
   for (const std::string& name : names) pointers.push_back(name.c_str());
   // The words give the conversion factor before the limits.
   return new CapacityConstraint(words[0], pointers.data(), static_cast<int>(pointers.size()),
-                                owner.params, std::atof(words[3]), std::atof(words[4]),
-                                std::atof(words[2]));
+                                owner.params, Number(words[3], words[0], "lower limit"),
+                                Number(words[4], words[0], "upper limit"),
+                                Number(words[2], words[0], "conversion factor"));
 }
 
 ConstraintABC* ReadLine(const ConstraintOwner& owner, const char* line) {
@@ -117,7 +125,7 @@ ConstraintABC* ReadLine(const ConstraintOwner& owner, const char* line) {
   }
   if (type == "capacity") return ReadCapacity(owner, line);
 
-  const double conv = std::atof(Word(w, 2).c_str());
+  const double conv = Number(Word(w, 2), name, "conversion factor");
   if (type == "partcap") {
     RespVarABC* x = RespVar(owner, Word(w, 3));
     RespVarABC* y = RespVar(owner, Word(w, 4));
@@ -136,8 +144,8 @@ ConstraintABC* ReadLine(const ConstraintOwner& owner, const char* line) {
                                          static_cast<int>(plume->size()), conv);
   }
 
-  const double lwr = std::atof(Word(w, 3).c_str());
-  const double upr = std::atof(Word(w, 4).c_str());
+  const double lwr = Number(Word(w, 3), name, "lower limit");
+  const double upr = Number(Word(w, 4), name, "upper limit");
   if (type == "hydgrad") {
     RespVarABC* first = RespVar(owner, Word(w, 5));
     RespVarABC* second = RespVar(owner, Word(w, 6));

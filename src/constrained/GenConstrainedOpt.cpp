@@ -7,8 +7,10 @@
 #include "constrained/ConstraintsSection.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 #include "model/RespVarABC.h"
 #include "model/ResponseVarGroup.h"
 
@@ -71,8 +73,8 @@ void GCOP::InitFromFile() {
   if (m_NumCostFuncs == 0) FatalAllF(ERR_FILE_IO, "No Cost Function was defined");
 
   for (const std::string& line : lines) {
-    char first[EXTRACT_WORD_SIZE];
-    char value[EXTRACT_WORD_SIZE] = {0};
+    char first[TEXT_SIZE];
+    char value[TEXT_SIZE] = {0};
     const int next = ExtractString(line.c_str(), first);
     if (next != -1) ExtractString(line.c_str() + next, value);
     if (BeginsWith(line.c_str(), "PenaltyFunction")) {

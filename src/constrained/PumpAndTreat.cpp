@@ -8,8 +8,10 @@
 #include "constrained/ConstraintsSection.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 #include "model/RespVarABC.h"
 #include "model/ResponseVarGroup.h"
 #include "parameters/ParameterABC.h"
@@ -192,7 +194,7 @@ void PATO::InitSettings() {
 
   for (const std::string& text : lines) {
     const char* line = text.c_str();
-    char first[EXTRACT_WORD_SIZE], value[EXTRACT_WORD_SIZE];
+    char first[TEXT_SIZE], value[TEXT_SIZE];
     FirstTwoWords(line, first, value);
     if (std::strstr(line, "CostFunction") != nullptr) {
       const std::string word = Lower(value);
@@ -219,7 +221,7 @@ void PATO::InitSettings() {
     bool taken = false;
     for (const Setting& s : settings) {
       if (std::strstr(line, s.keyword) != nullptr) {
-        *s.value = std::atof(value);
+        *s.value = InputReal(value, 0.0, s.keyword);
         taken = true;
         break;
       }
@@ -238,7 +240,7 @@ void PATO::InitPlumes() {
     LogError(ERR_FILE_IO, "No plume geometry specified.");
     return;
   }
-  char first[EXTRACT_WORD_SIZE], second[EXTRACT_WORD_SIZE];
+  char first[TEXT_SIZE], second[TEXT_SIZE];
   size_t count = 0;
   for (const std::string& line : lines) {
     FirstTwoWords(line.c_str(), first, second);
@@ -318,16 +320,16 @@ void PATO::InitLookupTable() {
   for (const std::string& text : lines) {
     const char* p = text.c_str();
     double values[5];
-    char word[EXTRACT_WORD_SIZE];
+    char word[TEXT_SIZE];
     for (int k = 0; k < 4; k++) {
       const int next = ExtractString(p, word);
       if (next == -1)
         FatalAllF(ERR_FILE_IO, "%s : Unexpected end of input", "PATO::InitLookupTable()");
       p += next;
-      values[k] = std::atof(word);
+      values[k] = InputReal(word, 0.0, "Pump lookup table");
     }
     ExtractString(p, word);
-    values[4] = std::atof(word);
+    values[4] = InputReal(word, 0.0, "Pump lookup table");
     m_PumpTable.push_back({values[0], values[1], values[2], values[3], values[4]});
   }
 }
@@ -340,7 +342,7 @@ void PATO::InitWells() {
   }
   for (const std::string& text : lines) {
     constexpr int kWords = 7;
-    char words[kWords][EXTRACT_WORD_SIZE];
+    char words[kWords][TEXT_SIZE];
     const char* p = text.c_str();
     bool ended = false;
     for (int k = 0; k < kWords; k++) {
@@ -379,7 +381,7 @@ void PATO::InitWells() {
                     "PATO::InitWells() unknown response variable or invalid number format |%s|",
                     word);
         }
-        *numbers[k] = std::atof(word);
+        *numbers[k] = InputReal(word, 0.0, well.name.c_str());
       }
     }
     m_Wells.push_back(std::move(well));

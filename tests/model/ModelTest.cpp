@@ -16,6 +16,7 @@
 #include "core/ProgramType.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/FilePair.h"
 #include "model/Model.h"
 #include "model/ModelCommand.h"
@@ -65,7 +66,7 @@ class ModelTest : public IsolatedRun {
   int Build(const std::string& input, const std::function<void(Model*)>& extra = nullptr) {
     Write("vorIn.txt", input);
     return Run([&] {
-      std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+      std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
       InitDataLine("vorIn.txt");
       Model* model = new Model();
       FILE* f = std::fopen("facts.txt", "w");
@@ -101,7 +102,7 @@ class ModelTest : public IsolatedRun {
                const std::function<void(Model*, FILE*)>& body) {
     Write("vorIn.txt", input);
     return Run([&] {
-      std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+      std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
       SetProgramType(programType);
       InitDataLine("vorIn.txt");
       Model* model = new Model();
@@ -235,7 +236,9 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
        "Parameter correction executable (|no such.sh|) not found"},
       // Parts that this build does not hold are refused, never ignored.
       {Input("", "user", "Isotherm()"), "The built-in model Isotherm() is not available"},
-      {Input("SuperMUSE yes"), "SuperMUSE task farming (SuperMUSE yes) is not available"},
+      {Input("SuperMUSE yes"), "Missing token BeginSuperMUSE in file VorIn.txt"},
+      {Input("SuperMUSE yes\nBeginSuperMUSE\nEndSuperMUSE"),
+       "Couldn't open SuperMUSE environment variable file"},
       {Input("SurrogateApproach yes"),
        "The surrogate approach (SurrogateApproach) is not available"},
       {Input("BeginTypeConversion\nEndTypeConversion"),
