@@ -246,6 +246,16 @@ TEST_F(ConstrainedE2E, DdsFindsTheConstrainedOptimum) {
   EXPECT_NEAR(f, 11.0, 0.1);
 }
 
+TEST_F(ConstrainedE2E, LeastSquaresProgramsRefuseTheObjective) {
+  for (const char* program : {"levenberg-marquardt", "gml-ms"}) {
+    Write("vorIn.txt", GcopInput(program, "APM", ""));
+    auto r = RunSerial();
+    EXPECT_EQ(r.status, 0) << program;
+    EXPECT_NE(r.out.find("can only be used for regression."), std::string::npos) << r.out;
+    EXPECT_FALSE(Exists("VorGcopOut.txt")) << program;
+  }
+}
+
 TEST_F(ConstrainedE2E, ProcessesKeepLogsOfTheirOwn) {
   VOR_REQUIRE_MPI();
   // The model's output appears at once, so a process never reads half a file.

@@ -360,6 +360,9 @@ TEST_F(PumpAndTreatE2E, CostBreakdownAndWellTableOfThePricedOptimum) {
                   wDrill[i] + wPump[i] + wEnergy[i]);
     wells.push_back(line);
   }
+  // W2 starts on (rate 10) and ends off (rate 1): its row must carry none of
+  // the costs of the evaluations in which it pumped.
+  EXPECT_EQ(f.q[1], 1.0);
   EXPECT_EQ(Block(report, "Summary of Optimal Wells"), wells);
   const std::vector<std::string> constraints = Block(report, "Summary of Constraints");
   ASSERT_EQ(constraints.size(), 2u);
