@@ -153,6 +153,30 @@ TEST_F(ConstrainedE2E, GcopPenaltiesOfEveryMethodMatchTheHandComputation) {
   }
 }
 
+TEST_F(ConstrainedE2E, TiedResponseVariablesServeAsCostAndConstraint) {
+  // T = C + 10 G costs; L = 2 G + 1 must stay in [-1, 2].
+  std::string input = GcopInput("modelevaluation", "APM",
+                                "BeginTiedRespVars\nT 2 C G wsum 1 10\nL 1 G linear 2 1\n"
+                                "EndTiedRespVars\nBeginConstraints\nlim general 3 -1 2 L\n"
+                                "EndConstraints\nBeginInitParams\n1 1\n4 2\n0 3\nEndInitParams\n");
+  input.replace(input.find("CostFunction C\n"), 15, "CostFunction T\n");
+  Write("vorIn.txt", input);
+  auto r = RunSerial();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const double sets[][2] = {{1, 1}, {4, 2}, {0, 3}};
+  const std::vector<Row> rows = LogRows(Read("VorGcopOut.txt"));
+  ASSERT_EQ(rows.size(), 3u);
+  for (size_t i = 0; i < 3; i++) {
+    const double x = sets[i][0], y = sets[i][1];
+    const double t = (x - 3) * (x - 3) + (y - 1) * (y - 1) + 10 + 10 * (x - y);
+    const double p = 3 * Viol(2 * (x - y) + 1, -1, 2);
+    ExpectClose(rows[i].cost, t, "cost " + std::to_string(i));
+    ExpectClose(rows[i].penalty, p, "penalty " + std::to_string(i));
+    ExpectClose(rows[i].adjusted, t + p, "adjusted " + std::to_string(i));
+  }
+  EXPECT_NE(Read("VorOutput0.txt").find("Number of Tied Resp. Vars   : 2\n"), std::string::npos);
+}
+
 TEST_F(ConstrainedE2E, GcopInputErrorsAndWarnings) {
   struct Case {
     std::string gcop, constraints, message;
