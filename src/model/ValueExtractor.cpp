@@ -1,10 +1,13 @@
 #include "model/ValueExtractor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
@@ -16,6 +19,13 @@ void LogExtractFailure(const char* format, const char* arg) {
   std::snprintf(msg, sizeof(msg), format, arg);
   LogError(ERR_FILE_IO, msg);
 }
+
+// How many living nodes read each output file. Never freed, so that nodes
+// released during the exit still find it.
+std::map<std::string, int>& FilesInUse() {
+  static std::map<std::string, int>* files = new std::map<std::string, int>();
+  return *files;
+}
 }  // namespace
 
 ValueExtractor::ValueExtractor(const char* fileName, bool quit, double fillVal, const char* user)
@@ -24,12 +34,21 @@ ValueExtractor::ValueExtractor(const char* fileName, bool quit, double fillVal, 
       m_bQuit(quit),
       m_FillVal(fillVal),
       m_User((user != nullptr) ? user : "") {
+  if (!m_FileName.empty()) {
+    FilesInUse()[m_FileName]++;
+    m_bRegistered = true;
+  }
   IncCtorCount();
 }
 
 ValueExtractor::~ValueExtractor() { Destroy(); }
 
 void ValueExtractor::Destroy() {
+  if (m_bRegistered) {
+    auto entry = FilesInUse().find(m_FileName);
+    if (entry != FilesInUse().end() && --entry->second <= 0) FilesInUse().erase(entry);
+    m_bRegistered = false;
+  }
   // Unlink iteratively, so a long list cannot exhaust the stack.
   std::unique_ptr<ValueExtractor> next = std::move(m_pNext);
   while (next != nullptr) {
@@ -41,6 +60,9 @@ void ValueExtractor::Destroy() {
     m_Text.clear();
     m_Text.shrink_to_fit();
     m_TextLen = 0;
+    m_bIndexed = false;
+    m_LineStarts.clear();
+    m_KeywordPos.clear();
     IncDtorCount();
   }
 }
@@ -91,6 +113,30 @@ void ValueExtractor::FileToString() {
   std::fclose(file);
   m_Text[static_cast<size_t>(count)] = '\0';
   m_TextLen = static_cast<int>(count);
+  m_bIndexed = false;
+}
+
+void ValueExtractor::IndexText() {
+  if (m_bIndexed) return;
+  // C-string semantics: the text ends at its first zero byte.
+  const char* text = m_Text.empty() ? "" : m_Text.data();
+  const int len = static_cast<int>(std::strlen(text));
+  m_LineStarts.clear();
+  m_LineStarts.push_back(0);
+  int longest = 0;
+  for (const char* lf = static_cast<const char*>(std::memchr(text, '\n', static_cast<size_t>(len)));
+       lf != nullptr; lf = static_cast<const char*>(
+                          std::memchr(lf + 1, '\n', static_cast<size_t>(len - (lf + 1 - text))))) {
+    const int next = static_cast<int>(lf + 1 - text);
+    longest = std::max(longest, next - 1 - m_LineStarts.back());
+    m_LineStarts.push_back(next);
+  }
+  // The same size as GetMaxLineSizeInString gives: the longest line counting
+  // the last one's terminator, plus one.
+  longest = std::max(longest, len - m_LineStarts.back() + 1);
+  m_MaxLineSize = (len == 0) ? 1 : longest + 1;
+  m_KeywordPos.clear();
+  m_bIndexed = true;
 }
 
 bool ValueExtractor::ExtractValue(const char* fileName, const char* keyword, int line, int column,
@@ -121,7 +167,21 @@ bool ValueExtractor::ExtractValue(const char* keyword, int line, int column, cha
   for (char& c : value) {
     if (c == 'd') c = 'E';
   }
-  *result = std::strtod(value.c_str(), nullptr);
+  const double number = std::strtod(value.c_str(), nullptr);
+  if (!std::isfinite(number)) {
+    // nan, inf and out-of-range numbers are no model result: the same
+    // failure as a value that cannot be found.
+    char msg[ERR_MSG_SIZE];
+    std::snprintf(msg, sizeof(msg),
+                  "extractValue(): |%s| in |%s| (keyword |%s|, line %d, column %d) is not a finite "
+                  "number",
+                  value.c_str(), m_FileName.c_str(), (keyword != nullptr) ? keyword : "", line,
+                  column);
+    LogError(ERR_FILE_IO, msg);
+    *result = m_FillVal;
+    return !m_bQuit;
+  }
+  *result = number;
   return true;
 }
 
@@ -142,35 +202,49 @@ bool ValueExtractor::FindValueText(const char* keyword, int line, int column, ch
     return false;
   }
 
-  const char* start = text;
+  IndexText();
+  int offset = 0;
   if (keyword == nullptr || std::strcmp(keyword, VOR_NULL_KEYWORD) != 0) {
-    start = std::strstr(text, (keyword != nullptr) ? keyword : "");
-    if (start == nullptr) {
+    const std::string key = (keyword != nullptr) ? keyword : "";
+    auto cached = m_KeywordPos.find(key);
+    if (cached == m_KeywordPos.end()) {
+      const char* hit = std::strstr(text, key.c_str());
+      cached =
+          m_KeywordPos.emplace(key, (hit == nullptr) ? -1 : static_cast<int>(hit - text)).first;
+    }
+    if (cached->second < 0) {
       LogExtractFailure("extractValue(): strstr() failed : couldn't find |%s|", keyword);
       return false;
     }
+    offset = cached->second;
   }
 
-  for (int i = 0; i < line; i++) {
-    const char* lf = std::strchr(start, '\n');
-    if (lf == nullptr) {
+  if (line > 0) {
+    // Passing `line` line feeds from the starting point leads to the start
+    // of the line that many below the starting point's line.
+    const size_t here =
+        static_cast<size_t>(std::upper_bound(m_LineStarts.begin(), m_LineStarts.end(), offset) -
+                            m_LineStarts.begin() - 1);
+    const size_t target = here + static_cast<size_t>(line);
+    // A target past the last line feed, or the empty end after it, does not
+    // exist.
+    if (target >= m_LineStarts.size() || text[m_LineStarts[target]] == '\0') {
       LogError(ERR_FILE_IO, "extractValue(): could not locate line");
       return false;
     }
-    start = lf + 1;
-  }
-  if (line > 0 && *start == '\0') {
-    // The last line feed ends the file: the line asked for does not exist.
-    LogError(ERR_FILE_IO, "extractValue(): could not locate line");
-    return false;
+    offset = m_LineStarts[target];
   }
 
-  // One line always fits the work buffer.
-  std::vector<char> field(static_cast<size_t>(GetMaxLineSizeInString(text)), '\0');
-  const char* pos = start;
+  if (m_Field.size() < static_cast<size_t>(m_MaxLineSize)) {
+    m_Field.resize(static_cast<size_t>(m_MaxLineSize));
+  }
+  char* field = m_Field.data();
+  field[0] = '\0';
+  const size_t size = static_cast<size_t>(m_MaxLineSize);
+  const char* pos = text + offset;
   for (int j = 0; j < column; j++) {
-    int next = (token == ' ') ? ExtractString(pos, field.data(), field.size())
-                              : ExtractColString(pos, field.data(), token, field.size());
+    int next = (token == ' ') ? ExtractString(pos, field, size)
+                              : ExtractColString(pos, field, token, size);
     if (next == -1) {
       if (j < column - 1) {
         CheckExtraction(-1, j, column, "ExtractValue()");
@@ -180,8 +254,14 @@ bool ValueExtractor::FindValueText(const char* keyword, int line, int column, ch
     }
     pos += next;
   }
-  value = field.data();
+  value = field;
   return true;
+}
+
+std::vector<std::string> ValueExtractor::FileNamesInUse() {
+  std::vector<std::string> names;
+  for (const auto& entry : FilesInUse()) names.push_back(entry.first);
+  return names;
 }
 
 ValueExtractor* ValueExtractor::GetByName(const char* fileName) {

@@ -1,13 +1,16 @@
 // Reads numbers back from the model's output files. Each node of the list
 // holds one output file; the whole list is read into memory once per
 // extraction pass and every value is then cut out of the in-memory text by
-// keyword, line offset, column and column separator.
+// keyword, line offset, column and column separator. The text is indexed
+// (line starts, longest line, keyword positions) once per pass, so a pass
+// costs time linear in the text and the number of values.
 #ifndef VORLANE_MODEL_VALUEEXTRACTOR_H
 #define VORLANE_MODEL_VALUEEXTRACTOR_H
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Keyword that stands for the beginning of the file.
@@ -49,9 +52,15 @@ class ValueExtractor {
 
   const char* GetFileName() const { return m_FileName.c_str(); }
 
+  // The distinct names of the output files that the living extractors read,
+  // so that they can be removed before the model runs.
+  static std::vector<std::string> FileNamesInUse();
+
  private:
   // Finds the value text; false (with the message logged) on failure.
   bool FindValueText(const char* keyword, int line, int column, char token, std::string& value);
+  // Builds the index of the text read last, once per pass.
+  void IndexText();
 
   std::string m_FileName;
   // Text of the file with a terminating zero byte; its size is the capacity,
@@ -59,6 +68,15 @@ class ValueExtractor {
   std::vector<char> m_Text;
   // Number of characters read at the last pass (without the terminator).
   int m_TextLen = 0;
+  // Index of the text up to its first zero byte, valid while m_bIndexed.
+  bool m_bIndexed = false;
+  std::vector<int> m_LineStarts;
+  int m_MaxLineSize = 1;
+  // Offset of the first occurrence of each keyword asked for (-1: none).
+  std::unordered_map<std::string, int> m_KeywordPos;
+  // Work buffer for one field; one line always fits.
+  std::vector<char> m_Field;
+  bool m_bRegistered = false;
   bool m_bQuit;
   double m_FillVal;
   std::string m_User;
