@@ -201,6 +201,16 @@ TEST_F(ValueExtractorTest, ValuesComeFromTheTextReadAtTheStartOfThePass) {
   EXPECT_TRUE(ve.ExtractValue("v", 0, 2, ' ', &value));
   EXPECT_DOUBLE_EQ(value, 3.0);
   EXPECT_FALSE(ve.ExtractValue("longer", 0, 1, ' ', &value));
+  EXPECT_FALSE(ve.ExtractValue("w", 0, 2, ' ', &value));
+  // Keyword positions and lines are those of the new text.
+  File("out.txt", "head\nx\nv 4\nw 5\n");
+  ve.ReadOutputFiles();
+  EXPECT_TRUE(ve.ExtractValue("v", 0, 2, ' ', &value));
+  EXPECT_DOUBLE_EQ(value, 4.0);
+  EXPECT_TRUE(ve.ExtractValue("v", 1, 2, ' ', &value));
+  EXPECT_DOUBLE_EQ(value, 5.0);
+  EXPECT_TRUE(ve.ExtractValue("w", 0, 2, ' ', &value));
+  EXPECT_DOUBLE_EQ(value, 5.0);
   TakeErrors();
 }
 
