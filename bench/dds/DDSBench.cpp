@@ -19,10 +19,11 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/ModelABC.h"
 #include "core/ProgramType.h"
 #include "core/Registry.h"
+#include "core/RunSettings.h"
 #include "dds/DDSAlgorithm.h"
-#include "model/ModelABC.h"
 #include "parameters/ParameterGroup.h"
 
 namespace {

@@ -14,16 +14,16 @@
 #   --no-reference               leave out the reference solver
 #   --keep                       keep the run folders (their names go to stderr)
 # Environment: BUILD (build folder, default build-bench in the repository),
-# VALIDATION (folder holding nist/, default ../shared/validation beside it).
+# NIST_DATA (folder of the problems' JSON files, default tests/data/nist).
 # As root, python3-scipy is installed with apt-get when it is missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${BUILD:-$root/build-bench}
-validation=${VALIDATION:-$root/../shared/validation}
+nist_data=${NIST_DATA:-$root/tests/data/nist}
 
-if [ ! -d "$validation/nist" ]; then
-  echo "no NIST data in $validation/nist (set VALIDATION)" >&2
+if [ ! -d "$nist_data" ]; then
+  echo "no NIST data in $nist_data (set NIST_DATA)" >&2
   exit 1
 fi
 
@@ -52,4 +52,4 @@ cmake --build "$build" --target Vorlane -j8 > /dev/null
 ${CXX:-c++} -std=c++17 -O2 -Wall -Wextra -o "$build/nist_bench_model" "$here/NistModel.cpp"
 
 "$python" "$here/nist_bench.py" --vorlane "$build/Vorlane" --model "$build/nist_bench_model" \
-  --data "$validation/nist" "$@"
+  --data "$nist_data" "$@"

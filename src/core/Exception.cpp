@@ -10,7 +10,6 @@
 
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
-#include "core/ProgramType.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 

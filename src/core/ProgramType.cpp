@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/EntryPoints.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/RunSettings.h"
@@ -18,9 +17,6 @@ int gProgChoice = 0;
 namespace {
 bool gAlgIsMO = false;
 bool m_AlgIsMOKnown = false;
-char gVorExePath[PROG_NAME_SIZE] = "";
-char gVorFileName[PROG_NAME_SIZE] = "";
-char gExeDirName[PROG_NAME_SIZE] = "";
 
 constexpr int kDefaultProgram = 10;  // Levenberg-Marquardt
 
@@ -86,86 +82,6 @@ void SecondWord(const char* line, char* value) {
   value[n] = '\0';
 }
 
-void Entry_ConvertToASCII(int /*argc*/, char** /*argv*/) { ConvertToASCII(); }
-
-using EntryFunc = void (*)(int, char**);
-
-// Entry function of each program number; the numbers 7, 9 and 22 to 26 have
-// none.
-EntryFunc EntryOf(int type) {
-  switch (type) {
-    case 1:
-      return GA_Program;
-    case 2:
-      return BGA_Program;
-    case 3:
-      return SA_Program;
-    case 4:
-      return CSA_Program;
-    case 5:
-      return VSA_Program;
-    case 6:
-      return PSO_Program;
-    case 8:
-      return PSO_LEVMAR_Program;
-    case 10:
-      return LEV_Program;
-    case 11:
-      return PWL_Program;
-    case 12:
-      return BIS_Program;
-    case 13:
-      return SMP_Program;
-    case 14:
-      return STPDSC_Program;
-    case 15:
-      return FLRV_Program;
-    case 16:
-      return STATS_Program;
-    case 17:
-      return Entry_ConvertToASCII;
-    case 18:
-      return GRID_Program;
-    case 19:
-      return EVAL_Program;
-    case 20:
-      return DDS_Program;
-    case 21:
-      return GMLMS_Program;
-    case 27:
-      return SCEUA_Program;
-    case 28:
-      return DiscreteDDS_Program;
-    case 29:
-      return GLUE_Program;
-    case 30:
-      return RJSMP_Program;
-    case 31:
-      return METRO_Program;
-    case 32:
-      return Jacobian_Program;
-    case 33:
-      return Hessian_Program;
-    case 34:
-      return Gradient_Program;
-    case 35:
-      return PDDS_Program;
-    case 36:
-      return APPSO_Program;
-    case 37:
-      return SMOOTH_Program;
-    case 38:
-      return PADDS_Program;
-    case 39:
-      return PARA_PADDS_Program;
-    case 40:
-      return BEERS_Program;
-    case 41:
-      return DDSAU_Program;
-    default:
-      return nullptr;
-  }
-}
 }  // namespace
 
 int ProgramTypeFromWord(const char* value) {
@@ -215,14 +131,6 @@ bool AlgIsMultiObjective() {
   return gAlgIsMO;
 }
 
-void SetVorExePath(const char* path) {
-  std::snprintf(gVorExePath, sizeof(gVorExePath), "%s", (path != nullptr) ? path : "");
-}
-
-char* GetVorExePath() { return gVorExePath; }
-char* GetVorFileName() { return gVorFileName; }
-char* GetExeDirName() { return gExeDirName; }
-
 double GetElapsedTics() {
   timeval tv;
   gettimeofday(&tv, nullptr);
@@ -235,8 +143,3 @@ int GetElapsedTime() {
 }
 
 long MyTime() { return static_cast<long>(std::time(nullptr)); }
-
-void DispatchProgram(int type, int argc, char** argv) {
-  EntryFunc entry = EntryOf(type);
-  if (entry != nullptr) entry(argc, argv);
-}

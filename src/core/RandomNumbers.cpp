@@ -17,7 +17,6 @@
 #include "core/LineReader.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
-#include "stats/StatUtility.h"
 
 namespace {
 
@@ -210,11 +209,6 @@ double GaussRandom(void) {
   double f = sqrt(-2.0 * log(s) / s);
   // Only one of the pair is used; a third number picks which.
   return (UniformRandom() < 0.5) ? x * f : y * f;
-}
-
-double MyGaussRand(double mean, double sd) {
-  double u = UniformRandom();
-  return mean + sd * StdNormInvCDF(u);
 }
 
 int SampleWithReplacement(int action, int n) {

@@ -22,8 +22,6 @@ void MyRandCleanup(void);
 double UniformRandom(void);
 // Standard normal deviate (polar method).
 double GaussRandom(void);
-// Normal deviate with the given mean and standard deviation (inverse distribution).
-double MyGaussRand(double mean, double sd);
 
 // Deck of the cards 0..n-1 drawn without putting them back.
 // action -1 creates a deck of n cards, -2 refills it, -3 frees it; any other action draws a card.

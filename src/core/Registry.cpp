@@ -7,13 +7,13 @@
 
 #include "core/AlgorithmABC.h"
 #include "core/Exception.h"
-#include "model/ModelABC.h"
-#include "stats/StatsClass.h"
+#include "core/ModelABC.h"
+#include "core/ResidualWriterABC.h"
 
 namespace {
 ModelABC* m_pModelReg = nullptr;
 AlgorithmABC* m_pAlgReg = nullptr;
-StatsClass* m_pStatsReg = nullptr;
+ResidualWriterABC* m_pStatsReg = nullptr;
 double gObjFuncThreshold = std::numeric_limits<double>::infinity();
 int gTrialNumber = 0;
 std::string m_pIterResPrefix;
@@ -31,7 +31,7 @@ void RegisterModelPtr(ModelABC* model) {
 
 void RegisterAlgPtr(AlgorithmABC* algorithm) { m_pAlgReg = algorithm; }
 
-void RegisterStatsPtr(StatsClass* stats) { m_pStatsReg = stats; }
+void RegisterStatsPtr(ResidualWriterABC* stats) { m_pStatsReg = stats; }
 
 void UnregisterModelPtr(const ModelABC* model) {
   if ((model != nullptr) && (model == m_pModelReg)) m_pModelReg = nullptr;
@@ -41,13 +41,13 @@ void UnregisterAlgPtr(const AlgorithmABC* algorithm) {
   if ((algorithm != nullptr) && (algorithm == m_pAlgReg)) m_pAlgReg = nullptr;
 }
 
-void UnregisterStatsPtr(const StatsClass* stats) {
+void UnregisterStatsPtr(const ResidualWriterABC* stats) {
   if ((stats != nullptr) && (stats == m_pStatsReg)) m_pStatsReg = nullptr;
 }
 
 ModelABC* GetRegisteredModelPtr() { return m_pModelReg; }
 AlgorithmABC* GetRegisteredAlgPtr() { return m_pAlgReg; }
-StatsClass* GetRegisteredStatsPtr() { return m_pStatsReg; }
+ResidualWriterABC* GetRegisteredStatsPtr() { return m_pStatsReg; }
 
 int GetNumDigitsOfPrecision() {
   if (m_pModelReg == nullptr) return 6;

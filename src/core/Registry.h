@@ -5,24 +5,24 @@
 
 class ModelABC;
 class AlgorithmABC;
-class StatsClass;
+class ResidualWriterABC;
 
 // Capacity of the residual-file prefix buffer (at most 999 characters kept).
 constexpr int ITER_RES_PREFIX_SIZE = 1000;
 
 void RegisterModelPtr(ModelABC* model);
 void RegisterAlgPtr(AlgorithmABC* algorithm);
-void RegisterStatsPtr(StatsClass* stats);
+void RegisterStatsPtr(ResidualWriterABC* stats);
 
 // Clear the registration when it is the given object (called when an object
 // is destroyed); an object that is not the registered one changes nothing.
 void UnregisterModelPtr(const ModelABC* model);
 void UnregisterAlgPtr(const AlgorithmABC* algorithm);
-void UnregisterStatsPtr(const StatsClass* stats);
+void UnregisterStatsPtr(const ResidualWriterABC* stats);
 
 ModelABC* GetRegisteredModelPtr();
 AlgorithmABC* GetRegisteredAlgPtr();
-StatsClass* GetRegisteredStatsPtr();
+ResidualWriterABC* GetRegisteredStatsPtr();
 
 int GetNumDigitsOfPrecision();
 double RunModel();

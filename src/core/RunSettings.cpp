@@ -9,10 +9,13 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
-#include "core/ProgramType.h"
 #include "core/StringUtility.h"
 
 namespace {
+
+char gVorExePath[PROG_NAME_SIZE] = "";
+char gVorFileName[PROG_NAME_SIZE] = "";
+char gExeDirName[PROG_NAME_SIZE] = "";
 
 char m_InFileName[RUN_NAME_SIZE] = "";
 bool m_InDecided = false;
@@ -281,3 +284,11 @@ bool SynchReceives() {
   std::fclose(file);
   return m_SynchReceives;
 }
+
+void SetVorExePath(const char* path) {
+  std::snprintf(gVorExePath, sizeof(gVorExePath), "%s", (path != nullptr) ? path : "");
+}
+
+char* GetVorExePath() { return gVorExePath; }
+char* GetVorFileName() { return gVorFileName; }
+char* GetExeDirName() { return gExeDirName; }

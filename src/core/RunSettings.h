@@ -7,6 +7,16 @@
 
 // Size of the names handed out here (texts are cut at 319 characters).
 constexpr int RUN_NAME_SIZE = 320;
+// Size of the run-wide name buffers below (texts are cut at 319 characters).
+constexpr int PROG_NAME_SIZE = 320;
+
+// Run-wide names: the path the program was started as, the main input file
+// and the folder where the model runs. The buffers hold PROG_NAME_SIZE
+// characters and are written by their users.
+void SetVorExePath(const char* path);
+char* GetVorExePath();
+char* GetVorFileName();
+char* GetExeDirName();
 
 // Name of the file every section reader opens. The first call decides, and
 // makes the temporary copy without the surrogate block when there is one.

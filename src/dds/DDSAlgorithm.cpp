@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "core/EntryPoints.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/ModelABC.h"
 #include "core/ProgramType.h"
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
-#include "core/RegistryLookup.h"
-#include "core/ReportWriters.h"
 #include "core/RunSettings.h"
-#include "core/WarmStart.h"
 #include "model/Model.h"
-#include "model/ModelABC.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
+#include "run/EntryPoints.h"
+#include "run/RegistryLookup.h"
+#include "run/ReportWriters.h"
+#include "run/WarmStart.h"
 #include "stats/StatsClass.h"
 
 namespace {

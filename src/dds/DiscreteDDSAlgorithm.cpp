@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/EntryPoints.h"
 #include "core/Exception.h"
+#include "core/ModelABC.h"
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
-#include "core/ReportWriters.h"
 #include "dds/DDSAlgorithm.h"
 #include "model/Model.h"
-#include "model/ModelABC.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
+#include "run/EntryPoints.h"
+#include "run/ReportWriters.h"
 
 DiscreteDDSAlgorithm::DiscreteDDSAlgorithm(ModelABC* model) : DDSMembers(model) {
   RegisterAlgPtr(this);

@@ -1,10 +1,10 @@
 // Entry functions of Levenberg-Marquardt and its multi-start variant.
 #include <cstdio>
 
-#include "core/EntryPoints.h"
 #include "core/Exception.h"
 #include "localsearch/LevenbergAlgorithm.h"
 #include "model/Model.h"
+#include "run/EntryPoints.h"
 
 namespace {
 // Both programs accept only the weighted sum of squared errors.

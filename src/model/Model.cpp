@@ -25,7 +25,6 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
-#include "core/WarmStart.h"
 #include "model/FilePair.h"
 #include "model/ModelCommand.h"
 #include "model/ObjectiveFunction.h"
@@ -35,6 +34,7 @@
 #include "model/ValueExtractor.h"
 #include "model/WSSE.h"
 #include "parameters/ParameterGroup.h"
+#include "run/WarmStart.h"
 
 namespace {
 // Texts read from the input file are cut at 319 characters.
@@ -162,7 +162,7 @@ Model::Model() {
   if (converters) NotAvailable("Database conversion (BeginTypeConversion)");
 
   // 10.
-  m_pParamGroup = new ParameterGroup();
+  m_pParamGroup = new ParameterGroup(m_pFilePairs);
   MemCheck(m_pParamGroup, __LINE__, "Model.cpp");
   m_pParamGroup->CheckBounds();
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ModelABC.h"
+#include "core/ModelABC.h"
 #include "model/ModelCommand.h"
 
 class FilePair;

@@ -3,9 +3,10 @@
 #include <cstdio>
 
 #include "core/Exception.h"
+#include "core/ModelABC.h"
 #include "core/ProgramType.h"
+#include "core/RunSettings.h"
 #include "model/BoxCox.h"
-#include "model/ModelABC.h"
 #include "model/ModelCommand.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"

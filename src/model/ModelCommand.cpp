@@ -15,6 +15,7 @@
 
 #include "core/Exception.h"
 #include "core/ProgramType.h"
+#include "core/RunSettings.h"
 
 extern char** environ;
 

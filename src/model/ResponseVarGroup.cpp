@@ -6,8 +6,8 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
-#include "core/RegistryLookup.h"
 #include "core/RunSettings.h"
+#include "parameters/ParameterGroup.h"
 
 namespace {
 constexpr const char* kMainBegin = "BeginResponseVars";
@@ -31,12 +31,13 @@ void LogRespVarFailure(ResponseVar* rv) {
 }
 }  // namespace
 
-ResponseVarGroup::ResponseVarGroup() {
+ResponseVarGroup::ResponseVarGroup(ParameterGroup* params) : m_pParamGroup(params) {
   IncCtorCount();
   InitFromFile(GetInFileName());
 }
 
-ResponseVarGroup::ResponseVarGroup(const char* name) {
+ResponseVarGroup::ResponseVarGroup(const char* name, ParameterGroup* params)
+    : m_pParamGroup(params) {
   IncCtorCount();
   const std::string base = (name != nullptr) ? name : "";
   const std::string begin = "Begin" + base;
@@ -130,10 +131,12 @@ void ResponseVarGroup::ParseLine(const char* text) {
 
   auto rv = std::make_unique<ResponseVar>(name, file, keyword, RecipeWordToInt(lineWord),
                                           RecipeWordToInt(colWord), token, print);
-  rv->SetLineParam(GetParameterByName(lineWord));
-  rv->SetLineTiedParam(GetTiedParameterByName(lineWord));
-  rv->SetColumnParam(GetParameterByName(colWord));
-  rv->SetColumnTiedParam(GetTiedParameterByName(colWord));
+  if (m_pParamGroup != nullptr) {
+    rv->SetLineParam(m_pParamGroup->GetParamPtr(lineWord));
+    rv->SetLineTiedParam(m_pParamGroup->GetTiedParamPtr(lineWord));
+    rv->SetColumnParam(m_pParamGroup->GetParamPtr(colWord));
+    rv->SetColumnTiedParam(m_pParamGroup->GetTiedParamPtr(colWord));
+  }
 
   const std::string user = std::string("response variable ") + name;
   if (m_pExtractor == nullptr) {

@@ -14,13 +14,16 @@
 #include "model/ResponseVar.h"
 #include "model/ValueExtractor.h"
 
+class ParameterGroup;
+
 class ResponseVarGroup {
  public:
-  // The main group, from the file named by GetInFileName().
-  ResponseVarGroup();
+  // The main group, from the file named by GetInFileName(). Line and column
+  // words that name a parameter or tied parameter of params follow its value.
+  explicit ResponseVarGroup(ParameterGroup* params = nullptr);
   // The optional section "Begin" + name ... "End" + name; absent gives an
   // empty group without a message.
-  explicit ResponseVarGroup(const char* name);
+  explicit ResponseVarGroup(const char* name, ParameterGroup* params = nullptr);
   ~ResponseVarGroup();
   ResponseVarGroup(const ResponseVarGroup&) = delete;
   ResponseVarGroup& operator=(const ResponseVarGroup&) = delete;
@@ -52,6 +55,7 @@ class ResponseVarGroup {
   void WriteList(FILE* file, int mode);
 
  private:
+  ParameterGroup* m_pParamGroup = nullptr;  // owned by the model
   // Counts the data lines up to the line beginning with the end marker.
   int CountLines(FILE* file, const char* path, const char* beginMarker, const char* endMarker);
   void ReadLines(FILE* file, const char* path, const char* beginMarker, const char* endMarker,

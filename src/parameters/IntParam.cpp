@@ -9,7 +9,7 @@
 
 namespace {
 
-#ifdef VORLANE_SERIALMPI_MPI_H
+#if defined(VORLANE_SERIAL) && VORLANE_SERIAL
 constexpr bool kNameInBoundWarnings = true;
 #else
 constexpr bool kNameInBoundWarnings = false;

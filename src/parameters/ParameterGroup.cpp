@@ -7,7 +7,6 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/RandomNumbers.h"
-#include "core/RegistryLookup.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
 #include "model/FilePair.h"
@@ -145,7 +144,7 @@ std::string SubstituteNames(const std::string& text,
   return out;
 }
 
-ParameterGroup::ParameterGroup() {
+ParameterGroup::ParameterGroup(FilePair* filePairs) : m_pFilePairs(filePairs) {
   InitFromFile(GetInFileName());
   IncCtorCount();
 }
@@ -347,7 +346,7 @@ bool ParameterGroup::FixGeometry() { return ::FixGeometry(m_pGeom); }
 bool ParameterGroup::ExtractInitialValue(const char* name, bool fixed, double* value) const {
   std::vector<const char*> names;
   for (const std::string& n : m_ParamNameList) names.push_back(n.c_str());
-  for (FilePair* pair = GetFilePairs(); pair != nullptr; pair = pair->GetNext()) {
+  for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
     FilePipe* pipe = pair->GetPipe();
     if (ExtractParameter(name, pipe->GetTemplateFileName(), pipe->GetModelInputFileName(), fixed,
                          value, names.data(), static_cast<int>(names.size())))

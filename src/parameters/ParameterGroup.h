@@ -30,7 +30,9 @@ struct META_PARAMETER {
 class ParameterGroup {
  public:
   // Reads every parameter section of the input file; fatal errors end the run.
-  ParameterGroup();
+  // Initial values given as "extract" are read from the model input files of
+  // the given file pairs (none: they cannot be extracted).
+  explicit ParameterGroup(FilePair* filePairs = nullptr);
   ~ParameterGroup();
   ParameterGroup(const ParameterGroup&) = delete;
   ParameterGroup& operator=(const ParameterGroup&) = delete;
@@ -85,6 +87,7 @@ class ParameterGroup {
   bool m_bExtracted = false;
 
  private:
+  FilePair* m_pFilePairs = nullptr;  // owned by the model
   void InitFromFile(const char* fileName);
   int CountParams(const char* fileName) const;
   void GetParameterNames(const char* fileName);

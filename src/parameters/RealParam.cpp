@@ -29,7 +29,7 @@ double Untransform(int code, double x) {
 }
 
 // The serial deliverable names the parameter in its bound warnings.
-#ifdef VORLANE_SERIALMPI_MPI_H
+#if defined(VORLANE_SERIAL) && VORLANE_SERIAL
 constexpr bool kNameInBoundWarnings = true;
 #else
 constexpr bool kNameInBoundWarnings = false;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/ResidualWriterABC.h"
+
 class ModelABC;
 class ModelBackup;
 class ResponseVarGroup;
@@ -32,7 +34,7 @@ enum FiniteDiffIncType : int32_t {
 // Column sums and matrix sums at or below this count as zero (insensitive).
 constexpr double STATS_NEARLY_ZERO = 1e-10;
 
-class StatsClass {
+class StatsClass : public ResidualWriterABC {
  public:
   // The model must hold an observation group. The owner registers the object
   // (RegisterStatsPtr) right after constructing it.
@@ -63,7 +65,7 @@ class StatsClass {
   double* CalcResiduals();
   void AdjustResiduals();
   double AdjustObjFunc(double f);
-  void WriteResiduals(int step, char* prefix);
+  void WriteResiduals(int step, char* prefix) override;
 
   // Finite-difference metrics block; returns the result of the last fprintf.
   int WriteMetrics(FILE* file);

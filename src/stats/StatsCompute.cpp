@@ -10,7 +10,7 @@
 
 #include "core/Exception.h"
 #include "core/MatrixRoutines.h"
-#include "model/ModelABC.h"
+#include "core/ModelABC.h"
 #include "model/ModelBackup.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
@@ -70,7 +70,8 @@ void StatsClass::CalcStats() {
   // The prediction group is read anew on every call; the backups of the
   // Jacobian carry it so that every stored point stores its values too.
   FreePredictions();
-  m_pPredictions = std::make_unique<ResponseVarGroup>("Predictions");
+  m_pPredictions = std::make_unique<ResponseVarGroup>(
+      "Predictions", (m_pModel != nullptr) ? m_pModel->GetParamGroupPtr() : nullptr);
   const int nrv = m_pPredictions->GetNumRespVars();
   if (nrv > 0) {
     for (ModelBackup* backup : {m_pCenterBackup.get(), m_pMinusBackup.get(), m_pPlusBackup.get()})

@@ -9,18 +9,19 @@
 #include <cstring>
 #include <vector>
 
-#include "core/EntryPoints.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/Registry.h"
-#include "core/ReportWriters.h"
+#include "core/RunSettings.h"
 #include "core/StringUtility.h"
-#include "core/WarmStart.h"
 #include "model/Model.h"
 #include "model/ObservationGroup.h"
 #include "parameters/ParameterGroup.h"
+#include "run/EntryPoints.h"
+#include "run/ReportWriters.h"
+#include "run/WarmStart.h"
 #include "stats/StatsClass.h"
 
 namespace {

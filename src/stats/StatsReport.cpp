@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "model/ModelABC.h"
+#include "core/ModelABC.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
 #include "model/ResponseVarGroup.h"

@@ -14,6 +14,7 @@
 
 namespace {
 
+using vortest::Count;
 using vortest::FakeAlgorithm;
 using vortest::FakeModel;
 using vortest::kBodyDone;
@@ -26,12 +27,6 @@ std::string Header(int total) {
   char buf[200];
   std::snprintf(buf, sizeof(buf), kHeader, total);
   return buf;
-}
-
-int CountOf(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) n++;
-  return n;
 }
 
 class ErrorReportTest : public vortest::IsolatedRun {};
@@ -73,8 +68,8 @@ TEST_F(ErrorReportTest, ListKeepsOneHundredEntriesAndCountsTheRest) {
             kBodyDone);
   std::string report = Read("VorErrors0.txt");
   EXPECT_EQ(report.rfind(Header(101), 0), 0u);
-  EXPECT_EQ(CountOf(report, "COULDN'T PARSE INPUT       : entry "), 100);
-  EXPECT_EQ(CountOf(report, "entry 100 "), 0);
+  EXPECT_EQ(Count(report, "COULDN'T PARSE INPUT       : entry "), 100);
+  EXPECT_EQ(Count(report, "entry 100 "), 0);
   EXPECT_NE(report.find("entry 99 \n"
                         "Warning: The number of errors/warnings (101) exceeded the max size of the "
                         "error list (100)\n"
@@ -93,8 +88,8 @@ TEST_F(ErrorReportTest, ReportEmptiesTheListAndTheCount) {
             kBodyDone);
   std::string report = Read("VorErrors0.txt");
   EXPECT_EQ(report.rfind(Header(1), 0), 0u);
-  EXPECT_EQ(CountOf(report, " : b \n"), 0);
-  EXPECT_EQ(CountOf(report, "JACOBIAN ERROR             : after \n"), 1);
+  EXPECT_EQ(Count(report, " : b \n"), 0);
+  EXPECT_EQ(Count(report, "JACOBIAN ERROR             : after \n"), 1);
 }
 
 TEST_F(ErrorReportTest, LongMessageIsCutAt319Characters) {
@@ -267,7 +262,7 @@ TEST_F(ExitProgramTest, FatalErrorDuringCleanUpEndsWithoutRecursing) {
             1);
   EXPECT_EQ(Read("deleted.txt"), "algorithm\n");
   std::string out = Read("child.out");
-  EXPECT_EQ(CountOf(out, "Vorlane Error Report"), 1);
+  EXPECT_EQ(Count(out, "Vorlane Error Report"), 1);
   EXPECT_NE(out.find("re-entered"), std::string::npos);
 }
 
@@ -281,8 +276,8 @@ TEST_F(ExitProgramTest, MissingInputFileEndsOnceWithOneReport) {
       Read("VorErrors0.txt"),
       Header(1) + "FILE I/O ERROR             : GetInFileName()(): couldn't open |vorIn.txt|\n \n");
   std::string out = Read("child.out");
-  EXPECT_EQ(CountOf(out, "Vorlane Error Report"), 1);
-  EXPECT_EQ(CountOf(out, "num CTORS"), 1);
+  EXPECT_EQ(Count(out, "Vorlane Error Report"), 1);
+  EXPECT_EQ(Count(out, "num CTORS"), 1);
 }
 
 TEST_F(ExitProgramTest, TemporaryInputCopyIsRemovedAtExit) {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "FakeRunObjects.h"
+#include "core/ModelABC.h"
 #include "core/Precision.h"
 #include "core/Registry.h"
-#include "model/ModelABC.h"
 
 namespace {
 
@@ -28,13 +28,7 @@ std::string Precise(double v) {
 }
 
 std::string Written(double v, int* count) {
-  FILE* f = tmpfile();
-  *count = WritePreciseNumber(f, v);
-  rewind(f);
-  char buf[320] = {0};
-  size_t got = fread(buf, 1, sizeof(buf) - 1, f);
-  fclose(f);
-  return std::string(buf, got);
+  return vortest::WrittenBy([&](FILE* f) { *count = WritePreciseNumber(f, v); });
 }
 
 TEST(PrecisionTest, DefaultIsSixDigitsWithoutModel) {

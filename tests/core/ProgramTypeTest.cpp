@@ -5,9 +5,11 @@
 #include <string>
 
 #include "IsolatedRun.h"
+#include "app/Dispatch.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
+#include "core/RunSettings.h"
 
 namespace {
 

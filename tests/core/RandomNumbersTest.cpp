@@ -12,6 +12,7 @@
 #include "core/LineReader.h"
 #include "core/RandomNumbers.h"
 #include "core/RunSettings.h"
+#include "stats/GaussRand.h"
 #include "stats/StatUtility.h"
 
 namespace {

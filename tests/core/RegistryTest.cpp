@@ -6,6 +6,7 @@
 #include "FakeRunObjects.h"
 #include "IsolatedRun.h"
 #include "core/Registry.h"
+#include "core/ResidualWriterABC.h"
 
 namespace {
 
@@ -62,9 +63,11 @@ TEST_F(RegistryTest, DeletingAnObjectClearsOnlyItsOwnRegistration) {
 
 TEST_F(RegistryTest, StatsRegistrationIsClearedByItsOwner) {
   EXPECT_EQ(Run([] {
-              int a = 0, b = 0;
-              StatsClass* stats = reinterpret_cast<StatsClass*>(&a);
-              StatsClass* other = reinterpret_cast<StatsClass*>(&b);
+              struct Writer : ResidualWriterABC {
+                void WriteResiduals(int, char*) override {}
+              } a, b;
+              ResidualWriterABC* stats = &a;
+              ResidualWriterABC* other = &b;
               RegisterStatsPtr(stats);
               UnregisterStatsPtr(other);
               bool ok = (GetRegisteredStatsPtr() == stats);

@@ -11,40 +11,19 @@
 #include "IsolatedRun.h"
 #include "core/AlgorithmABC.h"
 #include "core/Exception.h"
+#include "core/ModelABC.h"
 #include "core/RandomNumbers.h"
-#include "core/ReportWriters.h"
-#include "model/ModelABC.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
 #include "model/ResponseVarGroup.h"
 #include "parameters/ParameterGroup.h"
+#include "run/ReportWriters.h"
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream s(text);
-  std::string line;
-  while (std::getline(s, line)) lines.push_back(line);
-  return lines;
-}
-
-size_t Occurrences(const std::string& text, const std::string& word) {
-  size_t n = 0;
-  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) n++;
-  return n;
-}
-
-std::string WrittenBy(void (*write)(FILE*)) {
-  FILE* f = std::tmpfile();
-  write(f);
-  std::rewind(f);
-  std::string text;
-  for (int c; (c = std::fgetc(f)) != EOF;) text.push_back(static_cast<char>(c));
-  std::fclose(f);
-  return text;
-}
-
+using vortest::Count;
+using vortest::Lines;
+using vortest::WrittenBy;
 TEST(BuildVersionTest, ComesFromTheBuildDate) {
   struct Case {
     const char* date;
@@ -184,8 +163,8 @@ TEST_F(ReportWritersTest, SetupReplacesTheReportOthersAppend) {
             vortest::kBodyDone);
   std::string report = Read("VorOutput0.txt");
   EXPECT_EQ(report.find("left from an earlier run"), std::string::npos);
-  EXPECT_EQ(Occurrences(report, "VORLANE version"), 1u);
-  EXPECT_EQ(Occurrences(report, "Vorlane Setup"), 2u);
+  EXPECT_EQ(Count(report, "VORLANE version"), 1);
+  EXPECT_EQ(Count(report, "Vorlane Setup"), 2);
   EXPECT_LT(report.find("GML-MS (multi-start #1)"), report.find("GML-MS (multi-start #2)"));
   const std::string metrics = "Algorithm Metrics\nIters : 4\n";
   EXPECT_EQ(report.substr(report.size() - metrics.size()), metrics);

@@ -126,13 +126,7 @@ TEST_F(RunSettingsTest, SurrogateBlockAndModelCopies) {
     std::string srg = GetSrgFileName();
     std::string again = GetSrgFileName();
     std::string s1 = GetDynFileName("S1");
-    std::string s1Text;
-    {
-      std::ifstream f(s1);
-      std::stringstream ss;
-      ss << f.rdbuf();
-      s1Text = ss.str();
-    }
+    std::string s1Text = vortest::ReadFile(s1);
     std::string s2 = GetDynFileName("S2");
     bool s1Gone = !fs::exists(s1);
     bool s2There = fs::exists(s2);

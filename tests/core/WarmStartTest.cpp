@@ -12,11 +12,12 @@
 #include "FakeRunObjects.h"
 #include "IsolatedRun.h"
 #include "core/Exception.h"
+#include "core/ModelABC.h"
 #include "core/ProgramType.h"
 #include "core/Registry.h"
-#include "core/WarmStart.h"
-#include "model/ModelABC.h"
+#include "core/RunSettings.h"
 #include "parameters/ParameterGroup.h"
+#include "run/WarmStart.h"
 
 namespace {
 

@@ -13,21 +13,22 @@
 #include <string>
 #include <vector>
 
-#include "../core/FakeRunObjects.h"
-#include "../parameters/GroupRun.h"
+#include "FakeRunObjects.h"
+#include "GroupRun.h"
 #include "core/Exception.h"
+#include "core/ModelABC.h"
 #include "core/ProgramType.h"
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "dds/DDSAlgorithm.h"
 #include "dds/DiscreteDDSAlgorithm.h"
-#include "model/ModelABC.h"
 #include "parameters/ParameterGroup.h"
 
 namespace {
 
 using vortest::GroupRun;
 using vortest::kBodyDone;
+using vortest::Lines;
 using vortest::Note;
 
 using Objective = std::function<double(const std::vector<double>&)>;
@@ -93,14 +94,6 @@ std::string Vec(const std::vector<double>& x) {
     s += buf;
   }
   return s;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
 }
 
 // Lines of the main report's run record (those that begin with a digit).

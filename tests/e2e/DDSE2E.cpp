@@ -11,15 +11,8 @@
 
 namespace {
 
+using vortest::Lines;
 using vortest::RunFixture;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
 
 // Record lines of "VorModel%d.txt" (those that begin with a digit).
 int NumRecords(const std::string& text) {

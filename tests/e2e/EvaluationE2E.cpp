@@ -15,6 +15,8 @@
 
 namespace {
 
+using vortest::Count;
+using vortest::Lines;
 using vortest::RunFixture;
 using vortest::RunResult;
 
@@ -24,20 +26,6 @@ int CountLines(const std::string& text) {
   int n = 0;
   for (char c : text) n += (c == '\n');
   return n;
-}
-
-int CountOf(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
 }
 
 // Word k (from 0) of a record line.
@@ -148,7 +136,7 @@ TEST_F(EvaluationE2E, StopFileWrittenByTheModelEndsTheRunAfterThatEvaluation) {
     const std::string record = Read("VorModel0.txt");
     EXPECT_EQ(CountLines(record), 3) << record;
     const std::string errors = Read("VorErrors0.txt");
-    EXPECT_EQ(CountOf(errors, "stop file detected, aborting program"), 1) << errors;
+    EXPECT_EQ(Count(errors, "stop file detected, aborting program"), 1) << errors;
   }
 }
 

@@ -12,24 +12,12 @@
 
 namespace {
 
+using vortest::Count;
+using vortest::Lines;
 using vortest::RunFixture;
 
 constexpr double kAmp = 5.0;
 constexpr double kRate = 0.4;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
-
-size_t Count(const std::string& text, const std::string& word) {
-  size_t n = 0;
-  for (size_t p = text.find(word); p != std::string::npos; p = text.find(word, p + 1)) n++;
-  return n;
-}
 
 // Value of "name : value" in the "Optimal Parameter Set" block; NaN if absent.
 double OptimalValue(const std::string& report, const std::string& name) {
@@ -300,9 +288,9 @@ TEST_F(LevenbergE2E, MultiStartRunsEveryStartAndKeepsTheBest) {
   ExpectTruthReached(report);
   for (const char* title :
        {"GML-MS (multi-start #1)", "GML-MS (multi-start #2)", "GML-MS (multi-start #3)"}) {
-    EXPECT_EQ(Count(report, title), 1u) << title;
+    EXPECT_EQ(Count(report, title), 1) << title;
   }
-  EXPECT_EQ(Count(report, "Vorlane Run Record"), 3u);
+  EXPECT_EQ(Count(report, "Vorlane Run Record"), 3);
   EXPECT_NE(report.find("Algorithm         : GML-MS\n"), std::string::npos);
   EXPECT_NE(report.find("Num Multi-Starts  : 3\n"), std::string::npos);
   EXPECT_NE(report.find("Max Iterations    : 30 (per multi-start)\n"), std::string::npos);
@@ -336,9 +324,9 @@ TEST_F(LevenbergE2E, MultiStartNamesTheResidualFilesOfEachStart) {
   r = RunSerial();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string report = Read("VorOutput0.txt");
-  EXPECT_EQ(Count(report, "GML-MS (multi-start #1)"), 1u) << report;
-  EXPECT_EQ(Count(report, "GML-MS (multi-start #2)"), 0u);
-  EXPECT_EQ(Count(report, "Vorlane Run Record"), 1u);
+  EXPECT_EQ(Count(report, "GML-MS (multi-start #1)"), 1) << report;
+  EXPECT_EQ(Count(report, "GML-MS (multi-start #2)"), 0);
+  EXPECT_EQ(Count(report, "Vorlane Run Record"), 1);
   EXPECT_NE(report.find("Num Multi-Starts  : 1\n"), std::string::npos);
   EXPECT_NE(report.find("Actual Iterations : 2 (for last multi-start)\n"), std::string::npos);
 }
@@ -352,8 +340,8 @@ TEST_F(LevenbergE2E, MultiStartOnTwoProcesses) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string report = Read("VorOutput0.txt");
   ExpectTruthReached(report);
-  EXPECT_EQ(Count(report, "Vorlane Run Record"), 2u);
-  EXPECT_EQ(Count(Read("VorOutput1.txt"), "Vorlane Run Record"), 2u);
+  EXPECT_EQ(Count(report, "Vorlane Run Record"), 2);
+  EXPECT_EQ(Count(Read("VorOutput1.txt"), "Vorlane Run Record"), 2);
 }
 
 }  // namespace

@@ -30,13 +30,6 @@ using vortest::JsonArray;
 using vortest::JsonNumber;
 using vortest::RunFixture;
 
-std::string ReadJson(const std::string& name) {
-  std::ifstream in(vortest::ValidationDir() + "/nist/" + name + ".json");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // "<label> : <value>" after the first occurrence of block; NaN if absent.
 double BlockValue(const std::string& report, const std::string& block, const std::string& label) {
   const size_t b = report.find(block);
@@ -62,8 +55,8 @@ class NistLevenbergE2E : public RunFixture, public ::testing::WithParamInterface
 
 TEST_P(NistLevenbergE2E, ReachesTheCertifiedFit) {
   const NistCase& c = GetParam();
-  const std::string json = ReadJson(c.file);
-  ASSERT_FALSE(json.empty()) << "no NIST data under " << vortest::ValidationDir();
+  const std::string json = vortest::NistJson(c.file);
+  ASSERT_FALSE(json.empty()) << "no NIST data under " << vortest::TestDataDir();
   const std::vector<double> x = JsonArray(json, "x");
   const std::vector<double> y = JsonArray(json, "y");
   const std::vector<double> start = JsonArray(json, c.start);

@@ -7,6 +7,7 @@
 
 namespace {
 
+using vortest::Count;
 using vortest::RunFixture;
 using vortest::RunResult;
 
@@ -23,12 +24,6 @@ const std::string kNoType =
     "FILE I/O ERROR             : No program type, defaulting to Levenberg-Marquardt \n";
 const std::string kUnknownType =
     "FILE I/O ERROR             : Unknown program type, defaulting to Levenberg-Marquardt \n";
-
-int CountOf(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) n++;
-  return n;
-}
 
 class StartupE2E : public RunFixture {
  protected:
@@ -93,11 +88,11 @@ TEST_F(StartupE2E, NormalParallelRunWritesOneReportPerProcessAndEndsWithZero) {
   for (int p = 0; p < 2; p++) {
     EXPECT_EQ(Read("VorErrors" + std::to_string(p) + ".txt"), Header(p, 0) + kEmptyReport)
         << "process " << p;
-    EXPECT_EQ(CountOf(r.out, Header(p, 0)), 1) << r.out;
+    EXPECT_EQ(Count(r.out, Header(p, 0)), 1) << r.out;
   }
   // Only process 0 times start-up and shut-down.
-  EXPECT_EQ(CountOf(r.out, "Starting up MPI required "), 1) << r.out;
-  EXPECT_EQ(CountOf(r.out, "Shutting down MPI required "), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "Starting up MPI required "), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "Shutting down MPI required "), 1) << r.out;
 }
 
 struct RowCase {
@@ -199,8 +194,8 @@ TEST_F(StartupE2E, MissingInputFileEndsTheRunOnce) {
   EXPECT_EQ(Read("VorErrors0.txt"),
             Header(0, 1) +
                 "FILE I/O ERROR             : GetInFileName()(): couldn't open |vorIn.txt|\n \n");
-  EXPECT_EQ(CountOf(r.out, "Vorlane Error Report"), 1) << r.out;
-  EXPECT_EQ(CountOf(r.out, "num CTORS"), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "Vorlane Error Report"), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "num CTORS"), 1) << r.out;
 }
 
 TEST_F(StartupE2E, TemporaryInputCopyIsGoneAfterTheRun) {
@@ -230,7 +225,7 @@ TEST_F(StartupE2E, ParallelRunWritesOneReportPerProcess) {
         << "process " << p;
   }
   // Only process 0 times the start-up.
-  EXPECT_EQ(CountOf(r.out, "Starting up MPI required "), 1) << r.out;
+  EXPECT_EQ(Count(r.out, "Starting up MPI required "), 1) << r.out;
 }
 
 TEST_F(StartupE2E, ParallelRunDispatchesOnEveryProcess) {

@@ -97,11 +97,9 @@ TEST_F(StatisticsE2E, NistCertifiedValuesAreReproduced) {
     std::string kind;
   };
   for (const Problem& p : {Problem{"Misra1a", "misra1a"}, Problem{"Chwirut2", "chwirut2"}}) {
-    std::ifstream in(vortest::ValidationDir() + "/nist/" + p.file + ".json");
-    ASSERT_TRUE(in.good()) << p.file;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string json = ss.str();
+    const std::string json = vortest::NistJson(p.file);
+    ASSERT_FALSE(json.empty()) << "no NIST data for " << p.file << " under "
+                               << vortest::TestDataDir();
     const std::vector<double> x = JsonArray(json, "x");
     const std::vector<double> y = JsonArray(json, "y");
     const std::vector<double> b = JsonArray(json, "certified_values");

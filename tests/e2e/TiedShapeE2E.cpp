@@ -14,16 +14,9 @@
 
 namespace {
 
+using vortest::Lines;
 using vortest::RunFixture;
 using vortest::RunResult;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
 
 std::string Sci(double value) {
   char text[100];

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../core/IsolatedRun.h"
+#include "IsolatedRun.h"
 #include "core/Exception.h"
 #include "model/FilePair.h"
 

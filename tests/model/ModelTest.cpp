@@ -10,11 +10,12 @@
 #include <sstream>
 #include <string>
 
-#include "../core/IsolatedRun.h"
+#include "IsolatedRun.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
 #include "core/Registry.h"
+#include "core/RunSettings.h"
 #include "model/FilePair.h"
 #include "model/Model.h"
 #include "model/ModelCommand.h"

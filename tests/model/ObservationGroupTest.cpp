@@ -277,19 +277,13 @@ TEST_F(ObservationGroupTest, RecordColumnsHoldFlaggedObservationsOnly) {
   ObservationGroup group;
   group.GetObsPtr(0)->SetComputedVal(1.5);
   group.GetObsPtr(2)->SetComputedVal(-2.25);
-  std::string path = (dir / "rec.txt").string();
-  FILE* file = std::fopen(path.c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  group.Write(file, 3, nullptr);
-  std::fprintf(file, "\n");
-  group.Write(file, 1, nullptr);
-  std::fprintf(file, "\n");
-  group.Write(file, 2, nullptr);
-  std::fclose(file);
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(),
+  EXPECT_EQ(vortest::WrittenBy([&](FILE* file) {
+              group.Write(file, 3, nullptr);
+              std::fprintf(file, "\n");
+              group.Write(file, 1, nullptr);
+              std::fprintf(file, "\n");
+              group.Write(file, 2, nullptr);
+            }),
             "o1            o3            \n"
             "1.500000E+00  -2.250000E+00  \n"
             "1.500000  -2.250000  ");

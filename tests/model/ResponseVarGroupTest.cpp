@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "../core/FakeRunObjects.h"
-#include "../parameters/GroupRun.h"
+#include "FakeRunObjects.h"
+#include "GroupRun.h"
 #include "core/Registry.h"
 #include "model/ModelBackup.h"
 #include "model/ResponseVar.h"
@@ -245,7 +245,7 @@ TEST_F(ResponseVarGroupTest, LineAndColumnFollowParameters) {
                          []() {
                            ParameterGroup params;
                            GroupOnlyModel model(&params);
-                           ResponseVarGroup group("Predictions");
+                           ResponseVarGroup group("Predictions", &params);
                            // Line 1.7 -> 1, column 2.7 -> 2; then 2.2 -> 2 and 3.2 -> 3.
                            group.ExtractVals();
                            std::string s = std::to_string(group.GetRespVarPtr(0)->GetCurrentVal());
@@ -313,7 +313,7 @@ TEST_F(ResponseVarGroupTest, ModelBackupStoresAndRestoresResponseValues) {
                          []() {
                            ParameterGroup params;
                            GroupOnlyModel model(&params);
-                           ResponseVarGroup group("Predictions");
+                           ResponseVarGroup group("Predictions", &params);
                            ModelBackup backup(&model);
                            backup.SetResponseVarGroup(&group);
                            RespVarABC* v = group.GetRespVarPtr(0);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "../core/IsolatedRun.h"
+#include "IsolatedRun.h"
 #include "core/Exception.h"
 #include "model/UserObjFunc.h"
 

@@ -37,14 +37,7 @@ class ObjectiveTest : public vortest::InputFolderTest {
     return std::make_unique<ObservationGroup>();
   }
   std::string Setup(WSSE& wsse) {
-    std::string path = (dir / "setup.txt").string();
-    FILE* file = std::fopen(path.c_str(), "w");
-    wsse.WriteSetupToFile(file);
-    std::fclose(file);
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return vortest::WrittenBy([&](FILE* file) { wsse.WriteSetupToFile(file); });
   }
 };
 

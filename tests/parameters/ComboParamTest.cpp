@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "Text.h"
 #include "core/Exception.h"
 #include "parameters/ComboParam.h"
 
@@ -17,15 +18,7 @@ namespace fs = std::filesystem;
 
 // What Write prints in one mode, read back from a scratch file.
 std::string Written(const ParameterABC& param, int mode) {
-  fs::path path = fs::temp_directory_path() / ("vorlane-combo-" + std::to_string(getpid()));
-  FILE* file = std::fopen(path.c_str(), "w");
-  param.Write(file, mode);
-  std::fclose(file);
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  fs::remove(path);
-  return text.str();
+  return vortest::WrittenBy([&](FILE* f) { param.Write(f, mode); });
 }
 
 std::string ValText(const ParameterABC& param) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "../core/IsolatedRun.h"
+#include "IsolatedRun.h"
 #include "parameters/FixedFormat.h"
 
 namespace {

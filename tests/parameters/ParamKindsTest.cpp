@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Text.h"
 #include "core/Exception.h"
 #include "parameters/IntParam.h"
 #include "parameters/RealParam.h"
@@ -14,14 +15,7 @@
 namespace {
 
 std::string Written(const ParameterABC& p, int mode) {
-  FILE* f = std::tmpfile();
-  p.Write(f, mode);
-  std::rewind(f);
-  std::string s;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
-  std::fclose(f);
-  return s;
+  return vortest::WrittenBy([&](FILE* f) { p.Write(f, mode); });
 }
 
 std::string ValText(const ParameterABC& p) {

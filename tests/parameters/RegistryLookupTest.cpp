@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "../core/FakeRunObjects.h"
+#include "FakeRunObjects.h"
 #include "GroupRun.h"
+#include "core/ModelABC.h"
 #include "core/Registry.h"
-#include "core/RegistryLookup.h"
-#include "model/ModelABC.h"
 #include "parameters/ParameterGroup.h"
+#include "run/RegistryLookup.h"
 
 namespace {
 

@@ -74,14 +74,9 @@ TEST_F(SpecialParamTest, WithoutTheSectionTheOperationsDoNothing) {
 
 TEST_F(SpecialParamTest, WriteModes) {
   SpecialParam sp("BC", "BestCost", "none", "c1", 2.5);
-  FILE* f = tmpfile();
-  ASSERT_NE(f, nullptr);
-  for (int mode : {1, 2, 5, 6, 3}) sp.Write(f, mode);
-  rewind(f);
-  char buf[400] = {};
-  const size_t n = fread(buf, 1, sizeof(buf) - 1, f);
-  fclose(f);
-  EXPECT_EQ(std::string(buf, n),
+  EXPECT_EQ(vortest::WrittenBy([&](FILE* f) {
+              for (int mode : {1, 2, 5, 6, 3}) sp.Write(f, mode);
+            }),
             "2.500000E+00  2.500000  Name  = BC  Type  = BestCost  Limit = none  "
             "Constraint = c1  Est Value = 2.500000E+00\n"
             "BC                 : 2.500000E+00\nBC            ");

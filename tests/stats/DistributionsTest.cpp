@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "../core/IsolatedRun.h"
+#include "IsolatedRun.h"
 #include "core/Exception.h"
 #include "stats/StatUtility.h"
 

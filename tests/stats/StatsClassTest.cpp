@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/IsolatedRun.h"
+#include "IsolatedRun.h"
 #include "StatsTestModel.h"
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
@@ -52,26 +52,9 @@ namespace {
 using vortest::AnalyticModel;
 using vortest::IsolatedRun;
 using vortest::kBodyDone;
+using vortest::Note;
 using vortest::StatsInput;
 using Vec = std::vector<double>;
-
-void Note(const std::string& text) {
-  FILE* f = std::fopen("notes.txt", "a");
-  if (f == nullptr) return;
-  std::fprintf(f, "%s\n", text.c_str());
-  std::fclose(f);
-}
-
-std::string Slurp(const char* name) {
-  std::string text;
-  FILE* f = std::fopen(name, "r");
-  if (f == nullptr) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
-  std::fclose(f);
-  return text;
-}
 
 std::string Num(double v) {
   char text[64];
@@ -552,7 +535,7 @@ TEST_F(StatsClassTest, ResidualFilesKeepTheBestPointOfEachStepAndIgnoreEarlierRu
                     s.WriteResiduals(step, prefix);
                   };
                   at(4, 5.0);
-                  Note(Slurp("VorResiduals_P000_S004.txt"));
+                  Note(vortest::ReadFile("VorResiduals_P000_S004.txt"));
                   at(4, 3.0);
                   at(4, 4.0);
                   at(5, 6.0);

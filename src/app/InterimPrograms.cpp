@@ -1,0 +1,47 @@
+// Interim entry functions of the programs that are not built yet: each one
+// ends the run with an error naming its program. A program's real entry
+// replaces its body here.
+#include <cstdio>
+
+#include "core/Exception.h"
+#include "run/EntryPoints.h"
+
+namespace {
+[[noreturn]] void NotAvailable(const char* program) {
+  char msg[ERR_MSG_SIZE];
+  std::snprintf(msg, sizeof(msg), "%s is not available in this build", program);
+  LogError(ERR_BAD_ARGS, msg);
+  // Every process enters the same entry function, so each one can write its
+  // report before the job is taken down.
+  ExitProgramAll(1);
+}
+}  // namespace
+
+void GA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("geneticalgorithm"); }
+void BGA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("binarygeneticalgorithm"); }
+void SCEUA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("shuffledcomplexevolution"); }
+void BIS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("bisectionalgorithm"); }
+void SMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("samplingalgorithm"); }
+void PSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("particleswarm"); }
+void APPSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("appso"); }
+void PSO_LEVMAR_Program(int /*argc*/, char** /*argv*/) { NotAvailable("pso-gml"); }
+void SA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("simulatedannealing"); }
+void CSA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("discretesimulatedannealing"); }
+void VSA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("vanderbiltsimulatedannealing"); }
+void PWL_Program(int /*argc*/, char** /*argv*/) { NotAvailable("powell"); }
+void STPDSC_Program(int /*argc*/, char** /*argv*/) { NotAvailable("steepest-descent"); }
+void FLRV_Program(int /*argc*/, char** /*argv*/) { NotAvailable("fletcher-reeves"); }
+void Hessian_Program(int /*argc*/, char** /*argv*/) { NotAvailable("hessian"); }
+void Gradient_Program(int /*argc*/, char** /*argv*/) { NotAvailable("gradient"); }
+void GRID_Program(int /*argc*/, char** /*argv*/) { NotAvailable("gridalgorithm"); }
+void DDSAU_Program(int /*argc*/, char** /*argv*/) { NotAvailable("ddsau"); }
+void PDDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("paralleldds"); }
+void GLUE_Program(int /*argc*/, char** /*argv*/) { NotAvailable("glue"); }
+void RJSMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("rejectionsampler"); }
+void METRO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("metropolissampler"); }
+void SMOOTH_Program(int /*argc*/, char** /*argv*/) { NotAvailable("smooth"); }
+void PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("padds"); }
+void PARA_PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("parapadds"); }
+void BEERS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("beers"); }
+
+void ConvertToASCII() { NotAvailable("ConvertToASCII"); }

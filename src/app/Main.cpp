@@ -1,0 +1,38 @@
+#include <mpi.h>
+
+#include <cstdio>
+
+#include "app/Dispatch.h"
+#include "core/Exception.h"
+#include "core/LineReader.h"
+#include "core/ProgramType.h"
+#include "core/RunSettings.h"
+
+int main(int argc, char** argv) {
+  // Fixes the start of the elapsed-time clock.
+  GetElapsedTime();
+
+  double t0 = GetElapsedTics();
+  MPI_Init(&argc, &argv);
+  double t1 = GetElapsedTics();
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  if (rank == 0) std::printf("Starting up MPI required %lf seconds\n", t1 - t0);
+
+  SetVorExePath((argc > 0) ? argv[0] : "");
+  InitErrors();
+
+  std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+  InitDataLine(GetVorFileName());
+
+  SetProgramType(ReadProgramType());
+  DispatchProgram(GetProgramType(), argc, argv);
+
+  t0 = GetElapsedTics();
+  MPI_Finalize();
+  t1 = GetElapsedTics();
+  if (rank == 0) std::printf("Shutting down MPI required %lf seconds\n", t1 - t0);
+
+  ExitProgram(0);
+}

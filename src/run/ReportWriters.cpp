@@ -1,0 +1,330 @@
+#include "run/ReportWriters.h"
+
+#include <mpi.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/AlgorithmABC.h"
+#include "core/Exception.h"
+#include "core/ModelABC.h"
+#include "core/ProgramType.h"
+#include "core/RandomNumbers.h"
+#include "model/ObjectiveFunction.h"
+#include "model/ObservationGroup.h"
+#include "model/ResponseVarGroup.h"
+#include "parameters/ParameterGroup.h"
+
+namespace {
+
+constexpr int REPORT_NAME_SIZE = 320;
+constexpr const char* HYPHENS_74 =
+    "--------------------------------------------------------------------------";
+
+char m_ReportName[REPORT_NAME_SIZE];
+bool m_bOpenFailureLogged = false;
+bool m_bSummaryInterimLogged = false;
+
+// Opens the report for appending. A report that cannot be opened is logged
+// once per process; the writers then go on with standard output alone.
+FILE* OpenReport() {
+  const char* name = GetReportFileName();
+  FILE* file = std::fopen(name, "a");
+  if (file == nullptr && !m_bOpenFailureLogged) {
+    m_bOpenFailureLogged = true;
+    char msg[ERR_MSG_SIZE];
+    std::snprintf(msg, sizeof(msg), "Couldn't open %s, report records go to standard output only",
+                  name);
+    LogError(ERR_FILE_IO, msg);
+  }
+  return file;
+}
+
+// Writes a record to the report (when it opened) and then to standard output.
+template <typename Writer>
+void ToReportAndStdout(FILE* report, Writer write) {
+  if (report != nullptr) {
+    write(report);
+    std::fclose(report);
+  }
+  write(stdout);
+}
+
+ParameterGroup* ParamGroupOf(ModelABC* model) {
+  return (model == nullptr) ? nullptr : model->GetParamGroupPtr();
+}
+
+ObservationGroup* ObsGroupOf(ModelABC* model) {
+  return (model == nullptr) ? nullptr : model->GetObsGroupPtr();
+}
+
+ObjectiveFunction* ObjFuncOf(ModelABC* model) {
+  return (model == nullptr) ? nullptr : model->GetObjFuncPtr();
+}
+
+// Columns of the response variables marked for the record.
+void WriteRespVarColumns(FILE* file, ModelABC* model, int mode) {
+  ObjectiveFunction* obj = ObjFuncOf(model);
+  if (obj == nullptr) return;
+  if (ResponseVarGroup* group = obj->GetResponseVarGroup()) group->Write(file, mode);
+}
+
+// Interim for the design summaries of the pump-and-treat and general
+// constrained objectives, whose writers come with those objectives.
+void SummaryNotAvailable() {
+  if (m_bSummaryInterimLogged) return;
+  m_bSummaryInterimLogged = true;
+  LogError(ERR_NULL_PTR,
+           "Design summaries of constrained objectives are not available in this build");
+}
+
+}  // namespace
+
+const char* GetReportFileName() {
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  std::snprintf(m_ReportName, sizeof(m_ReportName), "VorOutput%d.txt", rank);
+  return m_ReportName;
+}
+
+void GetBuildVersion(const char* buildDate, int* year, int* month, int* day) {
+  static const char* const months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  *year = 0;
+  *month = 0;
+  *day = 0;
+  if (buildDate == nullptr) return;
+  for (int m = 0; m < 12; m++) {
+    if (std::strncmp(buildDate, months[m], 3) == 0) {
+      *month = m + 1;
+      break;
+    }
+  }
+  // "Mmm dd yyyy", the day padded with a blank below 10.
+  if (std::strlen(buildDate) >= 11) {
+    *day = std::atoi(buildDate + 4);
+    *year = std::atoi(buildDate + 7) - 2000;
+  }
+}
+
+void WriteDisclaimerWithStamp(FILE* file, const char* buildDate, const char* buildTime) {
+  int year, month, day;
+  GetBuildVersion(buildDate, &year, &month, &day);
+  std::fprintf(file, "%s\n", HYPHENS_74);
+  std::fprintf(file, " VORLANE version %02d.%02d.%02d (Built %s @ %s)\n", year, month, day,
+               buildDate, buildTime);
+  std::fprintf(file, "\n");
+  std::fprintf(file, " A computer program for model-independent calibration and optimization.\n");
+  std::fprintf(file, "\n");
+  std::fprintf(file, " Vorlane is written and maintained by the Vorlane developers.\n");
+  std::fprintf(file, " Please report problems and suggestions to the Vorlane project.\n");
+  std::fprintf(file, "\n");
+  std::fprintf(file, " This program is provided as is, without warranty of any kind.\n");
+  std::fprintf(file, "%s\n", HYPHENS_74);
+  std::fprintf(file, "\n");
+}
+
+void WriteDisclaimer(FILE* file) { WriteDisclaimerWithStamp(file, __DATE__, __TIME__); }
+
+void WriteSetupToFile(FILE* file, ModelABC* model, const char* algName) {
+  ParameterGroup* params = ParamGroupOf(model);
+  ObservationGroup* obs = ObsGroupOf(model);
+  ObjectiveFunction* obj = ObjFuncOf(model);
+  std::fprintf(file, "Vorlane Setup\n");
+  std::fprintf(file, "Model                  : %s\n", model ? model->GetModelStr() : "");
+  std::fprintf(file, "Algorithm              : %s\n", algName ? algName : "");
+  std::fprintf(file, "Objective Function     : %s\n", model ? model->GetObjFuncStr() : "");
+  std::fprintf(file, "Number of Parameters   : %d\n", params ? params->GetNumParams() : 0);
+  std::fprintf(file, "Number of Tied Params  : %d\n", params ? params->GetNumTiedParams() : 0);
+  std::fprintf(file, "Number of Observations : ");
+  if (obs != nullptr) {
+    std::fprintf(file, "%d\n", obs->GetNumObs());
+  } else {
+    std::fprintf(file, "0\n");
+  }
+  // The warm start reads this line back: the label must stay as it is.
+  std::fprintf(file, "Seed for Random Nums.  : %u\n", static_cast<uint32_t>(GetRandomSeed()));
+  if (obj != nullptr) obj->WriteSetupToFile(file);
+  std::fprintf(file, "\n");
+}
+
+void WriteSetup(ModelABC* model, const char* algName) {
+  std::remove(GetReportFileName());
+  // Interim: the SuperMUSE settings follow the setup block once task farming
+  // is built; without it SuperMUSE cannot be configured and writes nothing.
+  ToReportAndStdout(OpenReport(), [&](FILE* out) {
+    WriteDisclaimer(out);
+    WriteSetupToFile(out, model, algName);
+  });
+}
+
+void WriteSetupNoDisclaimer(ModelABC* model, const char* algName) {
+  ToReportAndStdout(OpenReport(), [&](FILE* out) { WriteSetupToFile(out, model, algName); });
+}
+
+void WriteBannerToFile(FILE* file, ModelABC* model, const char* title, const char* trailer) {
+  std::fprintf(file, "Vorlane Run Record\n");
+  if (title != nullptr) std::fputs(title, file);
+  if (ObservationGroup* obs = ObsGroupOf(model)) obs->Write(file, WRITE_BNR, nullptr);
+  WriteRespVarColumns(file, model, WRITE_BNR);
+  if (ParameterGroup* params = ParamGroupOf(model)) params->Write(file, WRITE_BNR);
+  std::fprintf(file, "%s\n", trailer ? trailer : "");
+}
+
+void WriteBanner(ModelABC* model, const char* title, const char* trailer) {
+  ToReportAndStdout(OpenReport(),
+                    [&](FILE* out) { WriteBannerToFile(out, model, title, trailer); });
+}
+
+void WriteRecordToFile(FILE* file, ModelABC* model, int iter, double objFunc, double last) {
+  std::fprintf(file, "%-4d  %E  ", iter, objFunc);
+  if (ObservationGroup* obs = ObsGroupOf(model)) obs->Write(file, WRITE_SCI, nullptr);
+  WriteRespVarColumns(file, model, WRITE_SCI);
+  if (ParameterGroup* params = ParamGroupOf(model)) params->Write(file, WRITE_SCI);
+  std::fprintf(file, "%E\n", last);
+}
+
+void WriteRecord(ModelABC* model, int iter, double objFunc, double last) {
+  ToReportAndStdout(OpenReport(),
+                    [&](FILE* out) { WriteRecordToFile(out, model, iter, objFunc, last); });
+}
+
+void WriteOptimalToFile(FILE* file, ModelABC* model, double objFunc) {
+  std::fprintf(file, "\nOptimal Parameter Set\n");
+  std::fprintf(file, "Objective Function : %E\n", objFunc);
+  if (ParameterGroup* params = ParamGroupOf(model)) params->Write(file, WRITE_OPT);
+}
+
+void WriteCostToFile(FILE* /*file*/, ModelABC* model) {
+  if (model == nullptr || model->GetObjFuncId() != OBJ_FUNC_PATO) return;
+  // Interim: "\nCost Breakdown\n" and the pump-and-treat cost table, written
+  // here once that objective is built.
+  SummaryNotAvailable();
+}
+
+void WriteConstraintsToFile(FILE* /*file*/, ModelABC* model) {
+  if (model == nullptr) return;
+  int id = model->GetObjFuncId();
+  if (id != OBJ_FUNC_PATO && id != OBJ_FUNC_GCOP) return;
+  // Interim: "\nSummary of Constraints\n" with the constraint header and rows
+  // of the objective, written here once the constrained objectives are built.
+  SummaryNotAvailable();
+}
+
+void WriteWellsToFile(FILE* /*file*/, ModelABC* model) {
+  if (model == nullptr || model->GetObjFuncId() != OBJ_FUNC_PATO) return;
+  // Interim: "\nSummary of Optimal Wells\n" and the well table, written here
+  // once the pump-and-treat objective is built.
+  SummaryNotAvailable();
+}
+
+void WriteOptimal(ModelABC* model, double objFunc) {
+  ToReportAndStdout(OpenReport(), [&](FILE* out) {
+    WriteOptimalToFile(out, model, objFunc);
+    WriteCostToFile(out, model);
+    WriteConstraintsToFile(out, model);
+    WriteWellsToFile(out, model);
+  });
+}
+
+void WriteAlgMetrics(AlgorithmABC* algorithm) {
+  if (algorithm == nullptr) return;
+  ToReportAndStdout(OpenReport(), [&](FILE* out) { algorithm->WriteMetrics(out); });
+}
+
+namespace {
+// Console progress state of the inner-loop writer.
+bool m_bInnerAtLineStart = false;
+int m_InnerItems = 0;
+}  // namespace
+
+void WriteStatus(STATUS_STRUCT* status) {
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  if (rank != 0 || status == nullptr) return;
+  char name[REPORT_NAME_SIZE];
+  std::snprintf(name, sizeof(name), "VorStatus%d.txt", rank);
+  std::remove(name);
+  FILE* file = std::fopen(name, "w");
+  if (file == nullptr) return;
+  std::fprintf(file, "CurrentIteration : %d\n", status->curIter);
+  std::fprintf(file, "MaximumIterations : %d\n", status->maxIter);
+  std::fprintf(file, "PercentComplete : %lf\n", static_cast<double>(status->pct));
+  std::fprintf(file, "ElapsedTime : %d\n", GetElapsedTime());
+  std::fprintf(file, "ModelRuns : %d\n", status->numRuns);
+  std::fclose(file);
+}
+
+void WriteInnerEval(int code, int evals, char marker) {
+  const char* start = nullptr;
+  int number = evals;
+  switch (code) {
+    case -16:
+      start = "\nEvaluating samples (requires %d evals)\n";
+      break;
+    case -15:
+      start = "\nEvaluating Complex (requires up to %d evals)\n";
+      number = 3 * evals;
+      break;
+    case -14:
+      start = "\nEvaluating global Jacobian (requires %d evals)\n";
+      break;
+    case -13:
+      start = "\nPerforming user-defined evaluations (requires %d evals)\n";
+      break;
+    case -12:
+      start = "\nEvaluating LHS samples (requires %d evals)\n";
+      break;
+    case -11:
+      start = "\nDDS is searching for a better solution.\n";
+      break;
+    case -10:
+      start = "\nEvaluating samples (requires %d evals)\n";
+      break;
+    case -9:
+      start = "\nEvaluating inner bisections (requires at least %d evals)\n";
+      break;
+    case -8:
+      start = "\nEvaluating Mini Grid (requires %d evals)\n";
+      break;
+    case -7:
+      start = "\nAdjusting Lambda Parameter (max of %d evals)\n";
+      break;
+    case -6:
+      start = "\nPerforming Annealing Transitions (requires %d evals)\n";
+      break;
+    case -5:
+      start = "\nEvaluating Swarm (requires %d evals)\n";
+      break;
+    case -4:
+      start = "\nEvaluating Population Fitness (requires %d evals)\n";
+      break;
+    case -3:
+      if (!m_bInnerAtLineStart) std::printf("\n");
+      std::printf("Operation is complete\n\n");
+      m_bInnerAtLineStart = true;
+      m_InnerItems = 0;
+      return;
+    default:
+      break;
+  }
+  if (start != nullptr) {
+    if (code == -11) {
+      std::fputs(start, stdout);
+    } else {
+      std::printf(start, number);
+    }
+    m_bInnerAtLineStart = true;
+    m_InnerItems = 0;
+    return;
+  }
+  std::printf("%4d%c%c%c", code, marker, marker, marker);
+  m_bInnerAtLineStart = false;
+  if (++m_InnerItems == 10) {
+    std::printf("\n");
+    m_bInnerAtLineStart = true;
+    m_InnerItems = 0;
+  }
+}
