@@ -20,6 +20,7 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
+#include "core/RunSettings.h"
 #include "model/Model.h"
 #include "parameters/ParameterGroup.h"
 

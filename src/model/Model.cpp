@@ -698,6 +698,9 @@ CommandEnd Model::LaunchModel() {
 }
 
 void Model::RemoveStaleOutputs() {
+  // Without run folders the processes of a job share one set of outputs, and
+  // one would remove what another is about to read.
+  if (!RunFolderInUse() && NumProcesses() > 1) return;
   namespace fs = std::filesystem;
   const fs::path home = GetWorkingFolder();
   if (m_KeptFiles.empty()) {
