@@ -54,7 +54,6 @@ ERROR_MSG_STRUCT* m_pErrTail = &m_ErrList;
 int m_Id = 0;
 char m_ErrorFile[ERR_MSG_SIZE] = "VorErrors0.txt";
 bool m_StopLogged = false;
-bool m_StopRequested = false;
 long m_CTORS = 0;
 long m_DTORS = 0;
 // Code of the ExitProgram call in progress, -1 while none is.
@@ -93,7 +92,6 @@ void InitErrors() {
   m_pErrTail = &m_ErrList;
   gNumErrors = 0;
   m_StopLogged = false;
-  m_StopRequested = false;
   std::remove(kStopFile);
   std::remove(m_ErrorFile);
 }
@@ -236,7 +234,6 @@ void EndOfFileFailure(const char* where, const char* fileName) {
 }
 
 bool IsQuit() {
-  if (m_StopRequested) return true;
   FILE* file = std::fopen(kStopFile, "r");
   if (file == nullptr) return false;
   std::fclose(file);
@@ -245,12 +242,6 @@ bool IsQuit() {
     m_StopLogged = true;
   }
   return true;
-}
-
-void RequestStop() {
-  m_StopRequested = true;
-  // The caller reports why; the stop-file message would be wrong.
-  m_StopLogged = true;
 }
 
 bool StopRequested() {

@@ -79,11 +79,7 @@ void MemCheck(const void* pointer, int line, const char* unit);
 [[noreturn]] void MissingTokenFailure(const char* token, const char* fileName);
 [[noreturn]] void EndOfFileFailure(const char* where, const char* fileName);
 
-// True once the stop file exists, or once RequestStop was called.
 bool IsQuit();
-// Makes IsQuit true from now on in this process, as the stop file would:
-// a model run that the user interrupted ends the run in order.
-void RequestStop();
 // The collective stop test: process 0 tests the stop file and broadcasts its
 // decision, so every process leaves its loop at the same point. Every process
 // of the job must call it at the same point.

@@ -605,6 +605,7 @@ constexpr double kCacheTolerance = 1e-10;
 // Objective and observation differences up to this size show no sensitivity.
 constexpr double kInsensitive = 1e-10;
 constexpr const char* kCacheFile = "VorModel0.txt";
+constexpr const char* kStopFile = "VorQuit.txt";
 
 // Built-in words whose model keeps its state in memory after the first run.
 bool IsDisklessWord(const std::string& word) {
@@ -757,9 +758,16 @@ bool Model::RunModel() {
     std::snprintf(what, sizeof(what), "signal %d", end.signal);
   if (end.signal == SIGINT || end.signal == SIGQUIT) {
     // Ctrl-C in a terminal reaches the model with the whole process group.
-    LogErrorF(ERR_USER_ABORT, "Model run %d was interrupted by %s: the run stops as on a stop file",
+    // The stop file in the working folder makes every process of the job
+    // stop in order; the next run removes it at start.
+    LogErrorF(ERR_USER_ABORT, "Model run %d was interrupted by %s: stopping as on the stop file",
               m_Counter, what);
-    RequestStop();
+    const std::string stop = std::string(GetWorkingFolder()) + "/" + kStopFile;
+    if (FILE* file = std::fopen(stop.c_str(), "a")) {
+      std::fclose(file);
+    } else {
+      LogErrorF(ERR_FILE_IO, "Unable to create the stop file |%s|", stop.c_str());
+    }
     return false;
   }
   LogErrorF(ERR_MODEL_EXE, "Model run %d ended by %s", m_Counter, what);

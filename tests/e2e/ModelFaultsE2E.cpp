@@ -150,7 +150,7 @@ TEST_F(ModelFaultsE2E, InterruptedModelRunStopsTheRunLikeTheStopFile) {
     const std::string name = (sig == "2") ? "SIGINT" : "SIGQUIT";
     EXPECT_NE(Read("VorErrors0.txt")
                   .find("Model run 9 was interrupted by signal " + sig + " (" + name +
-                        "): the run stops as on a stop file"),
+                        "): stopping as on the stop file"),
               std::string::npos)
         << Read("VorErrors0.txt");
   }
