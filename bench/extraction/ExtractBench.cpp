@@ -1,7 +1,8 @@
 // Cost of reading observations back from one large output file. A compiled
 // model writes a daily series of 1,461 values (about 57 KB); the framework
 // side runs it through ParameterGroup::WriteParams and Model::Execute with N
-// observations taken from that file (keyword "Date", line i, column 2), the
+// observations taken from that file (keyword "Date", line i, column 2; or
+// each observation's own date as its keyword, line 0, column 2), the
 // bare side writes the same input file with fprintf and runs the same shell
 // command, reading nothing. Both sides alternate evaluation by evaluation and
 // medians are compared; the difference is the evaluation overhead, printed
@@ -34,7 +35,23 @@ double Now() {
   return static_cast<double>(tv.tv_sec) + 1e-6 * static_cast<double>(tv.tv_usec);
 }
 
-void WriteSetup(int numObs) {
+// The date of day i (from 0) of the series, as the model writes it.
+std::string DateOf(int day) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int year = 1990;; year++) {
+    for (int month = 0; month < 12; month++) {
+      const int days = kDays[month] + ((month == 1 && year % 4 == 0) ? 1 : 0);
+      if (day < days) {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%04d-%02d-%02d", year, month + 1, day + 1);
+        return text;
+      }
+      day -= days;
+    }
+  }
+}
+
+void WriteSetup(int numObs, bool dates) {
   FILE* f = std::fopen("series.tpl", "w");
   std::fprintf(f, "alpha\nbeta\n");
   std::fclose(f);
@@ -46,7 +63,10 @@ void WriteSetup(int numObs) {
                "BeginParams\nalpha 1 0 10 none none none\nbeta 0.5 0 10 none none none\n"
                "EndParams\nBeginObservations\n");
   for (int i = 1; i <= numObs; i++) {
-    std::fprintf(f, "q%d %g 1 series.out ; Date %d 2\n", i, 1.0 + 0.01 * i, i);
+    if (dates)
+      std::fprintf(f, "q%d %g 1 series.out ; %s 0 2\n", i, 1.0 + 0.01 * i, DateOf(i - 1).c_str());
+    else
+      std::fprintf(f, "q%d %g 1 series.out ; Date %d 2\n", i, 1.0 + 0.01 * i, i);
   }
   std::fprintf(f, "EndObservations\n");
   std::fclose(f);
@@ -67,13 +87,14 @@ double Median(std::vector<double> v) {
 }
 
 struct Figures {
+  bool dates;
   int numObs;
   double framework;
   double bare;
 };
 
-Figures Measure(int numObs, int count) {
-  WriteSetup(numObs);
+Figures Measure(int numObs, bool dates, int count) {
+  WriteSetup(numObs, dates);
   InitDataLine(GetVorFileName());
   Model* model = new Model();
   ParameterGroup* group = model->GetParamGroupPtr();
@@ -93,7 +114,7 @@ Figures Measure(int numObs, int count) {
     bare.push_back(t2 - t1);
   }
   delete model;
-  return {numObs, Median(framework), Median(bare)};
+  return {dates, numObs, Median(framework), Median(bare)};
 }
 
 }  // namespace
@@ -107,14 +128,16 @@ int main(int argc, char** argv) {
   SetProgramType(19);
 
   std::vector<Figures> rows;
-  for (int n : {183, 365, 730, 1461}) rows.push_back(Measure(n, count));
+  for (bool dates : {false, true}) {
+    for (int n : {183, 365, 730, 1461}) rows.push_back(Measure(n, dates, count));
+  }
 
   std::printf("Evaluations per row: %d, one output file of 1,461 lines, caching off\n", count);
-  std::printf("%12s  %14s  %14s  %14s  %16s\n", "observations", "framework ms", "bare model ms",
-              "overhead ms", "overhead us/obs");
+  std::printf("%-8s  %12s  %14s  %14s  %14s  %16s\n", "keyword", "observations", "framework ms",
+              "bare model ms", "overhead ms", "overhead us/obs");
   for (const Figures& f : rows) {
     const double overhead = f.framework - f.bare;
-    std::printf("%12d  %14.3f  %14.3f  %14.3f  %16.3f\n", f.numObs, 1e3 * f.framework, 1e3 * f.bare,
+    std::printf("%-8s  %12d  %14.3f  %14.3f  %14.3f  %16.3f\n", f.numObs, 1e3 * f.framework, 1e3 * f.bare,
                 1e3 * overhead, 1e6 * overhead / f.numObs);
   }
   return 0;

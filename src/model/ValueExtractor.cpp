@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,19 @@ void LogExtractFailure(const char* format, const char* arg) {
   std::snprintf(msg, sizeof(msg), format, arg);
   LogError(ERR_FILE_IO, msg);
 }
+
+// Below this many distinct keywords, searching for each is the faster way.
+constexpr size_t kScanFromKeywords = 16;
+constexpr uint64_t kHashBase = 1000003;
+
+uint64_t HashOf(const unsigned char* text, size_t len) {
+  uint64_t h = 0;
+  for (size_t i = 0; i < len; i++) h = h * kHashBase + text[i];
+  return h;
+}
+
+// Bit of the 65,536-bit prefilter that a hash sets.
+uint32_t FilterBit(uint64_t h) { return static_cast<uint32_t>((h * 0x9E3779B97F4A7C15ULL) >> 48); }
 
 // How many living nodes read each output file. Never freed, so that nodes
 // released during the exit still find it.
@@ -63,6 +77,7 @@ void ValueExtractor::Destroy() {
     m_bIndexed = false;
     m_LineStarts.clear();
     m_KeywordPos.clear();
+    m_KnownKeywords.clear();
     IncDtorCount();
   }
 }
@@ -136,7 +151,59 @@ void ValueExtractor::IndexText() {
   longest = std::max(longest, len - m_LineStarts.back() + 1);
   m_MaxLineSize = (len == 0) ? 1 : longest + 1;
   m_KeywordPos.clear();
+  FindKnownKeywords(text, len);
   m_bIndexed = true;
+}
+
+void ValueExtractor::FindKnownKeywords(const char* text, int len) {
+  if (m_KnownKeywords.size() < kScanFromKeywords) return;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  const size_t size = static_cast<size_t>(len);
+  std::map<size_t, std::vector<const std::string*>> byLength;
+  for (const std::string& keyword : m_KnownKeywords) {
+    if (keyword.empty())
+      m_KeywordPos[keyword] = 0;
+    else if (keyword.size() > size)
+      m_KeywordPos[keyword] = -1;
+    else
+      byLength[keyword.size()].push_back(&keyword);
+  }
+  // Rolling hashes over every window of each length; a window whose hash
+  // is a keyword's is compared in full, and the first full match counts.
+  for (const auto& entry : byLength) {
+    const size_t width = entry.first;
+    std::unordered_map<uint64_t, std::vector<const std::string*>> wanted;
+    std::vector<uint64_t> filter(1024, 0);
+    for (const std::string* keyword : entry.second) {
+      const uint64_t h =
+          HashOf(reinterpret_cast<const unsigned char*>(keyword->data()), keyword->size());
+      wanted[h].push_back(keyword);
+      const uint32_t bit = FilterBit(h);
+      filter[bit >> 6] |= (1ULL << (bit & 63));
+    }
+    uint64_t power = 1;
+    for (size_t i = 1; i < width; i++) power *= kHashBase;
+    size_t missing = entry.second.size();
+    uint64_t h = HashOf(bytes, width);
+    for (size_t pos = 0;; pos++) {
+      const uint32_t bit = FilterBit(h);
+      if ((filter[bit >> 6] >> (bit & 63)) & 1ULL) {
+        auto hit = wanted.find(h);
+        if (hit != wanted.end()) {
+          for (const std::string* keyword : hit->second) {
+            if (m_KeywordPos.count(*keyword) == 0 &&
+                std::memcmp(bytes + pos, keyword->data(), width) == 0) {
+              m_KeywordPos[*keyword] = static_cast<int>(pos);
+              missing--;
+            }
+          }
+        }
+      }
+      if (missing == 0 || pos + width >= size) break;
+      h = (h - bytes[pos] * power) * kHashBase + bytes[pos + width];
+    }
+    for (const std::string* keyword : entry.second) m_KeywordPos.emplace(*keyword, -1);
+  }
 }
 
 bool ValueExtractor::ExtractValue(const char* fileName, const char* keyword, int line, int column,
@@ -208,6 +275,7 @@ bool ValueExtractor::FindValueText(const char* keyword, int line, int column, ch
     const std::string key = (keyword != nullptr) ? keyword : "";
     auto cached = m_KeywordPos.find(key);
     if (cached == m_KeywordPos.end()) {
+      m_KnownKeywords.insert(key);
       const char* hit = std::strstr(text, key.c_str());
       cached =
           m_KeywordPos.emplace(key, (hit == nullptr) ? -1 : static_cast<int>(hit - text)).first;

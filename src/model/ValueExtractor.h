@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // Keyword that stands for the beginning of the file.
@@ -61,6 +62,9 @@ class ValueExtractor {
   bool FindValueText(const char* keyword, int line, int column, char token, std::string& value);
   // Builds the index of the text read last, once per pass.
   void IndexText();
+  // Finds the first occurrence of every keyword of earlier passes in one
+  // scan of the text per keyword length, when there are many of them.
+  void FindKnownKeywords(const char* text, int len);
 
   std::string m_FileName;
   // Text of the file with a terminating zero byte; its size is the capacity,
@@ -74,6 +78,7 @@ class ValueExtractor {
   int m_MaxLineSize = 1;
   // Offset of the first occurrence of each keyword asked for (-1: none).
   std::unordered_map<std::string, int> m_KeywordPos;
+  std::unordered_set<std::string> m_KnownKeywords;
   // Work buffer for one field; one line always fits.
   std::vector<char> m_Field;
   bool m_bRegistered = false;
