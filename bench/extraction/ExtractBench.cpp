@@ -137,8 +137,9 @@ int main(int argc, char** argv) {
               "bare model ms", "overhead ms", "overhead us/obs");
   for (const Figures& f : rows) {
     const double overhead = f.framework - f.bare;
-    std::printf("%-8s  %12d  %14.3f  %14.3f  %14.3f  %16.3f\n", f.numObs, 1e3 * f.framework, 1e3 * f.bare,
-                1e3 * overhead, 1e6 * overhead / f.numObs);
+    std::printf("%-8s  %12d  %14.3f  %14.3f  %14.3f  %16.3f\n", f.dates ? "own date" : "Date",
+                f.numObs, 1e3 * f.framework, 1e3 * f.bare, 1e3 * overhead,
+                1e6 * overhead / f.numObs);
   }
   return 0;
 }

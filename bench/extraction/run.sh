@@ -24,8 +24,9 @@ c++ -O2 -std=c++17 -I"$root/src" -I"$root/src/serialmpi" -o "$work/extractbench"
   "$here/ExtractBench.cpp" "$build/libvorlane_serial.a" -lm
 cd "$work"
 cat <<'BEFORE'
-Before (every observation searched its file's longest line and walked from
-the top; 200 evaluations per row on the development machine):
+Before (every observation measured the longest line of its file and walked
+to its line from the top; 200 evaluations per row on the development machine,
+same benchmark):
 BEFORE
 cat "$here/before.txt"
 echo

@@ -76,8 +76,9 @@ void ValueExtractor::Destroy() {
     m_TextLen = 0;
     m_bIndexed = false;
     m_LineStarts.clear();
-    m_KeywordPos.clear();
-    m_KnownKeywords.clear();
+    m_Keywords.clear();
+    m_Plan.clear();
+    m_bPlanStale = true;
     IncDtorCount();
   }
 }
@@ -150,59 +151,73 @@ void ValueExtractor::IndexText() {
   // the last one's terminator, plus one.
   longest = std::max(longest, len - m_LineStarts.back() + 1);
   m_MaxLineSize = (len == 0) ? 1 : longest + 1;
-  m_KeywordPos.clear();
+  m_Pass++;
   FindKnownKeywords(text, len);
   m_bIndexed = true;
 }
 
+void ValueExtractor::PlanKeywordScan() {
+  m_Plan.clear();
+  std::map<size_t, ScanGroup> byWidth;
+  for (auto& entry : m_Keywords) {
+    const std::string& keyword = entry.first;
+    ScanGroup& group = byWidth[keyword.size()];
+    if (group.filter.empty()) {
+      group.width = keyword.size();
+      group.filter.assign(1024, 0);
+      for (size_t i = 1; i < group.width; i++) group.power *= kHashBase;
+    }
+    const uint64_t h =
+        HashOf(reinterpret_cast<const unsigned char*>(keyword.data()), keyword.size());
+    group.wanted[h].emplace_back(&keyword, &entry.second);
+    const uint32_t bit = FilterBit(h);
+    group.filter[bit >> 6] |= (1ULL << (bit & 63));
+    group.count++;
+  }
+  for (auto& entry : byWidth) m_Plan.push_back(std::move(entry.second));
+  m_bPlanStale = false;
+}
+
 void ValueExtractor::FindKnownKeywords(const char* text, int len) {
-  if (m_KnownKeywords.size() < kScanFromKeywords) return;
+  if (m_Keywords.size() < kScanFromKeywords) return;
+  if (m_bPlanStale) PlanKeywordScan();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   const size_t size = static_cast<size_t>(len);
-  std::map<size_t, std::vector<const std::string*>> byLength;
-  for (const std::string& keyword : m_KnownKeywords) {
-    if (keyword.empty())
-      m_KeywordPos[keyword] = 0;
-    else if (keyword.size() > size)
-      m_KeywordPos[keyword] = -1;
-    else
-      byLength[keyword.size()].push_back(&keyword);
-  }
-  // Rolling hashes over every window of each length; a window whose hash
-  // is a keyword's is compared in full, and the first full match counts.
-  for (const auto& entry : byLength) {
-    const size_t width = entry.first;
-    std::unordered_map<uint64_t, std::vector<const std::string*>> wanted;
-    std::vector<uint64_t> filter(1024, 0);
-    for (const std::string* keyword : entry.second) {
-      const uint64_t h =
-          HashOf(reinterpret_cast<const unsigned char*>(keyword->data()), keyword->size());
-      wanted[h].push_back(keyword);
-      const uint32_t bit = FilterBit(h);
-      filter[bit >> 6] |= (1ULL << (bit & 63));
+  // Rolling hashes over every window of each width; a window whose hash is
+  // a keyword's is compared in full, and the first full match counts.
+  for (ScanGroup& group : m_Plan) {
+    const size_t width = group.width;
+    size_t missing = group.count;
+    if (width == 0) {
+      for (auto& wanted : group.wanted) {
+        for (auto& keyword : wanted.second) *keyword.second = {0, m_Pass};
+      }
+      continue;
     }
-    uint64_t power = 1;
-    for (size_t i = 1; i < width; i++) power *= kHashBase;
-    size_t missing = entry.second.size();
-    uint64_t h = HashOf(bytes, width);
-    for (size_t pos = 0;; pos++) {
+    uint64_t h = (width <= size) ? HashOf(bytes, width) : 0;
+    for (size_t pos = 0; width <= size && missing > 0; pos++) {
       const uint32_t bit = FilterBit(h);
-      if ((filter[bit >> 6] >> (bit & 63)) & 1ULL) {
-        auto hit = wanted.find(h);
-        if (hit != wanted.end()) {
-          for (const std::string* keyword : hit->second) {
-            if (m_KeywordPos.count(*keyword) == 0 &&
-                std::memcmp(bytes + pos, keyword->data(), width) == 0) {
-              m_KeywordPos[*keyword] = static_cast<int>(pos);
+      if ((group.filter[bit >> 6] >> (bit & 63)) & 1ULL) {
+        auto hit = group.wanted.find(h);
+        if (hit != group.wanted.end()) {
+          for (auto& keyword : hit->second) {
+            if (keyword.second->pass != m_Pass &&
+                std::memcmp(bytes + pos, keyword.first->data(), width) == 0) {
+              *keyword.second = {static_cast<int>(pos), m_Pass};
               missing--;
             }
           }
         }
       }
-      if (missing == 0 || pos + width >= size) break;
-      h = (h - bytes[pos] * power) * kHashBase + bytes[pos + width];
+      if (pos + width >= size) break;
+      h = (h - bytes[pos] * group.power) * kHashBase + bytes[pos + width];
     }
-    for (const std::string* keyword : entry.second) m_KeywordPos.emplace(*keyword, -1);
+    if (missing == 0) continue;
+    for (auto& wanted : group.wanted) {
+      for (auto& keyword : wanted.second) {
+        if (keyword.second->pass != m_Pass) *keyword.second = {-1, m_Pass};
+      }
+    }
   }
 }
 
@@ -273,18 +288,21 @@ bool ValueExtractor::FindValueText(const char* keyword, int line, int column, ch
   int offset = 0;
   if (keyword == nullptr || std::strcmp(keyword, VOR_NULL_KEYWORD) != 0) {
     const std::string key = (keyword != nullptr) ? keyword : "";
-    auto cached = m_KeywordPos.find(key);
-    if (cached == m_KeywordPos.end()) {
-      m_KnownKeywords.insert(key);
-      const char* hit = std::strstr(text, key.c_str());
-      cached =
-          m_KeywordPos.emplace(key, (hit == nullptr) ? -1 : static_cast<int>(hit - text)).first;
+    auto cached = m_Keywords.find(key);
+    if (cached == m_Keywords.end()) {
+      cached = m_Keywords.emplace(key, KeywordPos()).first;
+      m_bPlanStale = true;
     }
-    if (cached->second < 0) {
+    KeywordPos& found = cached->second;
+    if (found.pass != m_Pass) {
+      const char* hit = std::strstr(text, key.c_str());
+      found = {(hit == nullptr) ? -1 : static_cast<int>(hit - text), m_Pass};
+    }
+    if (found.pos < 0) {
       LogExtractFailure("extractValue(): strstr() failed : couldn't find |%s|", keyword);
       return false;
     }
-    offset = cached->second;
+    offset = found.pos;
   }
 
   if (line > 0) {

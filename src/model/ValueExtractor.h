@@ -8,10 +8,10 @@
 #define VORLANE_MODEL_VALUEEXTRACTOR_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // Keyword that stands for the beginning of the file.
@@ -65,6 +65,22 @@ class ValueExtractor {
   // Finds the first occurrence of every keyword of earlier passes in one
   // scan of the text per keyword length, when there are many of them.
   void FindKnownKeywords(const char* text, int len);
+  void PlanKeywordScan();
+
+  // Where a keyword first occurs in the text of pass m_Pass (-1: nowhere);
+  // an entry of an older pass is out of date.
+  struct KeywordPos {
+    int pos = -1;
+    unsigned pass = 0;
+  };
+  // The keywords of one length, looked for together by rolling hash.
+  struct ScanGroup {
+    size_t width = 0;
+    uint64_t power = 1;  // the hash base to the power width - 1
+    std::vector<uint64_t> filter;
+    std::unordered_map<uint64_t, std::vector<std::pair<const std::string*, KeywordPos*>>> wanted;
+    size_t count = 0;
+  };
 
   std::string m_FileName;
   // Text of the file with a terminating zero byte; its size is the capacity,
@@ -76,9 +92,12 @@ class ValueExtractor {
   bool m_bIndexed = false;
   std::vector<int> m_LineStarts;
   int m_MaxLineSize = 1;
-  // Offset of the first occurrence of each keyword asked for (-1: none).
-  std::unordered_map<std::string, int> m_KeywordPos;
-  std::unordered_set<std::string> m_KnownKeywords;
+  // Every keyword asked for so far; the map's nodes never move, so the scan
+  // plan may point into it.
+  std::unordered_map<std::string, KeywordPos> m_Keywords;
+  unsigned m_Pass = 1;
+  std::vector<ScanGroup> m_Plan;
+  bool m_bPlanStale = true;
   // Work buffer for one field; one line always fits.
   std::vector<char> m_Field;
   bool m_bRegistered = false;
