@@ -42,13 +42,15 @@ std::map<std::string, int>& FilesInUse() {
 }
 }  // namespace
 
-ValueExtractor::ValueExtractor(const char* fileName, bool quit, double fillVal, const char* user)
+ValueExtractor::ValueExtractor(const char* fileName, bool quit, double fillVal, const char* user,
+                               bool modelOutput)
     : m_FileName((fileName != nullptr) ? fileName : ""),
       m_Text(1, '\0'),
       m_bQuit(quit),
       m_FillVal(fillVal),
-      m_User((user != nullptr) ? user : "") {
-  if (!m_FileName.empty()) {
+      m_User((user != nullptr) ? user : ""),
+      m_bModelOutput(modelOutput) {
+  if (m_bModelOutput && !m_FileName.empty()) {
     FilesInUse()[m_FileName]++;
     m_bRegistered = true;
   }
@@ -90,7 +92,8 @@ void ValueExtractor::Insert(const char* fileName, const char* user) {
     if (node->m_FileName == fileName) return;
     last = node;
   }
-  last->m_pNext = std::make_unique<ValueExtractor>(fileName, m_bQuit, m_FillVal, user);
+  last->m_pNext =
+      std::make_unique<ValueExtractor>(fileName, m_bQuit, m_FillVal, user, m_bModelOutput);
 }
 
 void ValueExtractor::ReadOutputFiles() {

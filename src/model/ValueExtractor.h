@@ -22,8 +22,10 @@ class ValueExtractor {
   // A one-node list. quit: a failed extraction is to end the run; fillVal:
   // the value a failed extraction delivers. user, when given, names what
   // first needed the file (e.g. "observation obs1") for the missing-file
-  // message.
-  ValueExtractor(const char* fileName, bool quit, double fillVal, const char* user = nullptr);
+  // message. modelOutput: the file is one the model writes, removed before
+  // each model run (see FileNamesInUse).
+  ValueExtractor(const char* fileName, bool quit, double fillVal, const char* user = nullptr,
+                 bool modelOutput = true);
   ~ValueExtractor();
   ValueExtractor(const ValueExtractor&) = delete;
   ValueExtractor& operator=(const ValueExtractor&) = delete;
@@ -31,7 +33,8 @@ class ValueExtractor {
   void Destroy();
 
   // Appends a node for the file unless some node already holds exactly this
-  // name; the new node copies the head's quit flag and fill value.
+  // name; the new node copies the head's quit flag, fill value and
+  // model-output flag.
   void Insert(const char* fileName, const char* user = nullptr);
 
   // Reads every file of the list, in list order. A missing or unreadable file
@@ -53,8 +56,8 @@ class ValueExtractor {
 
   const char* GetFileName() const { return m_FileName.c_str(); }
 
-  // The distinct names of the output files that the living extractors read,
-  // so that they can be removed before the model runs.
+  // The distinct names of the model output files that the living extractors
+  // read, so that they can be removed before the model runs.
   static std::vector<std::string> FileNamesInUse();
 
  private:
@@ -104,6 +107,7 @@ class ValueExtractor {
   bool m_bQuit;
   double m_FillVal;
   std::string m_User;
+  bool m_bModelOutput;
   std::unique_ptr<ValueExtractor> m_pNext;
 };
 
