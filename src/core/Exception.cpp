@@ -226,6 +226,11 @@ void FileOpenFailure(const char* where, const char* fileName) {
          (fileName != nullptr) ? fileName : "");
 }
 
+void FileOpenFailureAll(const char* where, const char* fileName) {
+  FatalAllF(ERR_FILE_IO, "%s(): couldn't open |%s|\n", (where != nullptr) ? where : "",
+            (fileName != nullptr) ? fileName : "");
+}
+
 void MissingTokenFailure(const char* token, const char* fileName) {
   FatalAllF(ERR_FILE_IO, "Missing token %s in file %s", (token != nullptr) ? token : "",
             (fileName != nullptr) ? fileName : "");
