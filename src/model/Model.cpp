@@ -22,6 +22,7 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "isotherm/BuiltInModels.h"
 #include "model/FilePair.h"
 #include "model/ModelCommand.h"
 #include "model/ObjectiveFunction.h"
@@ -283,11 +284,11 @@ void Model::InitModelCommand(FILE* file) {
   const std::string name = ReadNameAfterKeyword();
 
   if (name.size() >= 2 && name.compare(name.size() - 2, 2, "()") == 0) {
+    // A built-in word is run by its entry at each evaluation; an unknown
+    // one is refused there.
     m_bInternalModel = true;
     m_ExecCmd = name;
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "The built-in model %s", name.c_str());
-    NotAvailable(msg);
+    return;
   }
 
   if (HasFolderPart(name)) m_pFileList->Insert(FileNamePart(name).c_str());
@@ -521,6 +522,7 @@ void Model::Destroy() {
     delete m_pFileList;
     m_pFileList = nullptr;
   }
+  ReleaseBuiltInModels();
 
   IncDtorCount();
 }
@@ -609,9 +611,34 @@ constexpr double kCacheTolerance = 1e-10;
 constexpr double kInsensitive = 1e-10;
 constexpr const char* kCacheFile = "VorModel0.txt";
 
+// The built-in models by their model word: the entry of an evaluation from
+// files (keep is 1 when the evaluations after the first are to run in
+// memory) and, for the words that have one, the in-memory form.
+struct BuiltInModel {
+  const char* word;
+  int (*run)(int keep);
+  void (*diskless)(ParameterGroup* params, ObservationGroup* obs);
+};
+
+const BuiltInModel kBuiltInModels[] = {
+    {"Isotherm()", Isotherm, DisklessIsotherm},
+    {"Orear()", [](int) { return Orear(); }, nullptr},
+    {"McCammon()", McCammon, DisklessMcCammon},
+    {"Kinniburgh()", Kinniburgh, DisklessKinniburgh},
+    {"AdvancedKinniburgh()", [](int) { return AdvancedKinniburgh(); }, nullptr},
+};
+
+const BuiltInModel* FindBuiltInModel(const std::string& word) {
+  for (const BuiltInModel& m : kBuiltInModels) {
+    if (word == m.word) return &m;
+  }
+  return nullptr;
+}
+
 // Built-in words whose model keeps its state in memory after the first run.
 bool IsDisklessWord(const std::string& word) {
-  return word == "Isotherm()" || word == "McCammon()" || word == "Kinniburgh()";
+  const BuiltInModel* m = FindBuiltInModel(word);
+  return m != nullptr && m->diskless != nullptr;
 }
 
 // Program types whose evaluations are labelled "best" or "other".
@@ -692,10 +719,10 @@ void Model::LeaveModelFolder() {
 
 void Model::LaunchModel() {
   if (m_bInternalModel) {
-    // Construction refuses every built-in word in this build.
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "The built-in model %s", m_ExecCmd.c_str());
-    NotAvailable(msg);
+    const BuiltInModel* m = FindBuiltInModel(m_ExecCmd);
+    if (m == nullptr) FatalF(ERR_BAD_ARGS, "Unknown internal model");
+    m->run((m_bDiskless && !m_bDisklessOff) ? 1 : 0);
+    return;
   }
   RunShellCommand(m_ExecCmd);
 }
@@ -796,9 +823,28 @@ void Model::Execute(double* values, int count) {
 }
 
 double Model::DisklessExecute() {
-  // Construction refuses every built-in word in this build, so no first
-  // file-based run can have kept an isotherm in memory.
-  NotAvailable("Disk-less evaluation (DisklessModel)");
+  if (!m_bDisklessChecked) {
+    // A first evaluation answered from the cache ran no model and kept nothing.
+    if (!ISO_DisklessKept(m_ExecCmd.c_str())) return StdExecute(0.0);
+    m_bDisklessChecked = true;
+    if (!ISO_DisklessReady(m_ExecCmd.c_str(), m_pParamGroup, m_pObsGroup)) {
+      m_bDisklessOff = true;
+      ReleaseBuiltInModels();
+    }
+  }
+  if (m_bDisklessOff) return StdExecute(0.0);
+
+  m_Counter++;
+  FindBuiltInModel(m_ExecCmd)->diskless(m_pParamGroup, m_pObsGroup);
+  const double f = m_pObjFunc->CalcObjFunc();
+  m_CurObjFuncVal = f;
+  return f;
+}
+
+void Model::ReleaseBuiltInModels() {
+  DisklessIsotherm(nullptr, nullptr);
+  DisklessMcCammon(nullptr, nullptr);
+  DisklessKinniburgh(nullptr, nullptr);
 }
 
 const char* Model::GetObjFuncCategory(double* values, int count) {

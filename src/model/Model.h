@@ -86,6 +86,8 @@ class Model : public ModelABC {
   // Internal steps of one evaluation.
   bool CheckCache(double* value);
   double DisklessExecute();
+  // Frees what the built-in models retained for their in-memory evaluations.
+  static void ReleaseBuiltInModels();
   const char* GetObjFuncCategory(double* values, int count);
   void CheckGlobalSensitivity();
   void EnterModelFolder();
@@ -136,6 +138,9 @@ class Model : public ModelABC {
   bool m_bCaching = false;
   bool m_bPreserveBest = false;
   bool m_bDiskless = false;
+  // The in-memory form was checked against the groups; off when it did not fit.
+  bool m_bDisklessChecked = false;
+  bool m_bDisklessOff = false;
   bool m_bMultiObjProblem = false;
   bool m_bFirstRecord = true;
   // A header is appended before the next record line: the record layout

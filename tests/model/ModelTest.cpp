@@ -232,7 +232,6 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
       {Input("BeginParameterCorrection\nExecutable no such.sh\nEndParameterCorrection"),
        "Parameter correction executable (|no such.sh|) not found"},
       // Parts that this build does not hold are refused, never ignored.
-      {Input("", "user", "Isotherm()"), "The built-in model Isotherm() is not available"},
       {Input("SuperMUSE yes"), "SuperMUSE task farming (SuperMUSE yes) is not available"},
       {Input("SurrogateApproach yes"),
        "The surrogate approach (SurrogateApproach) is not available"},
