@@ -22,9 +22,11 @@ double BET_Isotherm::dqdc(double c) {
   return m_Q0 * m_b * (m_Sw + (m_b - 1.0) * c * c / m_Sw) / (s * s * t * t);
 }
 
-bool BET_Isotherm::Initialize(ParameterGroup* params) {
-  return SetFromGroup(params, {{"Q0Val", &m_Q0}, {"bVal", &m_b}});
+std::vector<std::pair<const char*, double*>> BET_Isotherm::Tokens() {
+  return {{"Q0Val", &m_Q0}, {"bVal", &m_b}};
 }
+
+bool BET_Isotherm::Initialize(ParameterGroup* params) { return SetFromGroup(params, Tokens()); }
 
 void BET_Isotherm::WriteParams(FILE* file) const {
   std::fprintf(file, "IsothermType BET\n");

@@ -11,6 +11,7 @@ class BET_Isotherm : public IsothermABC {
   double q(double c) override;
   double dqdc(double c) override;
   bool Initialize(ParameterGroup* params) override;
+  std::vector<std::pair<const char*, double*>> Tokens() override;
   const char* TypeWord() const override { return "BET_Isotherm"; }
 
  protected:

@@ -25,6 +25,7 @@
 #include "isotherm/PolanyiPartitionIsotherm.h"
 #include "isotherm/TothIsotherm.h"
 #include "model/ObservationGroup.h"
+#include "parameters/ParameterGroup.h"
 
 namespace {
 constexpr const char* kInFile = "IsothermIn.txt";
@@ -256,6 +257,21 @@ bool ISO_DisklessReady(const char* word, ParameterGroup* params, ObservationGrou
               "missing; every evaluation runs through the model files",
               iso->TypeWord(), word);
     return false;
+  }
+  // A parameter that reaches the model through the template alone would
+  // keep its first value in memory, whatever the search makes of it.
+  const std::vector<std::pair<const char*, double*>> tokens = iso->Tokens();
+  for (int i = 0; i < params->GetNumParams(); i++) {
+    const char* name = params->GetParamPtr(i)->GetName();
+    bool carried = false;
+    for (const auto& t : tokens) carried = carried || (std::strcmp(t.first, name) == 0);
+    if (!carried) {
+      LogErrorF(ERR_PRM_MISMATCH,
+                "DisklessModel : the parameter %s carries no value of the %s of %s in memory; "
+                "every evaluation runs through the model files",
+                name, iso->TypeWord(), word);
+      return false;
+    }
   }
   const int have = (obs != nullptr) ? obs->GetNumObs() : 0;
   if (have < needed) {

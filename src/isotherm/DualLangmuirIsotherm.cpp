@@ -32,9 +32,12 @@ double DualLangmuirIsotherm::dqdc(double c) {
   return m_Q01 * m_b1 / (d1 * d1) + m_Q02 * m_b2 / (d2 * d2);
 }
 
+std::vector<std::pair<const char*, double*>> DualLangmuirIsotherm::Tokens() {
+  return {{"Q01Val", &m_Q01}, {"b1Val", &m_b1}, {"Q02Val", &m_Q02}, {"b2Val", &m_b2}};
+}
+
 bool DualLangmuirIsotherm::Initialize(ParameterGroup* params) {
-  return SetFromGroup(params,
-                      {{"Q01Val", &m_Q01}, {"b1Val", &m_b1}, {"Q02Val", &m_Q02}, {"b2Val", &m_b2}});
+  return SetFromGroup(params, Tokens());
 }
 
 void DualLangmuirIsotherm::WriteParams(FILE* file) const {

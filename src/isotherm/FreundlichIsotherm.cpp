@@ -12,8 +12,12 @@ double FreundlichIsotherm::q(double c) { return m_Kf * pow(c, m_n1); }
 
 double FreundlichIsotherm::dqdc(double c) { return m_Kf * m_n1 * pow(c, m_n1 - 1.0); }
 
+std::vector<std::pair<const char*, double*>> FreundlichIsotherm::Tokens() {
+  return {{"KfVal", &m_Kf}, {"(1/n)Val", &m_n1}};
+}
+
 bool FreundlichIsotherm::Initialize(ParameterGroup* params) {
-  return SetFromGroup(params, {{"KfVal", &m_Kf}, {"(1/n)Val", &m_n1}});
+  return SetFromGroup(params, Tokens());
 }
 
 void FreundlichIsotherm::WriteParams(FILE* file) const {

@@ -15,8 +15,12 @@ double FreundlichPartitionIsotherm::dqdc(double c) {
   return m_Kf * m_n1 * pow(c, m_n1 - 1.0) + m_Kp;
 }
 
+std::vector<std::pair<const char*, double*>> FreundlichPartitionIsotherm::Tokens() {
+  return {{"KfVal", &m_Kf}, {"KpVal", &m_Kp}, {"(1/n)Val", &m_n1}};
+}
+
 bool FreundlichPartitionIsotherm::Initialize(ParameterGroup* params) {
-  return SetFromGroup(params, {{"KfVal", &m_Kf}, {"KpVal", &m_Kp}, {"(1/n)Val", &m_n1}});
+  return SetFromGroup(params, Tokens());
 }
 
 void FreundlichPartitionIsotherm::WriteParams(FILE* file) const {

@@ -49,6 +49,9 @@ class IsothermABC {
   virtual const char* TypeWord() const = 0;
   // False for the kinds whose values no parameter group sets.
   virtual bool HasDisklessForm() const { return true; }
+  // The names of the parameters that carry the kind's values in memory,
+  // each with the value it sets.
+  virtual std::vector<std::pair<const char*, double*>> Tokens() { return {}; }
 
  protected:
   // The type line and parameter lines of the output block.

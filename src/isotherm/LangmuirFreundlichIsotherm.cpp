@@ -19,8 +19,12 @@ double LangmuirFreundlichIsotherm::dqdc(double c) {
   return m_n1 * m_Q0 * m_b * pow(m_b * c, m_n1 - 1.0) / ((1.0 + X) * (1.0 + X));
 }
 
+std::vector<std::pair<const char*, double*>> LangmuirFreundlichIsotherm::Tokens() {
+  return {{"Q0Val", &m_Q0}, {"bVal", &m_b}, {"(1/n)Val", &m_n1}};
+}
+
 bool LangmuirFreundlichIsotherm::Initialize(ParameterGroup* params) {
-  return SetFromGroup(params, {{"Q0Val", &m_Q0}, {"bVal", &m_b}, {"(1/n)Val", &m_n1}});
+  return SetFromGroup(params, Tokens());
 }
 
 void LangmuirFreundlichIsotherm::WriteParams(FILE* file) const {

@@ -19,9 +19,11 @@ double LangmuirIsotherm::dqdc(double c) {
   return m_Q0 * m_b / (d * d);
 }
 
-bool LangmuirIsotherm::Initialize(ParameterGroup* params) {
-  return SetFromGroup(params, {{"Q0Val", &m_Q0}, {"bVal", &m_b}});
+std::vector<std::pair<const char*, double*>> LangmuirIsotherm::Tokens() {
+  return {{"Q0Val", &m_Q0}, {"bVal", &m_b}};
 }
+
+bool LangmuirIsotherm::Initialize(ParameterGroup* params) { return SetFromGroup(params, Tokens()); }
 
 void LangmuirIsotherm::WriteParams(FILE* file) const {
   std::fprintf(file, "IsothermType Langmuir\n");

@@ -21,8 +21,12 @@ double LangmuirPartitionIsotherm::dqdc(double c) {
   return m_Q0 * m_b / (d * d) + m_Kp;
 }
 
+std::vector<std::pair<const char*, double*>> LangmuirPartitionIsotherm::Tokens() {
+  return {{"Q0Val", &m_Q0}, {"KpVal", &m_Kp}, {"bVal", &m_b}};
+}
+
 bool LangmuirPartitionIsotherm::Initialize(ParameterGroup* params) {
-  return SetFromGroup(params, {{"Q0Val", &m_Q0}, {"KpVal", &m_Kp}, {"bVal", &m_b}});
+  return SetFromGroup(params, Tokens());
 }
 
 void LangmuirPartitionIsotherm::WriteParams(FILE* file) const {

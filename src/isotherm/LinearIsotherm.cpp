@@ -12,9 +12,9 @@ double LinearIsotherm::q(double c) { return m_Kd * c; }
 
 double LinearIsotherm::dqdc(double /*c*/) { return m_Kd; }
 
-bool LinearIsotherm::Initialize(ParameterGroup* params) {
-  return SetFromGroup(params, {{"KdVal", &m_Kd}});
-}
+std::vector<std::pair<const char*, double*>> LinearIsotherm::Tokens() { return {{"KdVal", &m_Kd}}; }
+
+bool LinearIsotherm::Initialize(ParameterGroup* params) { return SetFromGroup(params, Tokens()); }
 
 void LinearIsotherm::WriteParams(FILE* file) const {
   std::fprintf(file, "IsothermType Linear\n");

@@ -19,9 +19,11 @@ double PolanyiIsotherm::dqdc(double c) {
   return pow(L, m_b - 1.0) * m_a * m_Q0 * m_b / c * pow(10.0, -m_a * pow(L, m_b));
 }
 
-bool PolanyiIsotherm::Initialize(ParameterGroup* params) {
-  return SetFromGroup(params, {{"Q0Val", &m_Q0}, {"aVal", &m_a}, {"bVal", &m_b}});
+std::vector<std::pair<const char*, double*>> PolanyiIsotherm::Tokens() {
+  return {{"Q0Val", &m_Q0}, {"aVal", &m_a}, {"bVal", &m_b}};
 }
+
+bool PolanyiIsotherm::Initialize(ParameterGroup* params) { return SetFromGroup(params, Tokens()); }
 
 void PolanyiIsotherm::WriteParams(FILE* file) const {
   std::fprintf(file, "IsothermType Polanyi\n");

@@ -20,8 +20,12 @@ double PolanyiPartitionIsotherm::dqdc(double c) {
   return m_a * m_Q0 * m_b / c * pow(10.0, -m_a * pow(L, m_b)) * pow(L, m_b - 1.0) + m_Kp;
 }
 
+std::vector<std::pair<const char*, double*>> PolanyiPartitionIsotherm::Tokens() {
+  return {{"Q0Val", &m_Q0}, {"KpVal", &m_Kp}, {"aVal", &m_a}, {"bVal", &m_b}};
+}
+
 bool PolanyiPartitionIsotherm::Initialize(ParameterGroup* params) {
-  return SetFromGroup(params, {{"Q0Val", &m_Q0}, {"KpVal", &m_Kp}, {"aVal", &m_a}, {"bVal", &m_b}});
+  return SetFromGroup(params, Tokens());
 }
 
 void PolanyiPartitionIsotherm::WriteParams(FILE* file) const {

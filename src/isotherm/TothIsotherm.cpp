@@ -21,9 +21,11 @@ double TothIsotherm::dqdc(double c) {
   return m_Q0 * m_b / pow(1.0 + x, 1.0 / m_n) * (1.0 - x / (1.0 + x));
 }
 
-bool TothIsotherm::Initialize(ParameterGroup* params) {
-  return SetFromGroup(params, {{"Q0Val", &m_Q0}, {"bVal", &m_b}, {"nVal", &m_n}});
+std::vector<std::pair<const char*, double*>> TothIsotherm::Tokens() {
+  return {{"Q0Val", &m_Q0}, {"bVal", &m_b}, {"nVal", &m_n}};
 }
+
+bool TothIsotherm::Initialize(ParameterGroup* params) { return SetFromGroup(params, Tokens()); }
 
 void TothIsotherm::WriteParams(FILE* file) const {
   std::fprintf(file, "IsothermType Toth\n");

@@ -233,17 +233,28 @@ TEST_F(IsothermE2E, InMemoryFormFallsBackToTheFiles) {
       {LangmuirInput("", false), two,
        "PARAMETER MISMATCH         : DisklessModel : Isotherm() sets 3 observations in memory but "
        "the model has 2"},
+      // Sw reaches the isotherm through the template alone: in memory it
+      // would keep its first value.
+      {"IsothermType BET_Isotherm\nBeginBET_Isotherm\nSw SwVal\nQ0 Q0Val\nb bVal\n"
+       "EndBET_Isotherm\nBeginConcentrations\ns0 0.5\ns1 1.5\ns2 4.0\nEndConcentrations\n",
+       sorbed,
+       "PARAMETER MISMATCH         : DisklessModel : the parameter SwVal carries no value of the "
+       "BET_Isotherm of Isotherm() in memory"},
   };
   for (const auto& c : cases) {
     Write("IsothermIn.tpl", c.tpl);
     std::string input = JacobianInput("Isotherm()", c.obs, true);
     if (c.tpl == renamed) input.replace(input.find("Q0Val"), 5, "Q0Par");
+    if (c.tpl.find("SwVal") != std::string::npos) {
+      input.replace(input.find("EndParams"), 0, "SwVal 8 5 20 none none none\n");
+      input.replace(input.find("3 0.8\n"), 6, "3 0.8 8\n");
+    }
     Write("vorIn.txt", input);
     auto r = RunSerial();
     ASSERT_EQ(r.status, 0) << c.tpl << r.out << Errors();
     EXPECT_NE(Errors().find(c.logged), std::string::npos) << Errors();
     // The first run, then every difference from the files.
-    EXPECT_EQ(RecordLines(), 3) << c.tpl;
+    EXPECT_EQ(RecordLines(), (c.tpl.find("SwVal") != std::string::npos) ? 4 : 3) << c.tpl;
   }
 }
 
