@@ -1,10 +1,11 @@
 // Whole runs of the built-in isotherm models: a Levenberg-Marquardt
-// calibration of a certified Langmuir curve through "Isotherm()" from the
+// calibration of two reference Langmuir fits through "Isotherm()" from the
 // model files and in memory, the in-memory form of each model word, its
 // fall-back to the files, and an unknown model word.
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "NistData.h"
@@ -48,18 +49,56 @@ class IsothermE2E : public RunFixture {
   std::string Errors() const { return Read("VorErrors0.txt"); }
 };
 
-class MisraLangmuirE2E : public IsothermE2E, public ::testing::WithParamInterface<bool> {};
+// A certified Langmuir fit: the data, the reference optimum and the start.
+struct LangmuirFit {
+  const char* name;
+  std::string file;  // under the tests' data folder
+  const char* q0Key;
+  const char* bKey;
+  int q0Index;  // of q0Key's array, -1 for a plain number
+  double q0Start, q0Upper, bStart, bUpper;
+};
 
 // Misra1d is y = b1 b2 x / (1 + b2 x): a Langmuir isotherm with Q0 = b1 and
-// b = b2 over the concentrations x.
-TEST_P(MisraLangmuirE2E, LevenbergReachesTheCertifiedFit) {
-  const bool diskless = GetParam();
-  const std::string json = vortest::NistJson("Misra1d");
-  ASSERT_FALSE(json.empty()) << "no NIST data under " << vortest::TestDataDir();
+// b = b2 over the concentrations x. The treated Puromycin rates follow
+// Vm C / (K + C), a Langmuir isotherm with Q0 = Vm and b = 1 / K.
+const LangmuirFit kFits[] = {
+    {"Misra1d", "nist/Misra1d.json", "certified_values", "certified_values", 0, 500, 50000, 1e-4,
+     0.03},
+    {"Puromycin", "isotherms/puromycin_treated_langmuir.json", "langmuir_Q0", "langmuir_b", -1, 200,
+     2000, 10, 200},
+};
+
+std::string Number(double v) {
+  std::ostringstream s;
+  s.precision(17);
+  s << v;
+  return s.str();
+}
+
+void PrintTo(const LangmuirFit& fit, std::ostream* os) { *os << fit.name; }
+
+class LangmuirFitE2E : public IsothermE2E,
+                       public ::testing::WithParamInterface<std::tuple<LangmuirFit, bool>> {};
+
+TEST_P(LangmuirFitE2E, LevenbergReachesTheReferenceFit) {
+  const LangmuirFit& fit = std::get<0>(GetParam());
+  const bool diskless = std::get<1>(GetParam());
+  const std::string json = vortest::ReadFile(vortest::TestDataDir() + "/" + fit.file);
+  ASSERT_FALSE(json.empty()) << "no " << fit.file << " under " << vortest::TestDataDir();
   const std::vector<double> x = JsonArray(json, "x");
   const std::vector<double> y = JsonArray(json, "y");
-  const std::vector<double> cert = JsonArray(json, "certified_values");
   const double rss = JsonNumber(json, "residual_ss");
+  double cert[2];
+  if (fit.q0Index >= 0) {
+    const std::vector<double> values = JsonArray(json, fit.q0Key);
+    ASSERT_EQ(values.size(), 2u);
+    cert[0] = values[0];
+    cert[1] = values[1];
+  } else {
+    cert[0] = JsonNumber(json, fit.q0Key);
+    cert[1] = JsonNumber(json, fit.bKey);
+  }
   ASSERT_EQ(x.size(), y.size());
 
   std::ostringstream tpl, obs;
@@ -77,10 +116,10 @@ TEST_P(MisraLangmuirE2E, LevenbergReachesTheCertifiedFit) {
         "ModelExecutable Isotherm()\nNumDigitsOfPrecision 16\n" +
             std::string(diskless ? "DisklessModel yes\n" : "") +
             "BeginFilePairs\nIsothermIn.tpl ; IsothermIn.txt\nEndFilePairs\n"
-            "BeginParams\nQ0Val 500 0 50000 none none none\n"
-            "bVal 0.0001 0 0.03 none none none\nEndParams\n"
-            "BeginObservations\n" +
-            obs.str() +
+            "BeginParams\nQ0Val " +
+            Number(fit.q0Start) + " 0 " + Number(fit.q0Upper) + " none none none\nbVal " +
+            Number(fit.bStart) + " 0 " + Number(fit.bUpper) +
+            " none none none\nEndParams\nBeginObservations\n" + obs.str() +
             "EndObservations\n"
             "BeginLevMar\nAlgorithmConvergenceValue 1e-12\nMaxIterations 100\n"
             "EndLevMar\nBeginMathAndStats\nDiffType forward\n"
@@ -107,9 +146,11 @@ TEST_P(MisraLangmuirE2E, LevenbergReachesTheCertifiedFit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FromFilesAndInMemory, MisraLangmuirE2E, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("InMemory") : std::string("FromFiles");
+INSTANTIATE_TEST_SUITE_P(FromFilesAndInMemory, LangmuirFitE2E,
+                         ::testing::Combine(::testing::ValuesIn(kFits), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<LangmuirFit, bool>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_InMemory" : "_FromFiles");
                          });
 
 // Three measured samples of a Langmuir sorbent: concentrations, sorbed
