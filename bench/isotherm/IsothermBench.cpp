@@ -25,6 +25,7 @@
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/Model.h"
 #include "parameters/ParameterGroup.h"
 
@@ -96,8 +97,8 @@ Side RunSide(const char* name, const char* folder, const char* exe, bool diskles
   }
   WriteSetup(exe, diskless);
   InitErrors();
-  std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+  std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
+  std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
   InitDataLine(GetVorFileName());
   SetProgramType(19);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/TextSize.h"
+
 extern "C" {
 // Characters in the file, after sizing the line buffer to twice its longest
 // line; 0 when the file is empty or cannot be opened (the latter is printed).
@@ -20,8 +22,9 @@ void ISO_FileToStr(const char* path, char* text, int count);
 const char* ISO_GetLine(const char* pos, char** line);
 }
 
-// Words read from the isotherm text are cut at 319 characters.
-constexpr int ISO_WORD_SIZE = 320;
+// Words read from the isotherm text are cut at TEXT_SIZE - 1 characters
+// (the "%319s" of their formats).
+constexpr int ISO_WORD_SIZE = TEXT_SIZE;
 
 // The model word of the entry running now without its "()" ("Isotherm",
 // "Kinniburgh", ...): the label of the entry's failures.

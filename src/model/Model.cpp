@@ -732,14 +732,14 @@ void Model::Execute(double* values, int count) {
 }
 
 double Model::DisklessExecute() {
-  if (!m_bDisklessChecked) {
-    // A first evaluation answered from the cache ran no model and kept nothing.
-    if (!ISO_DisklessKept(m_ExecCmd.c_str())) return StdExecute(0.0);
-    m_bDisklessChecked = true;
-    if (!ISO_DisklessReady(m_ExecCmd.c_str(), m_pParamGroup.get(), m_pObsGroup.get())) {
-      m_bDisklessOff = true;
-      ReleaseBuiltInModels();
-    }
+  // A first evaluation answered from the cache ran no model and kept nothing.
+  if (!m_bDisklessOff && !ISO_DisklessKept(m_ExecCmd.c_str())) return StdExecute(0.0);
+  // Checked at every call: a parameter taken out of the search later on
+  // leaves the group, and its value then reaches the model through the files.
+  if (!m_bDisklessOff &&
+      !ISO_DisklessReady(m_ExecCmd.c_str(), m_pParamGroup.get(), m_pObsGroup.get())) {
+    m_bDisklessOff = true;
+    ReleaseBuiltInModels();
   }
   if (m_bDisklessOff) return StdExecute(0.0);
 

@@ -141,8 +141,7 @@ class Model : public ModelABC {
   bool m_bCaching = false;
   bool m_bPreserveBest = false;
   bool m_bDiskless = false;
-  // The in-memory form was checked against the groups; off when it did not fit.
-  bool m_bDisklessChecked = false;
+  // Off once the in-memory form did not fit the parameter or observation group.
   bool m_bDisklessOff = false;
   bool m_bMultiObjProblem = false;
   bool m_bFirstRecord = true;
