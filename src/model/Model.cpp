@@ -651,8 +651,11 @@ CommandEnd Model::LaunchModel() {
   if (m_bInternalModel) {
     const BuiltInModel* m = FindBuiltInModel(m_ExecCmd);
     if (m == nullptr) FatalF(ERR_BAD_ARGS, "Unknown internal model");
-    m->run((m_bDiskless && !m_bDisklessOff) ? 1 : 0);
-    return;
+    // An entry returns only when it ran to the end.
+    CommandEnd end;
+    end.started = true;
+    end.exitStatus = m->run((m_bDiskless && !m_bDisklessOff) ? 1 : 0);
+    return end;
   }
   return RunShellCommand(m_ExecCmd);
 }
