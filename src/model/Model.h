@@ -13,6 +13,7 @@
 #include "core/ModelABC.h"
 #include "core/TextSize.h"
 #include "model/EvaluationRecord.h"
+#include "model/ModelCommand.h"
 
 class FilePair;
 class FileList;
@@ -87,11 +88,17 @@ class Model : public ModelABC {
   // Internal steps of one evaluation.
   bool CheckCache(double* value);
   double DisklessExecute();
+  // Frees what the built-in models retained for their in-memory evaluations.
+  static void ReleaseBuiltInModels();
   const char* GetObjFuncCategory(double* values, int count);
   void CheckGlobalSensitivity();
   void EnterModelFolder();
   void LeaveModelFolder();
-  void LaunchModel();
+  CommandEnd LaunchModel();
+  // Removes the outputs that extraction reads, runs the model and reports a
+  // signal that ended it; false when the user interrupted the run.
+  bool RunModel();
+  void RemoveStaleOutputs();
   // The record keeps an objective column unless the objectives are the
   // per-group columns of a multi-objective program.
   bool RecordHasObjColumn() const;
@@ -128,6 +135,10 @@ class Model : public ModelABC {
   std::string m_ExecCmd;
   std::string m_SaveCmd;      // empty unless PreserveBestModel is given
   std::string m_PreserveCmd;  // empty unless a preservation script is given
+  std::string m_ProgramPath;  // the model program as the input file names it
+  // Normalised paths of the files the model reads or was given, never
+  // removed before a run; filled at the first run.
+  std::vector<std::string> m_KeptFiles;
   char m_DirName[TEXT_SIZE] = ".";
   std::unique_ptr<FileList> m_pFileList;
 
@@ -139,6 +150,8 @@ class Model : public ModelABC {
   bool m_bCaching = false;
   bool m_bPreserveBest = false;
   bool m_bDiskless = false;
+  // Off once the in-memory form did not fit the parameter or observation group.
+  bool m_bDisklessOff = false;
   bool m_bMultiObjProblem = false;
   bool m_bFirstRecord = true;
   // A header is appended before the next record line: the record layout
