@@ -1,5 +1,8 @@
 #include "population/ParticleSwarm.h"
 
+#include <mpi.h>
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -235,7 +238,7 @@ void ParticleSwarm::EvalSwarmSuperMUSE() {
 void ParticleSwarm::EvalSwarmParallel() {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int np = group->GetNumParams();
-  const size_t ns = static_cast<size_t>(group->GetNumSpecialParams()) + 1;
+  const int ns = group->GetNumSpecialParams();
   if (ProcessNumber() == 0) {
     for (ParticleStruct& p : m_Swarm) MakeParameterCorrections(p.x, GetBestPoint());
   }
@@ -244,19 +247,36 @@ void ParticleSwarm::EvalSwarmParallel() {
     std::copy(m_Swarm[static_cast<size_t>(i)].x.begin(), m_Swarm[static_cast<size_t>(i)].x.end(),
               block.begin() + static_cast<long>(i) * np);
   }
+  // Constraint values of the particles this process ran, zero elsewhere.
+  // A run's values are read when the process turns to its next particle
+  // (its response values still hold that run), and once after the last.
+  const size_t cells = static_cast<size_t>(m_SwarmSize) * static_cast<size_t>(ns) + 1;
+  std::vector<double> own(cells, 0.0);
+  int last = -1;
+  auto record = [&]() {
+    if (ns > 0 && last >= 0)
+      group->GetSpecialConstraints(own.data() + static_cast<size_t>(last) * ns);
+  };
   std::vector<double> results;
-  BlockEvaluate(m_pModel, block, m_SwarmSize, np, results, [this, group](int j) {
+  BlockEvaluate(m_pModel, block, m_SwarmSize, np, results, [&](int j) {
+    record();
+    last = j;
     ParticleStruct& p = m_Swarm[static_cast<size_t>(j)];
     group->ConfigureSpecialParams(p.fb, p.cb.data());
   });
+  record();
+  std::vector<double> all(cells, 0.0);
+  // Every process knows the same count, so all of them make this call or none.
+  if (ns > 0) {
+    MPI_Allreduce(own.data(), all.data(), static_cast<int>(cells), MPI_DOUBLE, MPI_SUM,
+                  MPI_COMM_WORLD);
+  }
   for (int i = 0; i < m_SwarmSize; i++) {
     ParticleStruct& p = m_Swarm[static_cast<size_t>(i)];
     std::copy(block.begin() + static_cast<long>(i) * np,
               block.begin() + static_cast<long>(i + 1) * np, p.x.begin());
     p.fx = results[static_cast<size_t>(i)];
-    // The constraint values of the process that ran a particle stay there;
-    // every process keeps the same defined ones.
-    p.cx.assign(ns, 0.0);
+    for (int k = 0; k < ns; k++) p.cx[k] = all[static_cast<size_t>(i) * ns + k];
   }
 }
 
