@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/Exception.h"
+#include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
 #include "core/Processes.h"
@@ -26,24 +27,11 @@
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
+#include "stats/StatsClass.h"
 
 namespace {
 constexpr const char* kUnit = "DDSAU";
 constexpr const char* kSummaryFile = "VorOutputDDSAU.txt";
-
-std::string Lower(const char* text) {
-  std::string s(text);
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// Second blank-separated word of the line, lower-cased ("" when missing).
-std::string SecondWordLower(const char* line) {
-  std::vector<char> word(std::strlen(line) + 1);
-  std::vector<char> value(std::strlen(line) + 1);
-  if (std::sscanf(line, "%s %s", word.data(), value.data()) != 2) return "";
-  return Lower(value.data());
-}
 
 std::string RecordName(int rank) { return "VorModel" + std::to_string(rank) + ".txt"; }
 std::string ReportName(int rank) { return "VorOutput" + std::to_string(rank) + ".txt"; }
@@ -99,42 +87,23 @@ DDSAU::DDSAU(ModelABC* model) : m_pModel(model) {
 DDSAU::~DDSAU() { Destroy(); }
 
 void DDSAU::ReadSection() {
-  char* name = GetInFileName();
-  FILE* file = std::fopen(name, "r");
-  if (file == nullptr) FileOpenFailure("DDSAU::CTOR", name);
-  if (!CheckToken(file, "Begin_DDSAU_Alg")) {
-    LogError(ERR_FILE_IO, "Using default DDSAU algorithm setup.");
-  } else {
-    FindToken(file, "End_DDSAU_Alg", name);
-    std::rewind(file);
-    FindToken(file, "Begin_DDSAU_Alg", name);
-    char* line = GetNxtDataLine(file, name);
-    while (std::strstr(line, "End_DDSAU_Alg") == nullptr) {
-      std::vector<char> word(std::strlen(line) + 1);
-      if (std::strstr(line, "PerturbationValue") != nullptr) {
-        std::sscanf(line, "%s %lf", word.data(), &m_rVal);
-      } else if (std::strstr(line, "NumSearches") != nullptr) {
-        std::sscanf(line, "%s %d", word.data(), &m_NumSearches);
-      }
-      if (std::strstr(line, "Threshold") != nullptr) {
-        std::sscanf(line, "%s %lf", word.data(), &m_Threshold);
-      } else if (std::strstr(line, "MinItersPerSearch") != nullptr) {
-        std::sscanf(line, "%s %d", word.data(), &m_MinIters);
-      } else if (std::strstr(line, "MaxItersPerSearch") != nullptr) {
-        std::sscanf(line, "%s %d", word.data(), &m_MaxIters);
-      } else if (std::strstr(line, "ParallelSearches") != nullptr) {
-        if (SecondWordLower(line) == "yes") m_bParallel = true;
-      } else if (std::strstr(line, "Randomize") != nullptr) {
-        if (SecondWordLower(line) == "yes") m_bRandomize = true;
-      } else if (std::strstr(line, "ReviseAU") != nullptr) {
-        const std::string value = SecondWordLower(line);
-        if (value == "no") m_bReviseAU = false;
-        if (value == "yes") m_bReviseAU = true;
-      }
-      line = GetNxtDataLine(file, name);
-    }
-  }
-  std::fclose(file);
+  // Each line goes through both tables: a line may set one setting of each.
+  KeywordTable first;
+  first.Real("PerturbationValue", &m_rVal).Int("NumSearches", &m_NumSearches);
+  KeywordTable second;
+  second.Real("Threshold", &m_Threshold)
+      .Int("MinItersPerSearch", &m_MinIters)
+      .Int("MaxItersPerSearch", &m_MaxIters)
+      .YesNo("ParallelSearches", &m_bParallel)
+      .YesNo("Randomize", &m_bRandomize)
+      .Choice("ReviseAU", &m_bReviseAU, {{"no", false}, {"yes", true}}, WordMatch::kEquals);
+  const bool found =
+      ForEachSectionLine(GetInFileName(), "DDSAU::CTOR", "Begin_DDSAU_Alg", "End_DDSAU_Alg",
+                         SectionEnd::kContains, [&first, &second](char* line) {
+                           first.Take(line);
+                           second.Take(line);
+                         });
+  if (!found) LogError(ERR_FILE_IO, "Using default DDSAU algorithm setup.");
 
   // Every process reads the same file and meets these at the same point.
   if (m_rVal < 0.0 || m_rVal > 1.0) {

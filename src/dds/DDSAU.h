@@ -9,6 +9,7 @@
 #define VORLANE_DDS_DDSAU_H
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,8 @@ class DDSAU : public AlgorithmABC {
   void OptimizeParallel();
 
   ModelABC* m_pModel;
-  StatsClass* m_pStats = nullptr;
+  // Never built: DDS-AU keeps no statistics.
+  std::unique_ptr<StatsClass> m_pStats;
   std::vector<std::string> m_pSamples;
   std::vector<double> m_pSampleVals;
   double m_rVal = 0.2;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Exception.h"
+#include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
 #include "core/Processes.h"
@@ -22,6 +23,7 @@
 #include "run/EntryPoints.h"
 #include "run/RegistryLookup.h"
 #include "run/ReportWriters.h"
+#include "stats/StatsClass.h"
 
 namespace {
 constexpr const char* kUnit = "PDDSAlgorithm";
@@ -72,72 +74,50 @@ PDDSAlgorithm::PDDSAlgorithm(ModelABC* model) : m_pModel(model) {
 PDDSAlgorithm::~PDDSAlgorithm() { Destroy(); }
 
 void PDDSAlgorithm::ReadSection(FILE* file, const char* name) {
-  const char* end = nullptr;
+  KeywordTable keywords;
+  keywords.Real("PerturbationValue", &m_rVal)
+      .Call("UseOpt",
+            [this](char* line) {
+              // The word as given: the metrics report it.
+              std::vector<char> word(std::strlen(line) + 1);
+              std::vector<char> value(std::strlen(line) + 1);
+              if (std::sscanf(line, "%s %s", word.data(), value.data()) == 2) {
+                m_UseOpt = std::string(value.data()).substr(0, kUseOptSize);
+              }
+            })
+      .Real("AlphaValue", &m_Alpha)
+      .Real("BetaValue", &m_Beta)
+      .Int("MaxIterations", &m_MaxIter)
+      .Set("UseInitialParamValues", &m_UserSuppliedInit, true)
+      .Set("UseRandomParamValues", &m_UserSuppliedInit, false)
+      .Call("EnableDebugging", [this](char* /*line*/) {
+        m_bDebug = true;
+        m_bDebugNeigh = true;
+      });
   for (const auto& section : kSections) {
-    std::rewind(file);
-    if (CheckToken(file, section[0])) {
-      // The end marker must be there before any line of the section is taken.
-      FindToken(file, section[1], name);
-      std::rewind(file);
-      FindToken(file, section[0], name);
-      end = section[1];
-      break;
+    if (ForEachSectionLine(file, name, section[0], section[1], SectionEnd::kContains,
+                           [&keywords](char* line) { keywords.Take(line); })) {
+      return;
     }
   }
-  if (end == nullptr) {
-    LogError(ERR_FILE_IO, "Using default PDDS algorithm setup.");
-    return;
-  }
-  char* line = GetNxtDataLine(file, name);
-  while (std::strstr(line, end) == nullptr) {
-    // Buffers as long as the line: no word can overflow them.
-    std::vector<char> word(std::strlen(line) + 1);
-    std::vector<char> value(std::strlen(line) + 1);
-    if (std::strstr(line, "PerturbationValue") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), &m_rVal);
-    } else if (std::strstr(line, "UseOpt") != nullptr) {
-      if (std::sscanf(line, "%s %s", word.data(), value.data()) == 2) {
-        m_UseOpt = std::string(value.data()).substr(0, kUseOptSize);
-      }
-    } else if (std::strstr(line, "AlphaValue") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), &m_Alpha);
-    } else if (std::strstr(line, "BetaValue") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), &m_Beta);
-    } else if (std::strstr(line, "MaxIterations") != nullptr) {
-      std::sscanf(line, "%s %d", word.data(), &m_MaxIter);
-    } else if (std::strstr(line, "UseInitialParamValues") != nullptr) {
-      m_UserSuppliedInit = true;
-    } else if (std::strstr(line, "UseRandomParamValues") != nullptr) {
-      m_UserSuppliedInit = false;
-    } else if (std::strstr(line, "EnableDebugging") != nullptr) {
-      m_bDebug = true;
-      m_bDebugNeigh = true;
-    }
-    line = GetNxtDataLine(file, name);
-  }
+  LogError(ERR_FILE_IO, "Using default PDDS algorithm setup.");
 }
 
 void PDDSAlgorithm::ReadInitSets(FILE* file, const char* name) {
-  std::rewind(file);
-  if (!CheckToken(file, "BeginInitParams")) return;
-  FindToken(file, "EndInitParams", name);
-  std::rewind(file);
-  FindToken(file, "BeginInitParams", name);
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int np = group->GetNumParams();
-  char* line = GetNxtDataLine(file, name);
-  while (std::strstr(line, "EndInitParams") == nullptr) {
-    std::vector<double> set(static_cast<size_t>(np));
-    char word[EXTRACT_WORD_SIZE];
-    int pos = 0;
-    for (int j = 0; j < np; j++) {
-      const int next = ExtractString(line + pos, word);
-      pos += ValidateExtraction(next, j, np, kInitCaller);
-      set[j] = group->GetParamPtr(j)->ConvertInVal(std::strtod(word, nullptr));
-    }
-    m_pInitSets.push_back(set);
-    line = GetNxtDataLine(file, name);
-  }
+  ForEachSectionLine(file, name, "BeginInitParams", "EndInitParams", SectionEnd::kContains,
+                     [&](char* line) {
+                       std::vector<double> set(static_cast<size_t>(np));
+                       char word[TEXT_SIZE];
+                       int pos = 0;
+                       for (int j = 0; j < np; j++) {
+                         const int next = ExtractString(line + pos, word);
+                         pos += ValidateExtraction(next, j, np, kInitCaller);
+                         set[j] = group->GetParamPtr(j)->ConvertInVal(std::strtod(word, nullptr));
+                       }
+                       m_pInitSets.push_back(set);
+                     });
   m_NumInitSets = static_cast<int>(m_pInitSets.size());
 }
 

@@ -7,6 +7,7 @@
 #define VORLANE_DDS_PDDSALGORITHM_H
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ class PDDSAlgorithm : public AlgorithmABC {
   void MakeParameterCorrections(double* x, double* best, int n, double fraction);
 
   ModelABC* m_pModel;
-  StatsClass* m_pStats = nullptr;
+  std::unique_ptr<StatsClass> m_pStats;
   double m_rVal = 0.2;
   int m_CurIter = 0;
   int m_MaxIter = 100;
