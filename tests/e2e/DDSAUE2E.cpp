@@ -4,6 +4,7 @@
 // under mpirun, and the refusal of serial searches on several processes.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@ namespace {
 
 using vortest::Lines;
 using vortest::RunFixture;
+namespace fs = std::filesystem;
 
 struct Record {
   int run = 0;
@@ -196,6 +198,59 @@ TEST_F(DDSAUE2E, SerialSearchesOnSeveralProcessesAreRefused) {
             std::string::npos)
       << Read("VorErrors0.txt");
   EXPECT_FALSE(Exists("VorOutputDDSAU.txt"));
+}
+
+// A stop in the middle of the series, on the least-squares fixture "expdecay",
+// whose stopAfter-th run (of one run folder when given) makes the stop file.
+class DDSAUStopE2E : public RunFixture {
+ protected:
+  void Fresh(int np, int stopAfter) const {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    CopyFixture("expdecay");
+    Write("decay.tpl", "amp aaa\nrate kkk\n");
+    std::string obs = "BeginObservations\n";
+    for (int i = 1; i <= 8; i++) {
+      char line[200];
+      std::snprintf(line, sizeof(line), "y%d %.17g 1.0 decay.out ; y%d 0 2 ' ' no A\n", i,
+                    5.0 * std::exp(-0.4 * 0.5 * i), i);
+      obs += line;
+    }
+    obs += "EndObservations\n";
+    Write("vorIn.txt",
+          "ProgramType ddsau\nObjectiveFunction wsse\nModelExecutable ./expdecay\n"
+          "RandomSeed 5\n" +
+              std::string(np > 0 ? "ModelSubdir mod\n" : "") +
+              "BeginFilePairs\ndecay.tpl ; decay.in\nEndFilePairs\n"
+              "BeginParams\naaa 2 0.5 10 none none none\nkkk 1 0.05 2 none none none\n"
+              "EndParams\n" +
+              obs +
+              "Begin_DDSAU_Alg\nNumSearches 5\nMinItersPerSearch 20\n"
+              "MaxItersPerSearch 20\n" +
+              (np > 0 ? "ParallelSearches yes\n" : "") + "End_DDSAU_Alg\n");
+    // The runs of worker 1 (or of the one process) are counted.
+    Write(np > 0 ? "stop_after_mod1.txt" : "stop_after.txt", std::to_string(stopAfter) + "\n");
+  }
+};
+
+TEST_F(DDSAUStopE2E, StopEndsTheSeriesAfterTheStoppedSearch) {
+  for (int np : {0, 2}) {
+    if (np > 0 && !vortest::MpiAvailable()) continue;
+    SCOPED_TRACE(np > 0 ? "parallel searches" : "serial searches");
+    // The 30th run is the 10th of search 1 (serially the final run of
+    // search 0 is the 21st).
+    Fresh(np, np > 0 ? 30 : 31);
+    auto r = (np > 0) ? RunMpi(np, 120) : RunSerial(120);
+    ASSERT_NE(r.status, 124) << "timed out";
+    EXPECT_EQ(r.status, 0) << r.out << r.err << Read("VorErrors0.txt");
+    const std::string summary = Read("VorOutputDDSAU.txt");
+    EXPECT_EQ(SummaryLines(summary).size(), 2u) << summary;
+    EXPECT_NE(summary.find("List of Behavioral Solutions"), std::string::npos) << summary;
+    const std::string worker = (np > 0) ? "1" : "0";
+    EXPECT_EQ(Records(Read("VorModel" + worker + "_DDS1.txt")).size(), 10u);
+    EXPECT_FALSE(Exists("VorModel" + worker + "_DDS2.txt"));
+    EXPECT_NE(Read("VorOutput0_DDS1.txt").find("Optimal Parameter Set"), std::string::npos);
+  }
 }
 
 }  // namespace
