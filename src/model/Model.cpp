@@ -6,12 +6,17 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "constrained/GenConstrainedOpt.h"
+#include "constrained/PumpAndTreat.h"
 #include "core/Exception.h"
 #include "core/KeywordTable.h"
 #include "core/LineReader.h"
@@ -36,6 +41,7 @@
 #include "model/SAWE.h"
 #include "model/SuperMUSE.h"
 #include "model/UserObjFunc.h"
+#include "model/ValueExtractor.h"
 #include "model/WSSE.h"
 #include "parameters/ParameterGroup.h"
 
@@ -167,10 +173,12 @@ Model::Model() {
       m_pObjFunc = std::make_unique<UserObjFunc>(m_ExeOut.c_str());
       break;
     case OBJ_FUNC_PATO:
-      NotAvailable("The pump-and-treat objective (ObjectiveFunction pato)");
+      m_pObjFunc = std::make_unique<PATO>(m_pParamGroup.get());
+      break;
     case OBJ_FUNC_GCOP:
     default:
-      NotAvailable("The general constrained objective (ObjectiveFunction gcop)");
+      m_pObjFunc = std::make_unique<GCOP>(m_pParamGroup.get());
+      break;
   }
   m_bMultiObjProblem = (m_pObjFunc->CalcMultiObjFunc(nullptr, -1) > 1);
 
@@ -248,6 +256,7 @@ void Model::InitModelCommand(FILE* file) {
   }
 
   if (HasFolderPart(name)) m_pFileList->Insert(FileNamePart(name).c_str());
+  m_ProgramPath = name;
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0)
     FatalAllF(ERR_FILE_IO, "Model executable (|%s|) not found", name.c_str());
@@ -292,7 +301,12 @@ void Model::InitExtraFiles(FILE* file) {
     char name[TEXT_SIZE];
     ExtractFileName(line.c_str(), name);
     m_pFileList->Insert(name);
-    CopyIntoRunFolder(Unquote(name));
+    if (!RunFolderInUse()) continue;
+    const std::string extra = Unquote(name);
+    if (!CopyFileInto(extra, GetExeDirName())) {
+      LogErrorF(ERR_FILE_IO, "Unable to copy the file |%s| into the run folder |%s|", extra.c_str(),
+                GetExeDirName());
+    }
   }
 }
 
@@ -474,6 +488,7 @@ void Model::SetCmdToExecModel(const char* command) {
 }
 
 void Model::AddFilePair(FilePair* pair) {
+  m_KeptFiles.clear();
   if (m_pFilePairs == nullptr)
     m_pFilePairs.reset(pair);
   else
@@ -541,6 +556,7 @@ constexpr double kLargestDouble = DBL_MAX;
 constexpr double kCacheTolerance = 1e-10;
 // Objective and observation differences up to this size show no sensitivity.
 constexpr double kInsensitive = 1e-10;
+constexpr const char* kStopFile = "VorQuit.txt";
 
 // Built-in words whose model keeps its state in memory after the first run.
 bool IsDisklessWord(const std::string& word) {
@@ -606,12 +622,86 @@ void Model::LeaveModelFolder() {
   if (RunFolderInUse()) LeaveRunFolder();
 }
 
-void Model::LaunchModel() {
+CommandEnd Model::LaunchModel() {
   if (m_bInternalModel) {
     // Construction refuses every built-in word in this build.
     FatalF(ERR_BAD_ARGS, "The built-in model %s is not available in this build", m_ExecCmd.c_str());
   }
-  RunShellCommand(m_ExecCmd);
+  return RunShellCommand(m_ExecCmd);
+}
+
+void Model::RemoveStaleOutputs() {
+  // Without run folders the processes of a job share one set of outputs, and
+  // one would remove what another is about to read.
+  if (!RunFolderInUse() && NumProcesses() > 1) return;
+  namespace fs = std::filesystem;
+  const fs::path home = GetWorkingFolder();
+  if (m_KeptFiles.empty()) {
+    // What the model reads or was given is never removed, even when an
+    // extraction recipe names it.
+    auto keep = [this, &home](const fs::path& path) {
+      m_KeptFiles.push_back((home / path).lexically_normal().string());
+    };
+    for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
+      keep(pair->GetTemplateFileName());
+      keep(pair->GetModelInputFileName());
+    }
+    std::vector<std::string> given;
+    if (!m_ProgramPath.empty()) given.push_back(m_ProgramPath);
+    // The file list's first entry is the program's own name.
+    FileList* entry = (m_pFileList != nullptr) ? m_pFileList->GetNext() : nullptr;
+    for (; entry != nullptr; entry = entry->GetNext()) given.push_back(Unquote(entry->GetName()));
+    for (const std::string& name : given) {
+      keep(name);
+      if (RunFolderInUse()) keep(fs::path(GetExeDirName()) / FileNamePart(name));
+    }
+  }
+
+  std::vector<std::string> outputs = ValueExtractor::FileNamesInUse();
+  if (m_ObjFuncId == OBJ_FUNC_USER) outputs.push_back(m_ExeOut);
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  if (ec) return;
+  for (const std::string& name : outputs) {
+    const std::string path = (here / name).lexically_normal().string();
+    bool kept = false;
+    for (const std::string& k : m_KeptFiles) kept = kept || (k == path);
+    if (kept || !fs::is_regular_file(path, ec)) continue;
+    if (!fs::remove(path, ec) || ec) {
+      LogErrorF(ERR_FILE_IO, "Unable to remove the model output file |%s| before run %d",
+                name.c_str(), m_Counter);
+    }
+  }
+}
+
+bool Model::RunModel() {
+  // Outputs of the run before would otherwise be read as this run's when
+  // the model writes nothing.
+  RemoveStaleOutputs();
+  const CommandEnd end = LaunchModel();
+  if (end.signal == 0) return true;
+  const std::string name = SignalName(end.signal);
+  char what[64];
+  if (name.compare(0, 3, "SIG") == 0)
+    std::snprintf(what, sizeof(what), "signal %d (%s)", end.signal, name.c_str());
+  else
+    std::snprintf(what, sizeof(what), "signal %d", end.signal);
+  if (end.signal == SIGINT || end.signal == SIGQUIT) {
+    // Ctrl-C in a terminal reaches the model with the whole process group.
+    // The stop file in the working folder makes every process of the job
+    // stop in order; the next run removes it at start.
+    LogErrorF(ERR_USER_ABORT, "Model run %d was interrupted by %s: stopping as on the stop file",
+              m_Counter, what);
+    const std::string stop = std::string(GetWorkingFolder()) + "/" + kStopFile;
+    if (FILE* file = std::fopen(stop.c_str(), "a")) {
+      std::fclose(file);
+    } else {
+      LogErrorF(ERR_FILE_IO, "Unable to create the stop file |%s|", stop.c_str());
+    }
+    return false;
+  }
+  LogErrorF(ERR_MODEL_EXE, "Model run %d ended by %s", m_Counter, what);
+  return true;
 }
 
 double Model::StdExecute(double penalty) {
@@ -639,7 +729,12 @@ double Model::StdExecute(double penalty) {
     return f;
   }
 
-  LaunchModel();
+  // An interrupted run counts and records nothing, as a stop would.
+  if (!RunModel()) {
+    m_Counter--;
+    LeaveModelFolder();
+    return kLargestDouble;
+  }
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
   f = m_pObjFunc->CalcObjFunc();
 
@@ -660,6 +755,11 @@ double Model::StdExecute(double penalty) {
 }
 
 void Model::Execute(double* values, int count) {
+  // The vector evaluation runs the model command through the shell only.
+  if (m_bInternalModel) {
+    FatalF(ERR_BAD_ARGS, "The built-in model %s cannot be used with several objectives",
+           m_ExecCmd.c_str());
+  }
   // A user stop scores every objective with the largest double.
   for (int i = 0; i < count; i++) values[i] = kLargestDouble;
   if (IsQuit()) return;
@@ -673,7 +773,11 @@ void Model::Execute(double* values, int count) {
 
   // The objective may fill more entries than the caller asked for
   // (one per observation group), so it fills a buffer of its own size.
-  LaunchModel();
+  if (!RunModel()) {
+    m_Counter--;
+    LeaveModelFolder();
+    return;
+  }
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
   const int produced = m_pObjFunc->CalcMultiObjFunc(nullptr, -1);
   const size_t size = static_cast<size_t>((produced > count) ? produced : count);

@@ -243,8 +243,9 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
        "The surrogate approach (SurrogateApproach) is not available"},
       {Input("BeginTypeConversion\nEndTypeConversion"),
        "Database conversion (BeginTypeConversion) is not available"},
-      {Input("", "GCOP"), "The general constrained objective (ObjectiveFunction gcop) is not"},
-      {Input("", "pato"), "The pump-and-treat objective (ObjectiveFunction pato) is not"},
+      // The constrained objectives need their own sections.
+      {Input("", "GCOP"), "Missing token BeginResponseVars in file vorIn.txt"},
+      {Input("", "pato"), "Missing token BeginPumpAndTreat in file vorIn.txt"},
   };
   Write("out.txt", "1\n2\n3\n");
   for (const auto& c : cases) {
@@ -484,7 +485,7 @@ TEST_F(ModelTest, PenaltyGrowsWithTheObjective) {
 }
 
 TEST_F(ModelTest, VectorFormOfAMultiObjectiveProgramRecordsOneColumnPerGroup) {
-  Write("out.txt", "x 1\nx 2\nx 3\n");
+  WriteExe("model.sh", "printf 'x 1\\nx 2\\nx 3\\n' > out.txt\n");
   // 37 is a multi-objective program type.
   int rc = Evaluate(Input(kObs, "wsse"), 37, [](Model* model, FILE* f) {
     double values[3] = {0.0, 0.0, 0.0};
