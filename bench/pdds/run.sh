@@ -8,7 +8,7 @@
 #  2. accuracy: median best objective over 10 seeds on the 10-dimensional
 #     Griewank function at 1,000 evaluations, serial DDS beside paralleldds
 #     on 4 processes.
-# Usage: bench/pdds/run.sh [evaluations per worker for part 1, default 40]
+# Usage: bench/pdds/run.sh [evaluations per worker of the throughput runs, default 40]
 # The build folder is build-bench-mpi unless BUILD names another (an existing
 # build folder is used as configured).
 set -eu
