@@ -31,8 +31,6 @@ void FLRV_Program(int /*argc*/, char** /*argv*/) { NotAvailable("fletcher-reeves
 void Hessian_Program(int /*argc*/, char** /*argv*/) { NotAvailable("hessian"); }
 void Gradient_Program(int /*argc*/, char** /*argv*/) { NotAvailable("gradient"); }
 void GRID_Program(int /*argc*/, char** /*argv*/) { NotAvailable("gridalgorithm"); }
-void DDSAU_Program(int /*argc*/, char** /*argv*/) { NotAvailable("ddsau"); }
-void PDDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("paralleldds"); }
 void GLUE_Program(int /*argc*/, char** /*argv*/) { NotAvailable("glue"); }
 void RJSMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("rejectionsampler"); }
 void METRO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("metropolissampler"); }
