@@ -4,12 +4,15 @@
 // counts; settings that are refused or replaced; and a user stop.
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "RunFixture.h"
 
 namespace {
 
+using vortest::Lines;
 using vortest::RunFixture;
 namespace fs = std::filesystem;
 
@@ -249,6 +252,46 @@ TEST_F(AnnealingE2E, SettingsThatAreRefusedOrReplaced) {
   const std::string report = Read("VorOutput0.txt");
   EXPECT_NE(report.find("\n0     "), std::string::npos);
   EXPECT_EQ(report.find("\n1     "), std::string::npos);
+}
+
+// Record lines of "VorModel0.txt": run number and objective.
+std::vector<std::pair<int, double>> Records(const std::string& text) {
+  std::vector<std::pair<int, double>> records;
+  for (const std::string& l : Lines(text)) {
+    if (l.empty() || l[0] < '0' || l[0] > '9') continue;
+    std::istringstream in(l);
+    int run = 0;
+    double obj = 0.0;
+    in >> run >> obj;
+    records.emplace_back(run, obj);
+  }
+  return records;
+}
+
+TEST_F(AnnealingE2E, WarmStartResumesFromTheBestRecordedSet) {
+  for (const char* program :
+       {"simulatedannealing", "vanderbiltsimulatedannealing", "discretesimulatedannealing"}) {
+    SCOPED_TRACE(program);
+    const bool integers = std::string(program) == "discretesimulatedannealing";
+    Fresh();
+    WriteBowl(program, Section(5, 2, 5), integers);
+    auto first = RunSerial(120);
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const auto before = Records(Read("VorModel0.txt"));
+    ASSERT_FALSE(before.empty());
+    double best = 1e300;
+    for (const auto& r : before) best = std::min(best, r.second);
+
+    WriteBowl(program, Section(1, 0, 1), integers, "VorlaneWarmStart yes\n");
+    auto second = RunSerial(120);
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    const auto after = Records(Read("VorModel0.txt"));
+    // The start point, one trial and the restored best point, numbered on.
+    ASSERT_EQ(after.size(), before.size() + 3);
+    EXPECT_EQ(after[before.size()].first, before.back().first + 1);
+    EXPECT_DOUBLE_EQ(after[before.size()].second, best);
+    EXPECT_LE(Optimal(Read("VorOutput0.txt"), "Objective Function"), best);
+  }
 }
 
 TEST_F(AnnealingE2E, UserStopEndsTheRunWithTheBestPointSoFar) {
