@@ -268,6 +268,37 @@ std::vector<std::pair<int, double>> Records(const std::string& text) {
   return records;
 }
 
+TEST_F(AnnealingE2E, AMeltThatAlwaysOverflowsEndsWithWarnings) {
+  // Every run returns 1e308, whose square overflows: the melt may not draw
+  // again forever, and the degenerate melt still gives a usable temperature.
+  for (int np : {0, 3}) {
+    if (np > 0 && !vortest::MpiAvailable()) continue;
+    SCOPED_TRACE(np);
+    Fresh();
+    WriteScript("huge.sh", "cat params.in > /dev/null\necho 'VOR_ObjFuncVal 1e308'\n");
+    Write("params.tpl", "a aval\n");
+    Write("vorIn.txt", std::string("ProgramType simulatedannealing\nObjectiveFunction user\n"
+                                   "ModelExecutable ./huge.sh\nRandomSeed 11\n") +
+                           (np > 0 ? "ModelSubdir mod\n" : "") +
+                           "BeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
+                           "BeginParams\naval 0 -5 5 none none none\nEndParams\n" +
+                           Section(5, 2, 3));
+    auto r = (np > 0) ? RunMpi(np, 120) : RunSerial(120);
+    ASSERT_NE(r.status, 124) << "timed out";
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string errors = Read("VorErrors0.txt");
+    EXPECT_NE(errors.find("Too many overflowing melt results; no further redraws"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("using 1"), std::string::npos) << errors;
+    const std::string report = Read("VorOutput0.txt");
+    EXPECT_NE(report.find("Initial Temperature     : 1.000000E+00\n"), std::string::npos);
+    // A level of equal objectives has converged.
+    EXPECT_EQ(Metric(report, "Actual Outer Iterations "), 1);
+    EXPECT_NE(report.find("Algorithm successfully converged on a solution\n"), std::string::npos);
+  }
+}
+
 TEST_F(AnnealingE2E, WarmStartResumesFromTheBestRecordedSet) {
   for (const char* program :
        {"simulatedannealing", "vanderbiltsimulatedannealing", "discretesimulatedannealing"}) {
