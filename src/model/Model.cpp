@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DatabaseABC.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
@@ -22,9 +23,12 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "model/AccessConverter.h"
+#include "model/DecisionModule.h"
 #include "model/EvaluationRecord.h"
 #include "model/FilePair.h"
 #include "model/ModelCommand.h"
+#include "model/NetCDFConverter.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
 #include "model/ParameterCorrection.h"
@@ -164,12 +168,8 @@ Model::Model() {
   // 8.
   std::fclose(file);
 
-  // 9. Database converters.
-  file = std::fopen(m_InFile.c_str(), "r");
-  if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
-  bool converters = CheckToken(file, "BeginTypeConversion");
-  std::fclose(file);
-  if (converters) NotAvailable("Database conversion (BeginTypeConversion)");
+  // 9. Database converters: the Access kind first, NetCDF only without it.
+  InitDatabases();
 
   // 10.
   m_pParamGroup = new ParameterGroup(m_pFilePairs);
@@ -209,7 +209,10 @@ Model::Model() {
   m_pParamGroup->CheckMnemonics();
 
   // 14.
-  if (m_bSurrogate) NotAvailable("The surrogate approach (SurrogateApproach)");
+  if (m_bSurrogate) {
+    m_pDecision = new DecisionModule(this);
+    MemCheck(m_pDecision, __LINE__, "Model.cpp");
+  }
 
   // 15.
   CheckGlobalSensitivity();
@@ -505,13 +508,15 @@ void Model::Destroy() {
   m_pObjFunc = nullptr;
   delete m_pFilePairs;
   m_pFilePairs = nullptr;
-  m_pDbaseList = nullptr;  // never built in this build
+  delete m_pDbaseList;
+  m_pDbaseList = nullptr;
   m_ExecCmd.clear();
   m_SaveCmd.clear();
   m_PreserveCmd.clear();
   m_CurMultiObjF.clear();
   m_bPreserveBest = false;
-  m_pDecision = nullptr;  // never built in this build
+  delete m_pDecision;
+  m_pDecision = nullptr;
 
   if (m_pFileList != nullptr) {
     if (RunFolderInUse()) {
@@ -544,7 +549,38 @@ void Model::AddFilePair(FilePair* pair) {
     m_pFilePairs->InsertPair(pair);
 }
 
-void Model::AddDatabase(DatabaseABC* /*database*/) { NotAvailable("Database conversion"); }
+void Model::AddDatabase(DatabaseABC* database) {
+  if (m_pDbaseList == nullptr)
+    m_pDbaseList = database;
+  else
+    m_pDbaseList->InsertDbase(database);
+}
+
+void Model::InitDatabases() {
+  AccessConverter* access = new AccessConverter();
+  MemCheck(access, __LINE__, "Model.cpp");
+  if (access->ReadFromFile()) {
+    m_pDbaseList = access;
+    return;
+  }
+  delete access;
+  NetCDFConverter* netcdf = new NetCDFConverter();
+  MemCheck(netcdf, __LINE__, "Model.cpp");
+  if (netcdf->ReadFromFile()) {
+    m_pDbaseList = netcdf;
+    return;
+  }
+  delete netcdf;
+}
+
+void Model::WriteDatabases() {
+  if (m_pDbaseList != nullptr) m_pParamGroup->SubIntoDbase(m_pDbaseList);
+}
+
+void Model::ReadDatabases() {
+  for (DatabaseABC* db = m_pDbaseList; db != nullptr; db = db->GetNext()) db->DeleteASCIIFile();
+  for (DatabaseABC* db = m_pDbaseList; db != nullptr; db = db->GetNext()) db->ReadResponse();
+}
 
 void Model::SetCounter(int count) {
   m_Counter = count;
@@ -653,9 +689,8 @@ double Model::Execute() {
   double value;
   if (m_bDiskless && IsDisklessWord(m_ExecCmd) && m_Counter > 0) {
     value = DisklessExecute();
-  } else if (m_bSurrogate) {
-    // Refused at construction; kept so that no road bypasses the refusal.
-    NotAvailable("The surrogate approach (SurrogateApproach)");
+  } else if (m_pDecision != nullptr) {
+    value = m_pDecision->Execute();
   } else {
     value = StdExecute(0.0);
   }
@@ -704,8 +739,9 @@ double Model::StdExecute(double penalty) {
   for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
-  // 6. (7. database converters are refused at construction in this build.)
+  // 6., 7.
   EnterModelFolder();
+  WriteDatabases();
 
   // 8.
   double f = 0.0;
@@ -719,6 +755,7 @@ double Model::StdExecute(double penalty) {
 
   // 9.-12.
   LaunchModel();
+  ReadDatabases();
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
   f = m_pObjFunc->CalcObjFunc();
 
@@ -751,10 +788,12 @@ void Model::Execute(double* values, int count) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
   EnterModelFolder();
+  WriteDatabases();
 
   // 7.-10. The objective may fill more entries than the caller asked for
   // (one per observation group), so it fills a buffer of its own size.
   LaunchModel();
+  ReadDatabases();
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
   const int produced = m_pObjFunc->CalcMultiObjFunc(nullptr, -1);
   const size_t size = static_cast<size_t>((produced > count) ? produced : count);
@@ -915,8 +954,10 @@ void Model::Write(double value) {
 Metrics, bookkeeping, gathered tasks
 ******************************************************************************/
 void Model::WriteMetrics(FILE* file) {
-  // The surrogate approach is refused at construction, so its metrics never
-  // apply here.
+  if (m_pDecision != nullptr) {
+    m_pDecision->WriteMetrics(file);
+    return;
+  }
   static const char* const kStrategies[] = {"none",   "delayed-concave", "concave",
                                             "linear", "convex",          "convex-power"};
   std::fprintf(file, "Total Evals             : %d\n", m_Counter);
@@ -933,6 +974,7 @@ void Model::Bookkeep(bool final) {
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
   MPI_Comm_size(MPI_COMM_WORLD, &size);
   if (size == 1) return;
+  if (m_pDecision != nullptr) m_pDecision->Bookkeep(final);
   if (!final) return;
   for (int root = 1; root < size; root++) {
     int count = m_Counter;

@@ -111,6 +111,10 @@ class Model : public ModelABC {
   void InitPreserveBest(FILE* file);
   void InitPreserveOutput(FILE* file);
   void ReadModelKeywords(FILE* file);
+  void InitDatabases();
+  // Parameter values into the databases; text exports of the read lines.
+  void WriteDatabases();
+  void ReadDatabases();
   double ExtractBoxCoxValue();
 
   int m_ObjFuncId = 0;

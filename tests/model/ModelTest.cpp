@@ -236,10 +236,9 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
       // Parts that this build does not hold are refused, never ignored.
       {Input("", "user", "Isotherm()"), "The built-in model Isotherm() is not available"},
       {Input("SuperMUSE yes"), "SuperMUSE task farming (SuperMUSE yes) is not available"},
-      {Input("SurrogateApproach yes"),
-       "The surrogate approach (SurrogateApproach) is not available"},
-      {Input("BeginTypeConversion\nEndTypeConversion"),
-       "Database conversion (BeginTypeConversion) is not available"},
+      {Input("SurrogateApproach yes"), "Missing token BeginSurrogateModels in file vorIn.txt"},
+      {Input("BeginTypeConversion\nNetCDF a.nc Read v 1 x"),
+       "Missing token EndTypeConversion in file vorIn.txt"},
       {Input("", "GCOP"), "The general constrained objective (ObjectiveFunction gcop) is not"},
       {Input("", "pato"), "The pump-and-treat objective (ObjectiveFunction pato) is not"},
   };
