@@ -8,10 +8,10 @@
 class ADOConnection {
  public:
   explicit ADOConnection(const char* connectionString);
-  void Read(const char* locator1, const char* locator2, const char* locator3,
-            const char* locator4, const char* readName, const char* databaseFile);
-  void Write(const char* locator1, const char* locator2, const char* locator3,
-             const char* locator4, const char* value);
+  void Read(const char* locator1, const char* locator2, const char* locator3, const char* locator4,
+            const char* readName, const char* databaseFile);
+  void Write(const char* locator1, const char* locator2, const char* locator3, const char* locator4,
+             const char* value);
 };
 
 #endif

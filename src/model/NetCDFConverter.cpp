@@ -80,9 +80,7 @@ void NetCDFConverter::InsertDbase(DatabaseABC* converter) {
     m_pNext->InsertDbase(converter);
 }
 
-std::string NetCDFConverter::Entry() const {
-  return std::string(m_Variable) + "[" + m_Index + "]";
-}
+std::string NetCDFConverter::Entry() const { return std::string(m_Variable) + "[" + m_Index + "]"; }
 
 // Every word from the input file is quoted, so that no name can change what
 // the shell does.

@@ -70,8 +70,7 @@ std::unique_ptr<TiedParamABC> ParseLine(const char* line, const ParameterGroup* 
   } else {
     FatalF(ERR_FILE_IO, "InitTiedParams(): unknown relationship type |%s|", kind.c_str());
   }
-  FatalF(ERR_FILE_IO, "InitTiedParams(): invalid # of params (%d) for type (%s)", np,
-         kind.c_str());
+  FatalF(ERR_FILE_IO, "InitTiedParams(): invalid # of params (%d) for type (%s)", np, kind.c_str());
 }
 }  // namespace
 
