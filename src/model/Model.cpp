@@ -35,6 +35,7 @@
 #include "model/RespVarABC.h"
 #include "model/ResponseVarGroup.h"
 #include "model/SAWE.h"
+#include "model/SuperMUSE.h"
 #include "model/UserObjFunc.h"
 #include "model/WSSE.h"
 #include "parameters/ParameterGroup.h"
@@ -167,6 +168,7 @@ Model::Model() {
 
   // 8.
   std::fclose(file);
+  if (GetSuperMusePtr() != nullptr) CleanSuperMUSE();
 
   // 9. Database converters: the Access kind first, NetCDF only without it.
   InitDatabases();
@@ -418,7 +420,11 @@ void Model::ReadModelKeywords(FILE* file) {
 
   m_bCheckSens = ReadYesNo(file, "CheckSensitivities");
   m_bSurrogate = ReadYesNo(file, "SurrogateApproach");
-  if (ReadYesNo(file, "SuperMUSE")) NotAvailable("SuperMUSE task farming (SuperMUSE yes)");
+  if (ReadYesNo(file, "SuperMUSE")) {
+    // The section is read from the keyword line on.
+    EnableSuperMUSE();
+    InitSuperMUSE(file, this);
+  }
 
   InitPreserveOutput(file);
 

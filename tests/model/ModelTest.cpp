@@ -235,7 +235,9 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
        "Parameter correction executable (|no such.sh|) not found"},
       // Parts that this build does not hold are refused, never ignored.
       {Input("", "user", "Isotherm()"), "The built-in model Isotherm() is not available"},
-      {Input("SuperMUSE yes"), "SuperMUSE task farming (SuperMUSE yes) is not available"},
+      {Input("SuperMUSE yes"), "Missing token BeginSuperMUSE in file VorIn.txt"},
+      {Input("SuperMUSE yes\nBeginSuperMUSE\nEndSuperMUSE"),
+       "Couldn't open SuperMUSE environment variable file"},
       {Input("SurrogateApproach yes"), "Missing token BeginSurrogateModels in file vorIn.txt"},
       {Input("BeginTypeConversion\nNetCDF a.nc Read v 1 x"),
        "Missing token EndTypeConversion in file vorIn.txt"},
