@@ -7,6 +7,7 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 
 namespace {
 // Only the first six characters of the kind word are compared.
@@ -37,7 +38,7 @@ bool ReadConversionLines(const char* kind, const char* where,
   for (;;) {
     const std::string line = GetNxtDataLine(file, inFile);
     if (std::strstr(line.c_str(), "EndTypeConversion") != nullptr) break;
-    char word[EXTRACT_WORD_SIZE];
+    char word[TEXT_SIZE];
     const int next = ExtractString(line.c_str(), word);
     if (std::strncmp(word, kind, kKindLen) != 0) {
       LogError(ERR_FILE_IO, "Unsupported database type");

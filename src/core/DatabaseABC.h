@@ -8,9 +8,6 @@
 #include <functional>
 #include <string>
 
-// Size of a converter's texts (words are cut at 319 characters).
-constexpr int DBASE_TEXT_SIZE = 320;
-
 class DatabaseABC {
  public:
   virtual ~DatabaseABC() = default;

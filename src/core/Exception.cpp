@@ -10,8 +10,10 @@
 
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
+#include "core/Processes.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 
 const char* ErrorMap[NUM_ERROR_CODES] = {"NO ERROR",
                                          "BAD ARGUMENTS",
@@ -52,7 +54,7 @@ constexpr const char* kStopFile = "VorQuit.txt";
 ERROR_MSG_STRUCT m_ErrList = {ERR_NO_ERROR, "No messages", nullptr};
 ERROR_MSG_STRUCT* m_pErrTail = &m_ErrList;
 int m_Id = 0;
-char m_ErrorFile[ERR_MSG_SIZE] = "VorErrors0.txt";
+char m_ErrorFile[TEXT_SIZE] = "VorErrors0.txt";
 bool m_StopLogged = false;
 long m_CTORS = 0;
 long m_DTORS = 0;
@@ -60,7 +62,7 @@ long m_DTORS = 0;
 int m_ExitCode = -1;
 
 void CopyMessage(char* dest, const char* src) {
-  std::snprintf(dest, ERR_MSG_SIZE, "%s", (src != nullptr) ? src : "");
+  std::snprintf(dest, TEXT_SIZE, "%s", (src != nullptr) ? src : "");
 }
 
 // Writes one formatted line to standard output and, when open, to the report.
@@ -83,7 +85,7 @@ const char* GetErrorName(int code) {
 }
 
 void InitErrors() {
-  MPI_Comm_rank(MPI_COMM_WORLD, &m_Id);
+  m_Id = ProcessNumber();
   std::snprintf(m_ErrorFile, sizeof(m_ErrorFile), "VorErrors%d.txt", m_Id);
   DestroyErrorList(m_ErrList.pNxt);
   m_ErrList.errCode = ERR_NO_ERROR;
@@ -202,35 +204,23 @@ void ExitProgramAll(int code) { EndRun(code, true); }
 
 void MemCheck(const void* pointer, int line, const char* unit) {
   if (pointer != nullptr) return;
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "Memory allocation error on line %d of file %s!", line,
-                (unit != nullptr) ? unit : "");
-  LogError(ERR_MALLOC, msg);
-  ExitProgram(1);
+  FatalF(ERR_MALLOC, "Memory allocation error on line %d of file %s!", line,
+         (unit != nullptr) ? unit : "");
 }
 
 void FileOpenFailure(const char* where, const char* fileName) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s(): couldn't open |%s|\n", (where != nullptr) ? where : "",
-                (fileName != nullptr) ? fileName : "");
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
+  FatalF(ERR_FILE_IO, "%s(): couldn't open |%s|\n", (where != nullptr) ? where : "",
+         (fileName != nullptr) ? fileName : "");
 }
 
 void MissingTokenFailure(const char* token, const char* fileName) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "Missing token %s in file %s", (token != nullptr) ? token : "",
-                (fileName != nullptr) ? fileName : "");
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
+  FatalAllF(ERR_FILE_IO, "Missing token %s in file %s", (token != nullptr) ? token : "",
+            (fileName != nullptr) ? fileName : "");
 }
 
 void EndOfFileFailure(const char* where, const char* fileName) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s(): %s file input ended unexpectedly ",
-                (where != nullptr) ? where : "", (fileName != nullptr) ? fileName : "");
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
+  FatalAllF(ERR_FILE_IO, "%s(): %s file input ended unexpectedly ", (where != nullptr) ? where : "",
+            (fileName != nullptr) ? fileName : "");
 }
 
 bool IsQuit() {
@@ -245,41 +235,39 @@ bool IsQuit() {
 }
 
 bool StopRequested() {
-  int rank = 0;
-  int size = 1;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
-  int stop = (rank == 0 && IsQuit()) ? 1 : 0;
-  if (size > 1) MPI_Bcast(&stop, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  int stop = (ProcessNumber() == 0 && IsQuit()) ? 1 : 0;
+  if (NumProcesses() > 1) MPI_Bcast(&stop, 1, MPI_INT, 0, MPI_COMM_WORLD);
   return stop != 0;
 }
 
+namespace {
+void LogErrorV(int code, const char* format, va_list args) {
+  char msg[TEXT_SIZE];
+  std::vsnprintf(msg, sizeof(msg), format, args);
+  LogError(code, msg);
+}
+}  // namespace
+
 void LogErrorF(int code, const char* format, ...) {
-  char msg[ERR_MSG_SIZE];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(msg, sizeof(msg), format, args);
+  LogErrorV(code, format, args);
   va_end(args);
-  LogError(code, msg);
 }
 
 void FatalF(int code, const char* format, ...) {
-  char msg[ERR_MSG_SIZE];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(msg, sizeof(msg), format, args);
+  LogErrorV(code, format, args);
   va_end(args);
-  LogError(code, msg);
   ExitProgram(1);
 }
 
 void FatalAllF(int code, const char* format, ...) {
-  char msg[ERR_MSG_SIZE];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(msg, sizeof(msg), format, args);
+  LogErrorV(code, format, args);
   va_end(args);
-  LogError(code, msg);
   ExitProgramAll(1);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/TextSize.h"
 #include "model/ADOConnection.h"
 
 namespace {
@@ -13,7 +14,7 @@ constexpr const char* kProvider = "Provider=Microsoft.ACE.OLEDB.12.0;Data Source
 // The next word of *p into word; *p moves behind it (to the end of the text
 // when the word ended the line).
 void NextWord(const char** p, char* word) {
-  const int next = ExtractString(*p, word, DBASE_TEXT_SIZE);
+  const int next = ExtractString(*p, word, TEXT_SIZE);
   *p = (next < 0) ? *p + std::strlen(*p) : *p + next;
 }
 }  // namespace
@@ -50,7 +51,7 @@ void AccessConverter::Initialize(const char* line) {
   NextWord(&p, m_DbaseFile);
   NextWord(&p, m_Operation);
   for (auto& locator : m_Locators) NextWord(&p, locator);
-  char name[DBASE_TEXT_SIZE];
+  char name[TEXT_SIZE];
   NextWord(&p, name);
   if (std::strncmp(m_Operation, "Read", 4) == 0) {
     std::snprintf(m_ReadName, sizeof(m_ReadName), "%s", name);

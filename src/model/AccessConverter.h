@@ -3,6 +3,7 @@
 #define VORLANE_MODEL_ACCESSCONVERTER_H
 
 #include "core/DatabaseABC.h"
+#include "core/TextSize.h"
 
 class AccessConverter : public DatabaseABC {
  public:
@@ -38,12 +39,12 @@ class AccessConverter : public DatabaseABC {
 
   DatabaseABC* m_pNext = nullptr;
   bool m_bEmpty = true;
-  char m_ConnectionString[DBASE_TEXT_SIZE];
-  char m_Operation[DBASE_TEXT_SIZE];
-  char m_DbaseFile[DBASE_TEXT_SIZE];
-  char m_Locators[4][DBASE_TEXT_SIZE];
-  char m_WriteName[DBASE_TEXT_SIZE];
-  char m_ReadName[DBASE_TEXT_SIZE];
+  char m_ConnectionString[TEXT_SIZE];
+  char m_Operation[TEXT_SIZE];
+  char m_DbaseFile[TEXT_SIZE];
+  char m_Locators[4][TEXT_SIZE];
+  char m_WriteName[TEXT_SIZE];
+  char m_ReadName[TEXT_SIZE];
 };
 
 #endif

@@ -15,6 +15,7 @@
 #include "core/RandomNumbers.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 #include "model/Model.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
@@ -23,7 +24,6 @@
 #include "parameters/ParameterGroup.h"
 
 namespace {
-constexpr int kWordSize = 320;
 // Only the first evaluation of the process evaluates every model in the
 // biased scheme.
 bool m_bFirstEval = true;
@@ -33,7 +33,7 @@ bool ReadSecondWord(FILE* file, const char* keyword, char* value) {
   std::rewind(file);
   value[0] = '\0';
   if (!CheckToken(file, keyword)) return false;
-  char first[kWordSize];
+  char first[TEXT_SIZE];
   std::sscanf(GetCurDataLine(), "%319s %319s", first, value);
   return true;
 }
@@ -50,7 +50,7 @@ DecisionModule::DecisionModule(ModelABC* complexModel) {
   if (file == nullptr) FileOpenFailure("DecisionModule::CTOR", srgFile.c_str());
 
   // 2.
-  char value[kWordSize];
+  char value[TEXT_SIZE];
   if (ReadSecondWord(file, "SelectionScheme", value)) {
     MyStrLwr(value);
     if (std::strcmp(value, "unbiased") == 0) {

@@ -14,8 +14,10 @@
 
 #include "core/DatabaseABC.h"
 #include "core/Exception.h"
+#include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
+#include "core/NumberText.h"
 #include "core/Precision.h"
 #include "core/Processes.h"
 #include "core/ProgramType.h"
@@ -23,6 +25,7 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 #include "model/AccessConverter.h"
 #include "model/DecisionModule.h"
 #include "model/EvaluationRecord.h"
@@ -41,8 +44,6 @@
 #include "parameters/ParameterGroup.h"
 
 namespace {
-// Texts read from the input file are cut at 319 characters.
-constexpr int kWordSize = 320;
 // Length of "ModelSubdir": the run folder's name is what follows it.
 constexpr size_t kSubdirKeyLen = 11;
 constexpr const char* kBoxCoxHeading = "Estimated Optimal Box-Cox Transformation";
@@ -52,11 +53,9 @@ constexpr const char* kBoxCoxHeading = "Estimated Optimal Box-Cox Transformation
 std::string m_InFile;
 std::string m_ExeOut;
 
+// Met while the model is built, by every process at the same point.
 [[noreturn]] void NotAvailable(const char* what) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s is not available in this build", what);
-  LogError(ERR_BAD_ARGS, msg);
-  ExitProgram(1);
+  FatalAllF(ERR_BAD_ARGS, "%s is not available in this build", what);
 }
 
 // Finds the keyword's line from the top of the file; false when there is none.
@@ -65,31 +64,14 @@ bool FindKeywordLine(FILE* file, const char* keyword) {
   return CheckToken(file, keyword);
 }
 
-// The lower-cased second word of the keyword's line ("" when it has none);
-// false when no line holds the keyword.
-bool ReadKeywordValue(FILE* file, const char* keyword, char* value) {
-  value[0] = '\0';
-  if (!FindKeywordLine(file, keyword)) return false;
-  char first[kWordSize];
-  std::sscanf(GetCurDataLine(), "%319s %319s", first, value);
-  MyStrLwr(value);
-  return true;
-}
-
-bool ReadYesNo(FILE* file, const char* keyword) {
-  char value[kWordSize];
-  if (!ReadKeywordValue(file, keyword, value)) return false;
-  return std::strncmp(value, "yes", 3) == 0;
-}
-
 // The name that follows the first word of the current line (it may hold
 // blanks), with one pair of enclosing double quotes removed.
 std::string ReadNameAfterKeyword() {
   std::string line = GetCurDataLine();
-  char word[kWordSize];
+  char word[TEXT_SIZE];
   int pos = ExtractString(line.c_str(), word);
   pos = ValidateExtraction(pos, 0, 2, "Model()");
-  char name[kWordSize];
+  char name[TEXT_SIZE];
   ExtractFileName(line.c_str() + pos, name);
   return Unquote(name);
 }
@@ -107,47 +89,38 @@ void CopyIntoRunFolder(const std::string& file) {
   if (!RunFolderInUse()) return;
   if (access(file.c_str(), F_OK) != 0) return;  // reported by the caller's existence test
   if (!CopyFileInto(file, GetExeDirName())) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to copy |%s| into the run folder |%s|", file.c_str(),
-                  GetExeDirName());
-    LogError(ERR_FILE_IO, msg);
+    LogErrorF(ERR_FILE_IO, "Unable to copy |%s| into the run folder |%s|", file.c_str(),
+              GetExeDirName());
   }
 }
 
-[[noreturn]] void MissingFile(const char* format, const std::string& name) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), format, name.c_str());
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
-}
 }  // namespace
 
 /******************************************************************************
 Construction
 ******************************************************************************/
 Model::Model() {
-  // 1. Registered first, so that a fatal exit during construction releases
+  // Registered first, so that a fatal exit during construction releases
   // what was built so far (the copies in the run folder included).
   RegisterModelPtr(this);
   RememberWorkingFolder();
   m_InFile = GetInFileName();
   m_ExeOut = GetVorExeOut();
 
-  // 2.
-  m_pFileList = new FileList("Vorlane");
-  MemCheck(m_pFileList, __LINE__, "Model.cpp");
+  // The files copied into the run folder, removed again at the end.
+  m_pFileList = std::make_unique<FileList>("Vorlane");
 
-  // 3.
   FILE* file = std::fopen(m_InFile.c_str(), "r");
   if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
 
-  // 4. Required keywords, before anything is created.
+  // Required keywords, before anything is created.
   FindToken(file, "BeginFilePairs", m_InFile.c_str());
   FindToken(file, "EndFilePairs", m_InFile.c_str());
   std::rewind(file);
   FindToken(file, "ModelExecutable", m_InFile.c_str());
 
-  // 5.-7.
+  // Run folder, model command, file pairs, extra files and folders, and the
+  // model's own keywords.
   InitRunFolder(file);
   // Processes sharing the working folder overwrite each other's model input
   // and output files between writing and reading them, so their results are
@@ -166,34 +139,32 @@ Model::Model() {
   InitExtraDirs(file);
   ReadModelKeywords(file);
 
-  // 8.
   std::fclose(file);
   if (GetSuperMusePtr() != nullptr) CleanSuperMUSE();
 
   // 9. Database converters: the Access kind first, NetCDF only without it.
   InitDatabases();
 
-  // 10.
-  m_pParamGroup = new ParameterGroup(m_pFilePairs);
-  MemCheck(m_pParamGroup, __LINE__, "Model.cpp");
+  // Parameters, which take their extracted initial values from the model
+  // input files of the file pairs.
+  m_pParamGroup = std::make_unique<ParameterGroup>(m_pFilePairs.get());
   m_pParamGroup->CheckBounds();
 
-  // 11.
+  // Observations, for the objectives that compare with them.
   if (m_ObjFuncId == OBJ_FUNC_WSSE || m_ObjFuncId == OBJ_FUNC_SAWE) {
-    m_pObsGroup = new ObservationGroup();
-    MemCheck(m_pObsGroup, __LINE__, "Model.cpp");
+    m_pObsGroup = std::make_unique<ObservationGroup>();
   }
 
-  // 12.
+  // The objective.
   switch (m_ObjFuncId) {
     case OBJ_FUNC_WSSE:
-      m_pObjFunc = new WSSE(m_pObsGroup, m_bBoxCox, m_BoxCoxLambda);
+      m_pObjFunc = std::make_unique<WSSE>(m_pObsGroup.get(), m_bBoxCox, m_BoxCoxLambda);
       break;
     case OBJ_FUNC_SAWE:
-      m_pObjFunc = new SAWE(m_pObsGroup);
+      m_pObjFunc = std::make_unique<SAWE>(m_pObsGroup.get());
       break;
     case OBJ_FUNC_USER:
-      m_pObjFunc = new UserObjFunc(m_ExeOut.c_str());
+      m_pObjFunc = std::make_unique<UserObjFunc>(m_ExeOut.c_str());
       break;
     case OBJ_FUNC_PATO:
       NotAvailable("The pump-and-treat objective (ObjectiveFunction pato)");
@@ -201,13 +172,12 @@ Model::Model() {
     default:
       NotAvailable("The general constrained objective (ObjectiveFunction gcop)");
   }
-  MemCheck(m_pObjFunc, __LINE__, "Model.cpp");
   m_bMultiObjProblem = (m_pObjFunc->CalcMultiObjFunc(nullptr, -1) > 1);
 
-  // 13. Special parameters find the objective's constraints by name, so the
+  // Special parameters find the objective's constraints by name, so the
   // objective exists first.
   m_pParamGroup->InitSpecialParams(m_InFile.c_str());
-  m_pParamGroup->CheckTemplateFiles(m_pFilePairs);
+  m_pParamGroup->CheckTemplateFiles(m_pFilePairs.get());
   m_pParamGroup->CheckMnemonics();
 
   // 14.
@@ -216,20 +186,17 @@ Model::Model() {
     MemCheck(m_pDecision, __LINE__, "Model.cpp");
   }
 
-  // 15.
   CheckGlobalSensitivity();
 
-  // 16.
+  // Parameter correction.
   file = std::fopen(m_InFile.c_str(), "r");
   if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
   bool correction = CheckToken(file, "BeginParameterCorrection");
   std::fclose(file);
   if (correction) {
-    m_pParamCorr = new ParameterCorrection(m_pParamGroup);
-    MemCheck(m_pParamCorr, __LINE__, "Model.cpp");
+    m_pParamCorr = std::make_unique<ParameterCorrection>(m_pParamGroup.get());
   }
 
-  // 17.
   IncCtorCount();
 }
 
@@ -239,8 +206,7 @@ void Model::InitRunFolder(FILE* file) {
   std::vector<char> line(GetCurDataLine(), GetCurDataLine() + std::strlen(GetCurDataLine()) + 1);
   MyTrim(line.data());
   if (std::strlen(line.data()) <= kSubdirKeyLen) {
-    LogError(ERR_PARSE, "Bad ModelSubdir");
-    ExitProgram(1);
+    FatalAllF(ERR_PARSE, "Bad ModelSubdir");
   }
   char* name = line.data() + kSubdirKeyLen;
   MyTrim(name);
@@ -249,38 +215,29 @@ void Model::InitRunFolder(FILE* file) {
   if (len > 0 && name[len - 1] == '"') name[len - 1] = ' ';
   MyTrim(name);
   std::snprintf(m_DirName, sizeof(m_DirName), "%s", name);
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", m_DirName);
+  std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", m_DirName);
 
   if (!RunFolderInUse()) return;
 
   // The folder is entered and left by name from the working folder, so it
   // has to lie directly inside it.
   if (HasFolderPart(m_DirName)) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg),
-                  "Bad ModelSubdir |%s|: the run folder name must not hold a path separator",
-                  m_DirName);
-    LogError(ERR_PARSE, msg);
-    ExitProgram(1);
+    FatalAllF(ERR_PARSE, "Bad ModelSubdir |%s|: the run folder name must not hold a path separator",
+              m_DirName);
   }
 
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s%d", m_DirName, rank);
+  std::snprintf(GetExeDirName(), TEXT_SIZE, "%s%d", m_DirName, ProcessNumber());
   if (!MakeFolder(GetExeDirName())) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to create the run folder |%s|", GetExeDirName());
-    LogError(ERR_FILE_IO, msg);
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO, "Unable to create the run folder |%s|", GetExeDirName());
   }
 
   // A fatal error during an evaluation ends the run inside the run folder;
   // the error report still belongs in the working folder. A path too long
   // for the name buffer keeps the plain name.
-  char report[ERR_MSG_SIZE + 64];
-  const int reportLen =
-      std::snprintf(report, sizeof(report), "%s/VorErrors%d.txt", GetWorkingFolder(), rank);
-  if (reportLen > 0 && reportLen < ERR_MSG_SIZE) SetErrorFile(report);
+  char report[TEXT_SIZE + 64];
+  const int reportLen = std::snprintf(report, sizeof(report), "%s/VorErrors%d.txt",
+                                      GetWorkingFolder(), ProcessNumber());
+  if (reportLen > 0 && reportLen < TEXT_SIZE) SetErrorFile(report);
 }
 
 void Model::InitModelCommand(FILE* file) {
@@ -291,14 +248,13 @@ void Model::InitModelCommand(FILE* file) {
   if (name.size() >= 2 && name.compare(name.size() - 2, 2, "()") == 0) {
     m_bInternalModel = true;
     m_ExecCmd = name;
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "The built-in model %s", name.c_str());
-    NotAvailable(msg);
+    FatalAllF(ERR_BAD_ARGS, "The built-in model %s is not available in this build", name.c_str());
   }
 
   if (HasFolderPart(name)) m_pFileList->Insert(FileNamePart(name).c_str());
   CopyIntoRunFolder(name);
-  if (access(name.c_str(), F_OK) != 0) MissingFile("Model executable (|%s|) not found", name);
+  if (access(name.c_str(), F_OK) != 0)
+    FatalAllF(ERR_FILE_IO, "Model executable (|%s|) not found", name.c_str());
 
   m_ExecCmd = ProgramWord(name) + " > " + ShellQuote(m_ExeOut) + " 2>&1";
 }
@@ -312,8 +268,8 @@ void Model::ReadFilePairs(FILE* file) {
     if (line.find(';') == std::string::npos && line.find('\t') == std::string::npos) {
       LogError(ERR_FILE_IO, "Model::CTOR(): missing separator (;) in file pair.");
     }
-    char tpl[kWordSize];
-    char inp[kWordSize];
+    char tpl[TEXT_SIZE];
+    char inp[TEXT_SIZE];
     int pos = ExtractFileName(line.c_str(), tpl);
     ExtractFileName(line.c_str() + pos, inp);
 
@@ -323,7 +279,7 @@ void Model::ReadFilePairs(FILE* file) {
     FilePair* pair = new FilePair(tpl, input.c_str());
     MemCheck(pair, __LINE__, "Model.cpp");
     if (m_pFilePairs == nullptr)
-      m_pFilePairs = pair;
+      m_pFilePairs.reset(pair);
     else
       m_pFilePairs->InsertPair(pair);
   }
@@ -337,7 +293,7 @@ void Model::InitExtraFiles(FILE* file) {
   for (;;) {
     const std::string line = GetNxtDataLine(file, m_InFile.c_str());
     if (line.find("EndExtraFiles") != std::string::npos) break;
-    char name[kWordSize];
+    char name[TEXT_SIZE];
     ExtractFileName(line.c_str(), name);
     m_pFileList->Insert(name);
     CopyIntoRunFolder(Unquote(name));
@@ -352,39 +308,34 @@ void Model::InitExtraDirs(FILE* file) {
   for (;;) {
     const std::string line = GetNxtDataLine(file, m_InFile.c_str());
     if (line == "EndExtraDirs") break;
-    char name[kWordSize];
+    char name[TEXT_SIZE];
     ExtractFileName(line.c_str(), name);
     if (!RunFolderInUse()) continue;
     const std::string dir = Unquote(name);
     if (!CopyDirInto(dir, GetExeDirName())) {
-      char msg[ERR_MSG_SIZE];
-      std::snprintf(msg, sizeof(msg), "Unable to copy the folder |%s| into the run folder |%s|",
-                    dir.c_str(), GetExeDirName());
-      LogError(ERR_FILE_IO, msg);
+      LogErrorF(ERR_FILE_IO, "Unable to copy the folder |%s| into the run folder |%s|", dir.c_str(),
+                GetExeDirName());
     }
   }
 }
 
-void Model::InitPreserveBest(FILE* file) {
-  if (!FindKeywordLine(file, "PreserveBestModel")) return;
+void Model::InitPreserveBest() {
   const std::string name = ReadNameAfterKeyword();
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0) {
-    MissingFile("File for saving best solution (|%s|) not found", name);
+    FatalAllF(ERR_FILE_IO, "File for saving best solution (|%s|) not found", name.c_str());
   }
   m_SaveCmd = ProgramWord(name) + " > VorSaveOut.txt 2>&1";
   m_bPreserveBest = true;
 }
 
-void Model::InitPreserveOutput(FILE* file) {
-  char value[kWordSize];
-  if (!ReadKeywordValue(file, "PreserveModelOutput", value)) return;
-  MyTrim(value);
-  if (std::strcmp(value, "yes") == 0) {
+void Model::InitPreserveOutput(const char* line) {
+  const std::string value = KeywordTable::KeywordValue(line);
+  if (value == "yes") {
     m_bPreserveModelOutput = true;
     return;
   }
-  if (std::strcmp(value, "no") == 0) {
+  if (value == "no") {
     m_bPreserveModelOutput = false;
     return;
   }
@@ -392,83 +343,69 @@ void Model::InitPreserveOutput(FILE* file) {
   const std::string name = ReadNameAfterKeyword();
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0) {
-    MissingFile("File for preserving model output (|%s|) not found", name);
+    FatalAllF(ERR_FILE_IO, "File for preserving model output (|%s|) not found", name.c_str());
   }
   m_PreserveCmd = ProgramWord(name);
   m_bPreserveModelOutput = true;
 }
 
 void Model::ReadModelKeywords(FILE* file) {
-  char value[kWordSize];
-
-  m_bDiskless = ReadYesNo(file, "DisklessModel");
-
-  InitPreserveBest(file);
-
-  if (ReadKeywordValue(file, "ObjectiveFunction", value)) {
-    if (std::strstr(value, "user") != nullptr)
-      m_ObjFuncId = OBJ_FUNC_USER;
-    else if (std::strstr(value, "sawe") != nullptr)
-      m_ObjFuncId = OBJ_FUNC_SAWE;
-    else if (std::strstr(value, "wsse") != nullptr)
-      m_ObjFuncId = OBJ_FUNC_WSSE;
-    else if (std::strstr(value, "pato") != nullptr)
-      m_ObjFuncId = OBJ_FUNC_PATO;
-    else if (std::strstr(value, "gcop") != nullptr)
-      m_ObjFuncId = OBJ_FUNC_GCOP;
-  }
-
-  m_bCheckSens = ReadYesNo(file, "CheckSensitivities");
-  m_bSurrogate = ReadYesNo(file, "SurrogateApproach");
-  if (ReadYesNo(file, "SuperMUSE")) {
-    // The section is read from the keyword line on.
-    EnableSuperMUSE();
-    InitSuperMUSE(file, this);
-  }
-
-  InitPreserveOutput(file);
-
-  if (ReadYesNo(file, "VorlaneWarmStart")) {
-    std::printf("Warm Start has been activated\n");
-    std::printf("Vorlane will resume a pervious search.\n");
-    m_bWarmStart = true;
-    RestoreRandomSeed();
-  }
-
-  m_bCaching = ReadYesNo(file, "VorlaneCaching");
-
-  if (FindKeywordLine(file, "NumDigitsOfPrecision")) {
-    char first[kWordSize];
-    int digits = m_Precision;
-    if (std::sscanf(GetCurDataLine(), "%319s %d", first, &digits) == 2) m_Precision = digits;
-    if (m_Precision < 1 || m_Precision > 32) {
-      LogError(ERR_FILE_IO, "Invalid precision setting - defaulting to 6 digits.");
-      m_Precision = 6;
-    }
-  }
-
-  if (ReadKeywordValue(file, "TelescopingStrategy", value)) {
-    if (std::strcmp(value, "convex-power") == 0)
-      m_TelescopingStrategy = TS_PVX;
-    else if (std::strcmp(value, "convex") == 0)
-      m_TelescopingStrategy = TS_VEX;
-    else if (std::strcmp(value, "linear") == 0)
-      m_TelescopingStrategy = TS_LIN;
-    else if (std::strcmp(value, "concave") == 0)
-      m_TelescopingStrategy = TS_CVE;
-    else if (std::strcmp(value, "delayed-concave") == 0)
-      m_TelescopingStrategy = TS_DCV;
-    else
-      m_TelescopingStrategy = TS_NONE;
-  }
-
-  if (ReadKeywordValue(file, "BoxCoxTransformation", value)) {
-    m_bBoxCox = true;
-    if (std::strcmp(value, "extract") == 0)
-      m_BoxCoxLambda = ExtractBoxCoxValue();
-    else
-      m_BoxCoxLambda = std::atof(value);
-  }
+  auto yes = [](const char* line) {
+    return KeywordTable::KeywordValue(line).compare(0, 3, "yes") == 0;
+  };
+  KeywordTable keywords;
+  keywords.YesNo("DisklessModel", &m_bDiskless)
+      .Call("PreserveBestModel", [this](char*) { InitPreserveBest(); })
+      .Choice<int>("ObjectiveFunction", &m_ObjFuncId,
+                   {{"user", OBJ_FUNC_USER},
+                    {"sawe", OBJ_FUNC_SAWE},
+                    {"wsse", OBJ_FUNC_WSSE},
+                    {"pato", OBJ_FUNC_PATO},
+                    {"gcop", OBJ_FUNC_GCOP}},
+                   WordMatch::kContains)
+      .YesNo("CheckSensitivities", &m_bCheckSens)
+      .YesNo("SurrogateApproach", &m_bSurrogate)
+      .Call("SuperMUSE",
+            [this, file, &yes](char* line) {
+              if (!yes(line)) return;
+              // The section is read from the keyword line on.
+              EnableSuperMUSE();
+              InitSuperMUSE(file, this);
+            })
+      .Call("PreserveModelOutput", [this](char* line) { InitPreserveOutput(line); })
+      .Call("VorlaneWarmStart",
+            [this, &yes](char* line) {
+              if (!yes(line)) return;
+              std::printf("Warm Start has been activated\n");
+              std::printf("Vorlane will resume a pervious search.\n");
+              m_bWarmStart = true;
+              RestoreRandomSeed();
+            })
+      .YesNo("VorlaneCaching", &m_bCaching)
+      .Call("NumDigitsOfPrecision",
+            [this](char* line) {
+              m_Precision = InputInt(TextAfterFirstWord(line), m_Precision, "NumDigitsOfPrecision");
+              if (m_Precision < 1 || m_Precision > 32) {
+                LogError(ERR_FILE_IO, "Invalid precision setting - defaulting to 6 digits.");
+                m_Precision = 6;
+              }
+            })
+      .Choice<int>("TelescopingStrategy", &m_TelescopingStrategy,
+                   {{"convex-power", TS_PVX},
+                    {"convex", TS_VEX},
+                    {"linear", TS_LIN},
+                    {"concave", TS_CVE},
+                    {"delayed-concave", TS_DCV}},
+                   WordMatch::kEquals, TS_NONE)
+      .Call("BoxCoxTransformation", [this](char* line) {
+        const std::string value = KeywordTable::KeywordValue(line);
+        m_bBoxCox = true;
+        if (value == "extract")
+          m_BoxCoxLambda = ExtractBoxCoxValue();
+        else
+          m_BoxCoxLambda = InputReal(value.c_str(), 0.0, "BoxCoxTransformation");
+      });
+  keywords.TakeEach(file);
 }
 
 double Model::ExtractBoxCoxValue() {
@@ -504,16 +441,11 @@ void Model::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
 
-  delete m_pObsGroup;
-  m_pObsGroup = nullptr;
-  delete m_pParamGroup;
-  m_pParamGroup = nullptr;
-  delete m_pParamCorr;
-  m_pParamCorr = nullptr;
-  delete m_pObjFunc;
-  m_pObjFunc = nullptr;
-  delete m_pFilePairs;
-  m_pFilePairs = nullptr;
+  m_pObsGroup.reset();
+  m_pParamGroup.reset();
+  m_pParamCorr.reset();
+  m_pObjFunc.reset();
+  m_pFilePairs.reset();
   delete m_pDbaseList;
   m_pDbaseList = nullptr;
   m_ExecCmd.clear();
@@ -530,8 +462,7 @@ void Model::Destroy() {
       // may come from inside the run folder.
       if (chdir(GetWorkingFolder()) == 0) m_pFileList->Cleanup(GetExeDirName());
     }
-    delete m_pFileList;
-    m_pFileList = nullptr;
+    m_pFileList.reset();
   }
 
   IncDtorCount();
@@ -550,7 +481,7 @@ void Model::SetCmdToExecModel(const char* command) {
 
 void Model::AddFilePair(FilePair* pair) {
   if (m_pFilePairs == nullptr)
-    m_pFilePairs = pair;
+    m_pFilePairs.reset(pair);
   else
     m_pFilePairs->InsertPair(pair);
 }
@@ -605,13 +536,10 @@ void Model::SaveBest(int rank) {
   // An empty name (a quoted "" after ModelSubdir) names no run folder either.
   const bool inFolder = (m_DirName[0] != '.' && m_DirName[0] != '\0');
   if (inFolder) {
-    char folder[MODEL_DIR_SIZE + 16];
+    char folder[TEXT_SIZE + 16];
     std::snprintf(folder, sizeof(folder), "%s%d", m_DirName, rank);
     if (!EnterRunFolder(folder)) {
-      char msg[ERR_MSG_SIZE];
-      std::snprintf(msg, sizeof(msg), "Unable to enter the run folder |%s| to save the best model",
-                    folder);
-      LogError(ERR_FILE_IO, msg);
+      LogErrorF(ERR_FILE_IO, "Unable to enter the run folder |%s| to save the best model", folder);
       return;
     }
   }
@@ -631,9 +559,7 @@ void Model::PreserveModel(int rank, int trial, int counter, const char* category
   char folder[64];
   std::snprintf(folder, sizeof(folder), "run%d", counter);
   if (!MakeFolder(folder)) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to create the folder |%s| to preserve the run", folder);
-    LogError(ERR_FILE_IO, msg);
+    LogErrorF(ERR_FILE_IO, "Unable to create the folder |%s| to preserve the run", folder);
     return;
   }
   CopyCurrentFilesInto(folder);
@@ -659,36 +585,32 @@ bool IsDisklessWord(const std::string& word) {
 // Program types whose evaluations are labelled "best" or "other".
 bool LabelsBest(int type) {
   switch (type) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 8:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 20:
-    case 21:
-    case 27:
-    case 28:
-    case 35:
-    case 36:
-    case 40:
+    case PROG_GA:
+    case PROG_BGA:
+    case PROG_SA:
+    case PROG_CSA:
+    case PROG_VSA:
+    case PROG_PSO:
+    case PROG_PSO_LEVMAR:
+    case PROG_LEVMAR:
+    case PROG_POWELL:
+    case PROG_BISECTION:
+    case PROG_SAMPLING:
+    case PROG_STEEPEST_DESCENT:
+    case PROG_FLETCHER_REEVES:
+    case PROG_DDS:
+    case PROG_GMLMS:
+    case PROG_SCEUA:
+    case PROG_DISCRETE_DDS:
+    case PROG_PARALLEL_DDS:
+    case PROG_APPSO:
+    case PROG_BEERS:
       return true;
     default:
       return false;
   }
 }
 
-[[noreturn]] void RecordFailure(const char* message) {
-  LogError(ERR_FILE_IO, message);
-  ExitProgram(1);
-}
 }  // namespace
 
 double Model::Execute() {
@@ -709,10 +631,7 @@ double Model::Execute(double penalty) { return StdExecute(penalty); }
 void Model::EnterModelFolder() {
   if (!RunFolderInUse()) return;
   if (!EnterRunFolder(GetExeDirName())) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to enter the run folder |%s|", GetExeDirName());
-    LogError(ERR_FILE_IO, msg);
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO, "Unable to enter the run folder |%s|", GetExeDirName());
   }
 }
 
@@ -723,33 +642,28 @@ void Model::LeaveModelFolder() {
 void Model::LaunchModel() {
   if (m_bInternalModel) {
     // Construction refuses every built-in word in this build.
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "The built-in model %s", m_ExecCmd.c_str());
-    NotAvailable(msg);
+    FatalF(ERR_BAD_ARGS, "The built-in model %s is not available in this build", m_ExecCmd.c_str());
   }
   RunShellCommand(m_ExecCmd);
 }
 
 double Model::StdExecute(double penalty) {
-  // 1.
+  // A user stop scores every further run with the largest double.
   if (IsQuit()) return kLargestDouble;
-  // 2., 3.
   const int rank = ProcessNumber();
   m_Counter++;
 
-  // 4.
   if (m_pParamGroup != nullptr && !m_pParamGroup->FixGeometry()) {
     LogError(ERR_MODEL_EXE, "Could not correct model topology");
   }
-  // 5.
-  for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
+  // The candidate values into the model input files.
+  for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
   // 6., 7.
   EnterModelFolder();
   WriteDatabases();
 
-  // 8.
   double f = 0.0;
   if (m_bCaching && CheckCache(&f)) {
     m_NumCacheHits++;
@@ -759,23 +673,21 @@ double Model::StdExecute(double penalty) {
     return f;
   }
 
-  // 9.-12.
   LaunchModel();
   ReadDatabases();
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
   f = m_pObjFunc->CalcObjFunc();
 
-  // 13. A zero penalty leaves the value alone (also an infinite one).
+  // A zero penalty leaves the value alone (also an infinite one).
   if (penalty != 0.0) f += penalty * MyMax(1.0, f);
 
-  // 14., 15. The category reaches nothing but the preservation script, and
+  // The category reaches nothing but the preservation script, and
   // its best-objective test reads every record, so it is decided only for it.
   if (m_bPreserveModelOutput) {
     const char* category = GetObjFuncCategory(&f, 1);
     PreserveModel(rank, GetTrialNumber(), m_Counter, category);
   }
 
-  // 16.-18.
   LeaveModelFolder();
   Write(f);
   m_CurObjFuncVal = f;
@@ -783,20 +695,19 @@ double Model::StdExecute(double penalty) {
 }
 
 void Model::Execute(double* values, int count) {
-  // 1., 2.
+  // A user stop scores every objective with the largest double.
   for (int i = 0; i < count; i++) values[i] = kLargestDouble;
   if (IsQuit()) return;
 
-  // 3.-6.
   const int rank = ProcessNumber();
   m_Counter++;
-  for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
+  for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
   EnterModelFolder();
   WriteDatabases();
 
-  // 7.-10. The objective may fill more entries than the caller asked for
+  // The objective may fill more entries than the caller asked for
   // (one per observation group), so it fills a buffer of its own size.
   LaunchModel();
   ReadDatabases();
@@ -808,7 +719,6 @@ void Model::Execute(double* values, int count) {
   m_pObjFunc->CalcMultiObjFunc(m_MultiObjScratch.data(), count);
   for (int i = 0; i < count; i++) values[i] = m_MultiObjScratch[static_cast<size_t>(i)];
 
-  // 11.-13.
   LeaveModelFolder();
   if (m_bPreserveModelOutput) {
     const char* category = GetObjFuncCategory(values, count);
@@ -817,7 +727,6 @@ void Model::Execute(double* values, int count) {
     LeaveModelFolder();
   }
 
-  // 14.
   const double first = (count > 0) ? values[0] : kLargestDouble;
   m_CurObjFuncVal = first;
   if (m_CurMultiObjF.empty() && count > 0) m_CurMultiObjF.assign(static_cast<size_t>(count), 0.0);
@@ -825,14 +734,13 @@ void Model::Execute(double* values, int count) {
     m_CurMultiObjF[i] = values[i];
   }
 
-  // 15.
   Write(first);
 }
 
 double Model::DisklessExecute() {
   // Construction refuses every built-in word in this build, so no first
   // file-based run can have kept an isotherm in memory.
-  NotAvailable("Disk-less evaluation (DisklessModel)");
+  FatalF(ERR_BAD_ARGS, "Disk-less evaluation (DisklessModel) is not available in this build");
 }
 
 const char* Model::GetObjFuncCategory(double* values, int count) {
@@ -842,10 +750,10 @@ const char* Model::GetObjFuncCategory(double* values, int count) {
     const int np = (m_pParamGroup != nullptr) ? m_pParamGroup->GetNumParams() : 0;
     return (values[0] < GetBestObjFunc(np)) ? "best" : "other";
   }
-  if (type == 29 || type == 41) {
+  if (type == PROG_GLUE || type == PROG_DDSAU) {
     return (values[0] < GetObjFuncThreshold()) ? "behavioral" : "non-behavioral";
   }
-  if (type == 37 || type == 38 || type == 39) {
+  if (type == PROG_SMOOTH || type == PROG_PADDS || type == PROG_PARA_PADDS) {
     if (m_Counter <= 1 || IsNonDominated(values, count)) return "non-dominated";
     return "dominated";
   }
@@ -860,7 +768,7 @@ bool Model::CheckCache(double* value) {
   if (m_bFirstRecord && !m_bWarmStart) return false;
   double recorded = 0.0;
   std::string key;
-  if (!FindRecordedSet(m_pParamGroup, kCacheTolerance, &recorded, &key)) return false;
+  if (!FindRecordedSet(m_pParamGroup.get(), kCacheTolerance, &recorded, &key)) return false;
 
   // The record holds the objective and the marked observations only; what
   // callers read afterwards (every observation, the response variables) comes
@@ -889,7 +797,7 @@ bool Model::CheckCache(double* value) {
 }
 
 void Model::KeepForCache(double value) {
-  std::string key = RecordKey(m_pParamGroup);
+  std::string key = RecordKey(m_pParamGroup.get());
   if (m_CachedValues.count(key) != 0) return;
   CachedValues values;
   values.objective = value;
@@ -919,9 +827,9 @@ bool Model::RecordHasObjColumn() const { return !(m_bMultiObjProblem && AlgIsMul
 RecordLayout Model::GetRecordLayout() {
   RecordLayout layout;
   layout.objectiveColumn = RecordHasObjColumn();
-  layout.observations = m_pObsGroup;
+  layout.observations = m_pObsGroup.get();
   layout.responses = RecordResponseVars();
-  layout.params = m_pParamGroup;
+  layout.params = m_pParamGroup.get();
   if (m_pObsGroup != nullptr && AlgIsMultiObjective()) {
     // One entry per group, whatever the last vector evaluation held.
     const size_t numGroups = static_cast<size_t>(m_pObsGroup->GetNumGroups());
@@ -938,7 +846,7 @@ void Model::Write(double value) {
 
   if (m_bFirstRecord) {
     if (!m_bWarmStart && access(name, F_OK) == 0) {
-      if (std::remove(name) != 0) RecordFailure("Write(): Couldn't delete VorModel.txt file");
+      if (std::remove(name) != 0) FatalF(ERR_FILE_IO, "Write(): Couldn't delete VorModel.txt file");
       m_CachedValues.clear();
     }
     m_bFirstRecord = false;
@@ -946,7 +854,7 @@ void Model::Write(double value) {
   }
 
   FILE* file = OpenRecordForAppend(name);
-  if (file == nullptr) RecordFailure("Write(): Couldn't open VorModel.txt file");
+  if (file == nullptr) FatalF(ERR_FILE_IO, "Write(): Couldn't open VorModel.txt file");
   if (m_bHeaderDue) {
     WriteRecordHeader(file, layout);
     m_bHeaderDue = false;
@@ -975,10 +883,8 @@ void Model::WriteMetrics(FILE* file) {
 }
 
 void Model::Bookkeep(bool final) {
-  int rank = 0;
-  int size = 1;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  const int rank = ProcessNumber();
+  const int size = NumProcesses();
   if (size == 1) return;
   if (m_pDecision != nullptr) m_pDecision->Bookkeep(final);
   if (!final) return;
@@ -992,11 +898,8 @@ void Model::Bookkeep(bool final) {
 double Model::GatherTask(char* directory) {
   m_Counter++;
   if (!EnterRunFolder(directory)) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to enter the task folder |%s|",
-                  (directory != nullptr) ? directory : "");
-    LogError(ERR_FILE_IO, msg);
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO, "Unable to enter the task folder |%s|",
+           (directory != nullptr) ? directory : "");
   }
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
   const double f = m_pObjFunc->CalcObjFunc();
@@ -1054,19 +957,15 @@ void Model::CheckGlobalSensitivity() {
     }
   }
 
-  char msg[ERR_MSG_SIZE];
   for (const std::string& name : params) {
-    std::snprintf(msg, sizeof(msg),
-                  "%s appears to be insensitive and has been set to a constant value",
-                  name.c_str());
-    LogError(ERR_INS_PARM, msg);
+    LogErrorF(ERR_INS_PARM, "%s appears to be insensitive and has been set to a constant value",
+              name.c_str());
     m_pParamGroup->ExcludeParam(name.c_str());
   }
   for (const std::string& name : observations) {
-    std::snprintf(msg, sizeof(msg),
-                  "%s appears to be insensitive and has been excluded from the calibration",
-                  name.c_str());
-    LogError(ERR_INS_OBS, msg);
+    LogErrorF(ERR_INS_OBS,
+              "%s appears to be insensitive and has been excluded from the calibration",
+              name.c_str());
     m_pObsGroup->ExcludeObs(name.c_str());
   }
   // Later record lines have fewer columns than the header above them, and

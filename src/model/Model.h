@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/ModelABC.h"
+#include "core/TextSize.h"
 #include "model/EvaluationRecord.h"
 
 class FilePair;
@@ -19,9 +21,6 @@ class DecisionModule;
 class ParameterCorrection;
 class ResponseVarGroup;
 
-// Size of the run folder's base name (cut at 319 characters).
-constexpr int MODEL_DIR_SIZE = 320;
-
 class Model : public ModelABC {
  public:
   Model();
@@ -29,9 +28,9 @@ class Model : public ModelABC {
 
   // ModelABC
   void Destroy() override;
-  ObservationGroup* GetObsGroupPtr() override { return m_pObsGroup; }
-  ParameterGroup* GetParamGroupPtr() override { return m_pParamGroup; }
-  ObjectiveFunction* GetObjFuncPtr() override { return m_pObjFunc; }
+  ObservationGroup* GetObsGroupPtr() override { return m_pObsGroup.get(); }
+  ParameterGroup* GetParamGroupPtr() override { return m_pParamGroup.get(); }
+  ObjectiveFunction* GetObjFuncPtr() override { return m_pObjFunc.get(); }
   double GetObjFuncVal() override { return m_CurObjFuncVal; }
   void SetObjFuncVal(double value) override { m_CurObjFuncVal = value; }
   int GetCounter() override { return m_Counter; }
@@ -67,8 +66,8 @@ class Model : public ModelABC {
   // "run<counter>", when preservation of every run is on.
   void PreserveModel(int rank, int trial, int counter, const char* category);
 
-  FilePair* GetFilePairsPtr() { return m_pFilePairs; }
-  FileList* GetFileListPtr() { return m_pFileList; }
+  FilePair* GetFilePairsPtr() { return m_pFilePairs.get(); }
+  FileList* GetFileListPtr() { return m_pFileList.get(); }
   DatabaseABC* GetDatabasesPtr() { return m_pDbaseList; }
   const char* GetDirBaseName() const { return m_DirName; }
   const char* GetSaveCmd() const { return m_SaveCmd.c_str(); }
@@ -108,8 +107,9 @@ class Model : public ModelABC {
   void ReadFilePairs(FILE* file);
   void InitExtraFiles(FILE* file);
   void InitExtraDirs(FILE* file);
-  void InitPreserveBest(FILE* file);
-  void InitPreserveOutput(FILE* file);
+  // Each reads the keyword line just found (GetCurDataLine).
+  void InitPreserveBest();
+  void InitPreserveOutput(const char* line);
   void ReadModelKeywords(FILE* file);
   void InitDatabases();
   // Parameter values into the databases; text exports of the read lines.
@@ -118,22 +118,22 @@ class Model : public ModelABC {
   double ExtractBoxCoxValue();
 
   int m_ObjFuncId = 0;
-  ObservationGroup* m_pObsGroup = nullptr;
-  ObjectiveFunction* m_pObjFunc = nullptr;
-  ParameterGroup* m_pParamGroup = nullptr;
+  std::unique_ptr<ObservationGroup> m_pObsGroup;
+  std::unique_ptr<ObjectiveFunction> m_pObjFunc;
+  std::unique_ptr<ParameterGroup> m_pParamGroup;
   DecisionModule* m_pDecision = nullptr;
-  ParameterCorrection* m_pParamCorr = nullptr;
+  std::unique_ptr<ParameterCorrection> m_pParamCorr;
   int m_TelescopingStrategy = 0;
   DatabaseABC* m_pDbaseList = nullptr;
-  FilePair* m_pFilePairs = nullptr;
+  std::unique_ptr<FilePair> m_pFilePairs;  // the head owns the rest of the list
   int m_Counter = 0;
   int m_NumCacheHits = 0;
   int m_Precision = 6;
   std::string m_ExecCmd;
   std::string m_SaveCmd;      // empty unless PreserveBestModel is given
   std::string m_PreserveCmd;  // empty unless a preservation script is given
-  char m_DirName[MODEL_DIR_SIZE] = ".";
-  FileList* m_pFileList = nullptr;
+  char m_DirName[TEXT_SIZE] = ".";
+  std::unique_ptr<FileList> m_pFileList;
 
   bool m_bInternalModel = false;
   bool m_bCheckSens = false;

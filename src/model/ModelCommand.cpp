@@ -60,10 +60,7 @@ bool EnterRunFolder(const char* folder) {
 void LeaveRunFolder() {
   const char* home = GetWorkingFolder();
   if (home[0] == '\0' || chdir(home) != 0) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to return to the working folder |%s|", home);
-    LogError(ERR_FILE_IO, msg);
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO, "Unable to return to the working folder |%s|", home);
   }
 }
 

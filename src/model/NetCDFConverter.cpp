@@ -7,11 +7,12 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
+#include "core/TextSize.h"
 #include "model/ModelCommand.h"
 
 namespace {
 void NextWord(const char** p, char* word) {
-  const int next = ExtractString(*p, word, DBASE_TEXT_SIZE);
+  const int next = ExtractString(*p, word, TEXT_SIZE);
   *p = (next < 0) ? *p + std::strlen(*p) : *p + next;
 }
 }  // namespace
@@ -50,7 +51,7 @@ void NetCDFConverter::Initialize(const char* line) {
   NextWord(&p, m_Operation);
   NextWord(&p, m_Variable);
   NextWord(&p, m_Index);
-  char name[DBASE_TEXT_SIZE];
+  char name[TEXT_SIZE];
   NextWord(&p, name);
   if (std::strncmp(m_Operation, "Read", 4) == 0) {
     std::snprintf(m_ReadName, sizeof(m_ReadName), "%s", name);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/DatabaseABC.h"
+#include "core/TextSize.h"
 
 class NetCDFConverter : public DatabaseABC {
  public:
@@ -45,13 +46,13 @@ class NetCDFConverter : public DatabaseABC {
 
   DatabaseABC* m_pNext = nullptr;
   bool m_bEmpty = true;
-  char m_Command[DBASE_TEXT_SIZE];  // kept empty: commands are built per call
-  char m_Operation[DBASE_TEXT_SIZE];
-  char m_FileName[DBASE_TEXT_SIZE];
-  char m_Variable[DBASE_TEXT_SIZE];
-  char m_Index[DBASE_TEXT_SIZE];
-  char m_WriteName[DBASE_TEXT_SIZE];
-  char m_ReadName[DBASE_TEXT_SIZE];
+  char m_Command[TEXT_SIZE];  // kept empty: commands are built per call
+  char m_Operation[TEXT_SIZE];
+  char m_FileName[TEXT_SIZE];
+  char m_Variable[TEXT_SIZE];
+  char m_Index[TEXT_SIZE];
+  char m_WriteName[TEXT_SIZE];
+  char m_ReadName[TEXT_SIZE];
 };
 
 #endif

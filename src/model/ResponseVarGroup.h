@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/RespVarABC.h"
@@ -56,10 +57,8 @@ class ResponseVarGroup {
 
  private:
   ParameterGroup* m_pParamGroup = nullptr;  // owned by the model
-  // Counts the data lines up to the line beginning with the end marker.
-  int CountLines(FILE* file, const char* path, const char* beginMarker, const char* endMarker);
-  void ReadLines(FILE* file, const char* path, const char* beginMarker, const char* endMarker,
-                 int count);
+  // Replaces the plain variables by those of the section's data lines.
+  void ReadLines(const std::vector<std::string>& lines);
   void ParseLine(const char* text);
   std::unique_ptr<RespVarABC> ParseTiedLine(const char* text);
   void Extract(bool initial);

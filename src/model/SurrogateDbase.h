@@ -5,8 +5,8 @@
 #ifndef VORLANE_MODEL_SURROGATEDBASE_H
 #define VORLANE_MODEL_SURROGATEDBASE_H
 
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 #include "core/PointND.h"

@@ -11,6 +11,7 @@
 #include "core/LineReader.h"
 #include "core/Processes.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/BoxCox.h"
 #include "model/FilePair.h"
 #include "model/Model.h"
@@ -18,10 +19,6 @@
 #include "model/ObservationGroup.h"
 #include "model/SurrogateParameterGroup.h"
 #include "model/WSSE.h"
-
-namespace {
-constexpr int kWordSize = 320;
-}  // namespace
 
 SurrogateModel::SurrogateModel(const char* fileName, ModelABC* complexModel, const char* name) {
   // 1.
@@ -79,10 +76,10 @@ SurrogateModel::SurrogateModel(const char* fileName, ModelABC* complexModel, con
 
 void SurrogateModel::InitModelCommand(ModelABC* complexModel) {
   const std::string line = GetCurDataLine();
-  char word[kWordSize];
+  char word[TEXT_SIZE];
   int pos = ExtractString(line.c_str(), word);
   pos = ValidateExtraction(pos, 0, 2, "SurrogateModel");
-  char path[kWordSize];
+  char path[TEXT_SIZE];
   ExtractFileName(line.c_str() + pos, path);
   const std::string name = Unquote(path);
 
@@ -122,8 +119,8 @@ void SurrogateModel::ReadFilePairs(FILE* file, const char* fileName) {
     if (line.find(';') == std::string::npos && line.find('\t') == std::string::npos) {
       LogError(ERR_FILE_IO, "Model::CTOR(): missing separator (;) in file pair.");
     }
-    char tpl[kWordSize];
-    char inp[kWordSize];
+    char tpl[TEXT_SIZE];
+    char inp[TEXT_SIZE];
     const int pos = ExtractFileName(line.c_str(), tpl);
     ExtractFileName(line.c_str() + pos, inp);
     std::string input = inp;

@@ -8,6 +8,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/TextSize.h"
 #include "model/FilePair.h"
 #include "parameters/ParameterGroup.h"
 #include "parameters/TiedParam.h"
@@ -18,7 +19,7 @@ constexpr const char* kReader = "SurrogateParameterGroup::InitTiedParams()";
 // The next word of *p, which must be followed by more text when required;
 // *p moves behind the word (to the end of the text when it ended the line).
 std::string NextWord(const char** p, bool mustContinue) {
-  char word[EXTRACT_WORD_SIZE];
+  char word[TEXT_SIZE];
   const int j = ExtractString(*p, word);
   if (mustContinue) ValidateExtraction(j, 0, 2, kReader);
   *p = (j >= 0) ? *p + j : *p + std::strlen(*p);
@@ -43,7 +44,7 @@ std::unique_ptr<TiedParamABC> ParseLine(const char* line, const ParameterGroup* 
     refs.push_back(meta);
   }
 
-  char word[EXTRACT_WORD_SIZE];
+  char word[TEXT_SIZE];
   const int j = ExtractString(p, word);
   const std::string kind = word;
   // A distance's format is optional; every other kind has settings.
@@ -117,7 +118,7 @@ void SurrogateParameterGroup::InitTiedParams(const char* fileName, ParameterGrou
 }
 
 void SurrogateParameterGroup::SubIntoFile(FilePipe* pipe) {
-  char text[PARAM_TEXT_SIZE];
+  char text[TEXT_SIZE];
   for (const auto& tied : m_pTied) {
     tied->GetValAsStr(text);
     pipe->FindAndReplace(tied->GetName(), text);

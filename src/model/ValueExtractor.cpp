@@ -11,11 +11,7 @@
 
 namespace {
 // Logs one failed-extraction message (error code 2).
-void LogExtractFailure(const char* format, const char* arg) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), format, arg);
-  LogError(ERR_FILE_IO, msg);
-}
+void LogExtractFailure(const char* format, const char* arg) { LogErrorF(ERR_FILE_IO, format, arg); }
 }  // namespace
 
 ValueExtractor::ValueExtractor(const char* fileName, bool quit, double fillVal, const char* user)
@@ -65,10 +61,8 @@ void ValueExtractor::FileToString() {
   FILE* file = std::fopen(m_FileName.c_str(), "r");
   if (file == nullptr) {
     if (!m_User.empty()) {
-      char msg[ERR_MSG_SIZE];
-      std::snprintf(msg, sizeof(msg), "Model output file |%s| (needed for %s) could not be read",
-                    m_FileName.c_str(), m_User.c_str());
-      LogError(ERR_FILE_IO, msg);
+      LogErrorF(ERR_FILE_IO, "Model output file |%s| (needed for %s) could not be read",
+                m_FileName.c_str(), m_User.c_str());
     }
     FileOpenFailure("ValueExtractor::CTOR", m_FileName.c_str());
   }
@@ -135,10 +129,8 @@ bool ValueExtractor::FindValueText(const char* keyword, int line, int column, ch
     return false;
   }
   if (column < 1) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "extractValue(): invalid column number (%d) for |%s|", column,
-                  (keyword != nullptr) ? keyword : "");
-    LogError(ERR_FILE_IO, msg);
+    LogErrorF(ERR_FILE_IO, "extractValue(): invalid column number (%d) for |%s|", column,
+              (keyword != nullptr) ? keyword : "");
     return false;
   }
 
@@ -218,19 +210,11 @@ int ExtractRecipe(const char* text, int pos, int fileItem, int numItems, const c
 
 void LogRecipeFailure(const char* what, const char* name, const char* file, int line, int column,
                       const char* keyword, char token) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "Vorlane failed to process the following %s:", what);
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "Name    : %s", name);
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "File    : %s", file);
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "Line    : %d", line);
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "Column  : %d", column);
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "Keyword : %s", keyword);
-  LogError(ERR_CONTINUE, msg);
-  std::snprintf(msg, sizeof(msg), "Token   : '%c'", token);
-  LogError(ERR_CONTINUE, msg);
+  LogErrorF(ERR_CONTINUE, "Vorlane failed to process the following %s:", what);
+  LogErrorF(ERR_CONTINUE, "Name    : %s", name);
+  LogErrorF(ERR_CONTINUE, "File    : %s", file);
+  LogErrorF(ERR_CONTINUE, "Line    : %d", line);
+  LogErrorF(ERR_CONTINUE, "Column  : %d", column);
+  LogErrorF(ERR_CONTINUE, "Keyword : %s", keyword);
+  LogErrorF(ERR_CONTINUE, "Token   : '%c'", token);
 }

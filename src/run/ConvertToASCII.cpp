@@ -7,6 +7,7 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/AccessConverter.h"
 #include "run/EntryPoints.h"
 
@@ -23,7 +24,7 @@ void ConvertToASCII() {
   for (;;) {
     const std::string line = GetNxtDataLine(file, inFile);
     if (std::strstr(line.c_str(), "EndTypeConversion") != nullptr) break;
-    char word[EXTRACT_WORD_SIZE];
+    char word[TEXT_SIZE];
     const int next = ExtractString(line.c_str(), word);
     if (std::strncmp(word, "Access", 6) != 0) continue;
     AccessConverter converter;

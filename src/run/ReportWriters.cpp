@@ -11,8 +11,10 @@
 #include "core/AlgorithmABC.h"
 #include "core/Exception.h"
 #include "core/ModelABC.h"
+#include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/RandomNumbers.h"
+#include "core/TextSize.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
 #include "model/ResponseVarGroup.h"
@@ -22,11 +24,10 @@
 
 namespace {
 
-constexpr int REPORT_NAME_SIZE = 320;
 constexpr const char* HYPHENS_74 =
     "--------------------------------------------------------------------------";
 
-char m_ReportName[REPORT_NAME_SIZE];
+char m_ReportName[TEXT_SIZE];
 bool m_bOpenFailureLogged = false;
 bool m_bSummaryInterimLogged = false;
 
@@ -37,10 +38,7 @@ FILE* OpenReport() {
   FILE* file = std::fopen(name, "a");
   if (file == nullptr && !m_bOpenFailureLogged) {
     m_bOpenFailureLogged = true;
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Couldn't open %s, report records go to standard output only",
-                  name);
-    LogError(ERR_FILE_IO, msg);
+    LogErrorF(ERR_FILE_IO, "Couldn't open %s, report records go to standard output only", name);
   }
   return file;
 }
@@ -86,9 +84,7 @@ void SummaryNotAvailable() {
 }  // namespace
 
 const char* GetReportFileName() {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  std::snprintf(m_ReportName, sizeof(m_ReportName), "VorOutput%d.txt", rank);
+  std::snprintf(m_ReportName, sizeof(m_ReportName), "VorOutput%d.txt", ProcessNumber());
   return m_ReportName;
 }
 
@@ -243,11 +239,9 @@ int m_InnerItems = 0;
 }  // namespace
 
 void WriteStatus(STATUS_STRUCT* status) {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  if (rank != 0 || status == nullptr) return;
-  char name[REPORT_NAME_SIZE];
-  std::snprintf(name, sizeof(name), "VorStatus%d.txt", rank);
+  if (ProcessNumber() != 0 || status == nullptr) return;
+  char name[TEXT_SIZE];
+  std::snprintf(name, sizeof(name), "VorStatus%d.txt", ProcessNumber());
   std::remove(name);
   FILE* file = std::fopen(name, "w");
   if (file == nullptr) return;
@@ -339,12 +333,6 @@ bool m_b1dAtLineStart = false;
 int m_GridSample = 0;
 bool m_bNonDomFailureLogged = false;
 bool m_bGridFailureLogged = false;
-
-int ProcessRank() {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  return rank;
-}
 
 // Opens a record file of its own; a failure is logged once per file kind and
 // the writer then leaves that file out.
@@ -460,8 +448,8 @@ void WriteMultiObjRecord(ModelABC* model, int gen, ARCHIVE_STRUCT* list, double 
     WriteMultiObjRecordToFile(report, model, gen, list, last);
     std::fclose(report);
   }
-  char name[REPORT_NAME_SIZE];
-  std::snprintf(name, sizeof(name), "VorNonDomSolutions%d.txt", ProcessRank());
+  char name[TEXT_SIZE];
+  std::snprintf(name, sizeof(name), "VorNonDomSolutions%d.txt", ProcessNumber());
   if (FILE* file = OpenRecordFile(name, "w", &m_bNonDomFailureLogged)) {
     WriteBannerToFile(file, model, "gen   ", "alg_conv_code");
     WriteMultiObjRecordToFile(file, model, gen, list, last);
@@ -493,8 +481,8 @@ void WriteMultiObjOptimal(ModelABC* model, ARCHIVE_STRUCT* nonDom, ARCHIVE_STRUC
 
 void WriteGrid(GridStruct* grid, int count) {
   if (grid == nullptr) return;
-  char name[REPORT_NAME_SIZE];
-  std::snprintf(name, sizeof(name), "VorGrid%d.csv", ProcessRank());
+  char name[TEXT_SIZE];
+  std::snprintf(name, sizeof(name), "VorGrid%d.csv", ProcessNumber());
   const int n = grid->numParams;
   if (m_GridSample == 0) {
     std::remove(name);

@@ -16,6 +16,7 @@
 #include "core/ProgramType.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/FilePair.h"
 #include "model/Model.h"
 #include "model/ModelCommand.h"
@@ -65,7 +66,7 @@ class ModelTest : public IsolatedRun {
   int Build(const std::string& input, const std::function<void(Model*)>& extra = nullptr) {
     Write("vorIn.txt", input);
     return Run([&] {
-      std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+      std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
       InitDataLine("vorIn.txt");
       Model* model = new Model();
       FILE* f = std::fopen("facts.txt", "w");
@@ -101,7 +102,7 @@ class ModelTest : public IsolatedRun {
                const std::function<void(Model*, FILE*)>& body) {
     Write("vorIn.txt", input);
     return Run([&] {
-      std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+      std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
       SetProgramType(programType);
       InitDataLine("vorIn.txt");
       Model* model = new Model();
