@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/Exception.h"
+#include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/Processes.h"
 #include "core/RandomNumbers.h"
@@ -28,15 +29,6 @@ namespace {
 // biased scheme.
 bool m_bFirstEval = true;
 
-// The second word of the first line holding the keyword; false without one.
-bool ReadSecondWord(FILE* file, const char* keyword, char* value) {
-  std::rewind(file);
-  value[0] = '\0';
-  if (!CheckToken(file, keyword)) return false;
-  char first[TEXT_SIZE];
-  std::sscanf(GetCurDataLine(), "%319s %319s", first, value);
-  return true;
-}
 }  // namespace
 
 DecisionModule::DecisionModule(ModelABC* complexModel) {
@@ -49,25 +41,25 @@ DecisionModule::DecisionModule(ModelABC* complexModel) {
   FILE* file = std::fopen(srgFile.c_str(), "r");
   if (file == nullptr) FileOpenFailure("DecisionModule::CTOR", srgFile.c_str());
 
-  // 2.
-  char value[TEXT_SIZE];
-  if (ReadSecondWord(file, "SelectionScheme", value)) {
-    MyStrLwr(value);
-    if (std::strcmp(value, "unbiased") == 0) {
-      m_bBiased = false;
-      std::printf("Selection scheme is unbiased, all models evaluated every time\n");
-    } else if (std::strcmp(value, "biased-but-random") == 0) {
-      std::printf("Selection scheme is biased-but-random\n");
-    } else {
-      std::printf("Unknown selection scheme: %s\n", value);
-      std::printf("defaulting to biased-but-random.\n");
-    }
-  }
-  // 3.
-  if (ReadSecondWord(file, "NumberOfSurrogates", value)) {
-    m_NumModels = std::atoi(value) + 1;
-    if (m_NumModels < 1) m_NumModels = 1;
-  }
+  // 2., 3.
+  int numSurrogates = 0;
+  KeywordTable()
+      .Call("SelectionScheme",
+            [this](char* line) {
+              const std::string value = KeywordTable::KeywordValue(line);
+              if (value == "unbiased") {
+                m_bBiased = false;
+                std::printf("Selection scheme is unbiased, all models evaluated every time\n");
+              } else if (value == "biased-but-random") {
+                std::printf("Selection scheme is biased-but-random\n");
+              } else {
+                std::printf("Unknown selection scheme: %s\n", value.c_str());
+                std::printf("defaulting to biased-but-random.\n");
+              }
+            })
+      .Int("NumberOfSurrogates", &numSurrogates)
+      .TakeEach(file);
+  if (numSurrogates > 0) m_NumModels = numSurrogates + 1;
   // 4.
   for (int i = 1; i < m_NumModels; i++) {
     char marker[64];

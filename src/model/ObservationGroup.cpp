@@ -140,7 +140,7 @@ ObservationGroup::ObservationGroup(ObservationGroup* source, const char* fileNam
     Observation* target = GetObsPtr(obs.name);
     if (target == nullptr) {
       std::fclose(file);
-      FatalF(ERR_PARSE, "Unknown observation |%s|, no match in complex model", obs.name);
+      FatalAllF(ERR_PARSE, "Unknown observation |%s|, no match in complex model", obs.name);
     }
     target->Reconfigure(obs.file, obs.keyword, obs.line, obs.column, obs.token, obs.print,
                         obs.group);

@@ -48,8 +48,7 @@ SurrogateModel::SurrogateModel(const char* fileName, ModelABC* complexModel, con
 
   // 6.
   if (complexModel->GetObjFuncId() != OBJ_FUNC_WSSE) {
-    LogError(ERR_PARSE, "Surrogate-based calibration require WSSE objective");
-    ExitProgram(1);
+    FatalAllF(ERR_PARSE, "Surrogate-based calibration require WSSE objective");
   }
 
   // 7.
@@ -84,8 +83,7 @@ void SurrogateModel::InitModelCommand(ModelABC* complexModel) {
   const std::string name = Unquote(path);
 
   if (access(name.c_str(), F_OK) != 0) {
-    LogErrorF(ERR_FILE_IO, "Model executable (|%s|) not found", name.c_str());
-    ExitProgram(1);
+    FatalAllF(ERR_FILE_IO, "Model executable (|%s|) not found", name.c_str());
   }
 
   // The surrogate runs inside the run folder like the complex model, so its
@@ -138,13 +136,11 @@ std::string SurrogateModel::GetRecordFileName() const {
 void SurrogateModel::InitRecord() {
   const std::string name = GetRecordFileName();
   if (access(name.c_str(), F_OK) == 0 && std::remove(name.c_str()) != 0) {
-    LogError(ERR_FILE_IO, "CTOR(): Couldn't delete file");
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO, "CTOR(): Couldn't delete file");
   }
   FILE* file = std::fopen(name.c_str(), "a");
   if (file == nullptr) {
-    LogError(ERR_FILE_IO, "CTOR(): Couldn't open file");
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO, "CTOR(): Couldn't open file");
   }
   std::fprintf(file, "Run   obj. function  ");
   m_pTiedGroup->Write(file, 3);

@@ -39,7 +39,7 @@ std::unique_ptr<TiedParamABC> ParseLine(const char* line, const ParameterGroup* 
     const std::string ref = NextWord(&p, true);
     const META_PARAMETER meta = group->GetMetaParam(ref.c_str());
     if (meta.type == 0 || meta.pParam == nullptr) {
-      FatalF(ERR_FILE_IO, "InitTiedParams(): unknown parameter |%s|", ref.c_str());
+      FatalAllF(ERR_FILE_IO, "InitTiedParams(): unknown parameter |%s|", ref.c_str());
     }
     refs.push_back(meta);
   }
@@ -69,9 +69,10 @@ std::unique_ptr<TiedParamABC> ParseLine(const char* line, const ParameterGroup* 
       return std::make_unique<TiedDistXY>(n, &refs[0], &refs[1], &refs[2], &refs[3], rest);
     }
   } else {
-    FatalF(ERR_FILE_IO, "InitTiedParams(): unknown relationship type |%s|", kind.c_str());
+    FatalAllF(ERR_FILE_IO, "InitTiedParams(): unknown relationship type |%s|", kind.c_str());
   }
-  FatalF(ERR_FILE_IO, "InitTiedParams(): invalid # of params (%d) for type (%s)", np, kind.c_str());
+  FatalAllF(ERR_FILE_IO, "InitTiedParams(): invalid # of params (%d) for type (%s)", np,
+            kind.c_str());
 }
 }  // namespace
 
@@ -102,8 +103,7 @@ void SurrogateParameterGroup::InitTiedParams(const char* fileName, ParameterGrou
   while (std::strstr(GetNxtDataLine(file, fileName), "EndTiedParams") == nullptr) count++;
   if (count == 0) {
     std::fclose(file);
-    LogError(ERR_PARSE, "Surrogate model must have at least one tied parameter");
-    ExitProgram(1);
+    FatalAllF(ERR_PARSE, "Surrogate model must have at least one tied parameter");
   }
 
   std::rewind(file);

@@ -246,6 +246,19 @@ TEST_F(SurrogateE2E, ConstructionErrors) {
   }
 }
 
+TEST_F(SurrogateE2E, EveryProcessReportsAConstructionError) {
+  VOR_REQUIRE_MPI();
+  WriteInput("levenberg-marquardt", kLevMar,
+             "NumberOfSurrogates 1\n" + Block("ModelExecutable bin/none.sh\n"),
+             "ModelSubdir mod\n");
+  auto r = RunMpi(2, 120);
+  EXPECT_NE(r.status, 0);
+  for (const char* report : {"VorErrors0.txt", "VorErrors1.txt"}) {
+    EXPECT_NE(Read(report).find("Model executable (|bin/none.sh|) not found"), std::string::npos)
+        << report;
+  }
+}
+
 TEST_F(SurrogateE2E, StopFileBeforeTheSurrogatesFirstRunWritesNoSurrogateLine) {
   // The complex model's first run makes the stop file; the surrogate's run
   // of the same pass is not made.
