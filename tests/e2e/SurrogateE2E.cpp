@@ -132,8 +132,11 @@ TEST_F(SurrogateE2E, DDSWithOneSurrogate) {
 }
 
 TEST_F(SurrogateE2E, UnbiasedLevenbergRunsEveryModelOncePerEvaluation) {
+  // A program name with a blank is one word of the command.
+  WriteScript("bin/my surr.sh", kApproxSurrogate);
   WriteInput("levenberg-marquardt", kLevMar,
-             "SelectionScheme UnBiased\nNumberOfSurrogates 1\n" + Block());
+             "SelectionScheme UnBiased\nNumberOfSurrogates 1\n" +
+                 Block("ModelExecutable bin/my surr.sh\n"));
   auto r = RunSerial();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(Count(r.out, "Selection scheme is unbiased, all models evaluated every time\n"), 1);
