@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
@@ -65,10 +66,17 @@ void CopyMessage(char* dest, const char* src) {
   std::snprintf(dest, TEXT_SIZE, "%s", (src != nullptr) ? src : "");
 }
 
-// Writes one formatted line to standard output and, when open, to the report.
+// Writes one formatted line to the report, when open, and adds it to the
+// screen copy.
 template <typename... Args>
-void WriteBoth(FILE* file, const char* format, Args... args) {
-  std::printf(format, args...);
+void WriteBoth(FILE* file, std::string* screen, const char* format, Args... args) {
+  const int size = std::snprintf(nullptr, 0, format, args...);
+  if (size > 0) {
+    std::string line(static_cast<size_t>(size) + 1, '\0');
+    std::snprintf(&line[0], line.size(), format, args...);
+    line.resize(static_cast<size_t>(size));
+    screen->append(line);
+  }
   if (file != nullptr) std::fprintf(file, format, args...);
 }
 
@@ -123,19 +131,20 @@ void LogError(int code, const char* message) {
 
 void ReportErrors() {
   FILE* file = std::fopen(m_ErrorFile, "w");
+  std::string screen;
 
-  WriteBoth(file, "Vorlane Error Report for Processor %d \n", m_Id);
-  WriteBoth(file, "A total of %d errors and/or warnings were reported\n", gNumErrors);
+  WriteBoth(file, &screen, "Vorlane Error Report for Processor %d \n", m_Id);
+  WriteBoth(file, &screen, "A total of %d errors and/or warnings were reported\n", gNumErrors);
   for (ERROR_MSG_STRUCT* entry = &m_ErrList; entry != nullptr; entry = entry->pNxt) {
-    WriteBoth(file, "%-26s : ", GetErrorName(entry->errCode));
-    WriteBoth(file, "%s \n", entry->errMsg);
+    WriteBoth(file, &screen, "%-26s : ", GetErrorName(entry->errCode));
+    WriteBoth(file, &screen, "%s \n", entry->errMsg);
   }
   if (gNumErrors > MAX_ERRORS) {
-    WriteBoth(file,
+    WriteBoth(file, &screen,
               "Warning: The number of errors/warnings (%d) exceeded the max size of the error "
               "list (%d)\n",
               gNumErrors, MAX_ERRORS);
-    WriteBoth(file, "Only the first %d errors/warnings were logged in the error file.\n",
+    WriteBoth(file, &screen, "Only the first %d errors/warnings were logged in the error file.\n",
               MAX_ERRORS);
   }
 
@@ -144,6 +153,10 @@ void ReportErrors() {
   m_pErrTail = &m_ErrList;
   gNumErrors = 0;
   if (file != nullptr) std::fclose(file);
+  // One write of the whole report, so that the reports of the processes of a
+  // job sharing one console never interleave within a line.
+  std::fflush(stdout);
+  std::fwrite(screen.data(), 1, screen.size(), stdout);
   std::fflush(stdout);
 }
 

@@ -6,10 +6,13 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/DatabaseABC.h"
@@ -40,6 +43,7 @@
 #include "model/SAWE.h"
 #include "model/SuperMUSE.h"
 #include "model/UserObjFunc.h"
+#include "model/ValueExtractor.h"
 #include "model/WSSE.h"
 #include "parameters/ParameterGroup.h"
 
@@ -252,6 +256,7 @@ void Model::InitModelCommand(FILE* file) {
   }
 
   if (HasFolderPart(name)) m_pFileList->Insert(FileNamePart(name).c_str());
+  m_ProgramPath = name;
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0)
     FatalAllF(ERR_FILE_IO, "Model executable (|%s|) not found", name.c_str());
@@ -296,7 +301,12 @@ void Model::InitExtraFiles(FILE* file) {
     char name[TEXT_SIZE];
     ExtractFileName(line.c_str(), name);
     m_pFileList->Insert(name);
-    CopyIntoRunFolder(Unquote(name));
+    if (!RunFolderInUse()) continue;
+    const std::string extra = Unquote(name);
+    if (!CopyFileInto(extra, GetExeDirName())) {
+      LogErrorF(ERR_FILE_IO, "Unable to copy the file |%s| into the run folder |%s|", extra.c_str(),
+                GetExeDirName());
+    }
   }
 }
 
@@ -480,6 +490,7 @@ void Model::SetCmdToExecModel(const char* command) {
 }
 
 void Model::AddFilePair(FilePair* pair) {
+  m_KeptFiles.clear();
   if (m_pFilePairs == nullptr)
     m_pFilePairs.reset(pair);
   else
@@ -576,6 +587,7 @@ constexpr double kLargestDouble = DBL_MAX;
 constexpr double kCacheTolerance = 1e-10;
 // Objective and observation differences up to this size show no sensitivity.
 constexpr double kInsensitive = 1e-10;
+constexpr const char* kStopFile = "VorQuit.txt";
 
 // Built-in words whose model keeps its state in memory after the first run.
 bool IsDisklessWord(const std::string& word) {
@@ -639,12 +651,86 @@ void Model::LeaveModelFolder() {
   if (RunFolderInUse()) LeaveRunFolder();
 }
 
-void Model::LaunchModel() {
+CommandEnd Model::LaunchModel() {
   if (m_bInternalModel) {
     // Construction refuses every built-in word in this build.
     FatalF(ERR_BAD_ARGS, "The built-in model %s is not available in this build", m_ExecCmd.c_str());
   }
-  RunShellCommand(m_ExecCmd);
+  return RunShellCommand(m_ExecCmd);
+}
+
+void Model::RemoveStaleOutputs() {
+  // Without run folders the processes of a job share one set of outputs, and
+  // one would remove what another is about to read.
+  if (!RunFolderInUse() && NumProcesses() > 1) return;
+  namespace fs = std::filesystem;
+  const fs::path home = GetWorkingFolder();
+  if (m_KeptFiles.empty()) {
+    // What the model reads or was given is never removed, even when an
+    // extraction recipe names it.
+    auto keep = [this, &home](const fs::path& path) {
+      m_KeptFiles.push_back((home / path).lexically_normal().string());
+    };
+    for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
+      keep(pair->GetTemplateFileName());
+      keep(pair->GetModelInputFileName());
+    }
+    std::vector<std::string> given;
+    if (!m_ProgramPath.empty()) given.push_back(m_ProgramPath);
+    // The file list's first entry is the program's own name.
+    FileList* entry = (m_pFileList != nullptr) ? m_pFileList->GetNext() : nullptr;
+    for (; entry != nullptr; entry = entry->GetNext()) given.push_back(Unquote(entry->GetName()));
+    for (const std::string& name : given) {
+      keep(name);
+      if (RunFolderInUse()) keep(fs::path(GetExeDirName()) / FileNamePart(name));
+    }
+  }
+
+  std::vector<std::string> outputs = ValueExtractor::FileNamesInUse();
+  if (m_ObjFuncId == OBJ_FUNC_USER) outputs.push_back(m_ExeOut);
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  if (ec) return;
+  for (const std::string& name : outputs) {
+    const std::string path = (here / name).lexically_normal().string();
+    bool kept = false;
+    for (const std::string& k : m_KeptFiles) kept = kept || (k == path);
+    if (kept || !fs::is_regular_file(path, ec)) continue;
+    if (!fs::remove(path, ec) || ec) {
+      LogErrorF(ERR_FILE_IO, "Unable to remove the model output file |%s| before run %d",
+                name.c_str(), m_Counter);
+    }
+  }
+}
+
+bool Model::RunModel() {
+  // Outputs of the run before would otherwise be read as this run's when
+  // the model writes nothing.
+  RemoveStaleOutputs();
+  const CommandEnd end = LaunchModel();
+  if (end.signal == 0) return true;
+  const std::string name = SignalName(end.signal);
+  char what[64];
+  if (name.compare(0, 3, "SIG") == 0)
+    std::snprintf(what, sizeof(what), "signal %d (%s)", end.signal, name.c_str());
+  else
+    std::snprintf(what, sizeof(what), "signal %d", end.signal);
+  if (end.signal == SIGINT || end.signal == SIGQUIT) {
+    // Ctrl-C in a terminal reaches the model with the whole process group.
+    // The stop file in the working folder makes every process of the job
+    // stop in order; the next run removes it at start.
+    LogErrorF(ERR_USER_ABORT, "Model run %d was interrupted by %s: stopping as on the stop file",
+              m_Counter, what);
+    const std::string stop = std::string(GetWorkingFolder()) + "/" + kStopFile;
+    if (FILE* file = std::fopen(stop.c_str(), "a")) {
+      std::fclose(file);
+    } else {
+      LogErrorF(ERR_FILE_IO, "Unable to create the stop file |%s|", stop.c_str());
+    }
+    return false;
+  }
+  LogErrorF(ERR_MODEL_EXE, "Model run %d ended by %s", m_Counter, what);
+  return true;
 }
 
 double Model::StdExecute(double penalty) {
@@ -673,7 +759,12 @@ double Model::StdExecute(double penalty) {
     return f;
   }
 
-  LaunchModel();
+  // An interrupted run counts and records nothing, as a stop would.
+  if (!RunModel()) {
+    m_Counter--;
+    LeaveModelFolder();
+    return kLargestDouble;
+  }
   ReadDatabases();
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
   f = m_pObjFunc->CalcObjFunc();
@@ -709,7 +800,11 @@ void Model::Execute(double* values, int count) {
 
   // The objective may fill more entries than the caller asked for
   // (one per observation group), so it fills a buffer of its own size.
-  LaunchModel();
+  if (!RunModel()) {
+    m_Counter--;
+    LeaveModelFolder();
+    return;
+  }
   ReadDatabases();
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
   const int produced = m_pObjFunc->CalcMultiObjFunc(nullptr, -1);

@@ -13,6 +13,7 @@
 #include "core/ModelABC.h"
 #include "core/TextSize.h"
 #include "model/EvaluationRecord.h"
+#include "model/ModelCommand.h"
 
 class FilePair;
 class FileList;
@@ -91,7 +92,11 @@ class Model : public ModelABC {
   void CheckGlobalSensitivity();
   void EnterModelFolder();
   void LeaveModelFolder();
-  void LaunchModel();
+  CommandEnd LaunchModel();
+  // Removes the outputs that extraction reads, runs the model and reports a
+  // signal that ended it; false when the user interrupted the run.
+  bool RunModel();
+  void RemoveStaleOutputs();
   // The record keeps an objective column unless the objectives are the
   // per-group columns of a multi-objective program.
   bool RecordHasObjColumn() const;
@@ -132,6 +137,10 @@ class Model : public ModelABC {
   std::string m_ExecCmd;
   std::string m_SaveCmd;      // empty unless PreserveBestModel is given
   std::string m_PreserveCmd;  // empty unless a preservation script is given
+  std::string m_ProgramPath;  // the model program as the input file names it
+  // Normalised paths of the files the model reads or was given, never
+  // removed before a run; filled at the first run.
+  std::vector<std::string> m_KeptFiles;
   char m_DirName[TEXT_SIZE] = ".";
   std::unique_ptr<FileList> m_pFileList;
 

@@ -70,7 +70,8 @@ ParameterCorrection::ParameterCorrection(ParameterGroup* group) : m_pParamGroup(
   }
   std::fclose(file);
 
-  m_pCorrections = std::make_unique<ResponseVarGroup>("Corrections", m_pParamGroup);
+  // The corrections are read from the program's files, not the model's.
+  m_pCorrections = std::make_unique<ResponseVarGroup>("Corrections", m_pParamGroup, false);
   IncCtorCount();
 }
 

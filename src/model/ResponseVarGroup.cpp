@@ -46,8 +46,8 @@ ResponseVarGroup::ResponseVarGroup(ParameterGroup* params) : m_pParamGroup(param
   InitFromFile(GetInFileName());
 }
 
-ResponseVarGroup::ResponseVarGroup(const char* name, ParameterGroup* params)
-    : m_pParamGroup(params) {
+ResponseVarGroup::ResponseVarGroup(const char* name, ParameterGroup* params, bool modelOutput)
+    : m_pParamGroup(params), m_bModelOutput(modelOutput) {
   IncCtorCount();
   const std::string base = (name != nullptr) ? name : "";
   const std::string begin = "Begin" + base;
@@ -131,7 +131,7 @@ void ResponseVarGroup::ParseLine(const char* text) {
 
   const std::string user = std::string("response variable ") + name;
   if (m_pExtractor == nullptr) {
-    m_pExtractor = std::make_unique<ValueExtractor>(file, true, 0.0, user.c_str());
+    m_pExtractor = std::make_unique<ValueExtractor>(file, true, 0.0, user.c_str(), m_bModelOutput);
   } else {
     m_pExtractor->Insert(file, user.c_str());
   }

@@ -23,8 +23,10 @@ class ResponseVarGroup {
   // words that name a parameter or tied parameter of params follow its value.
   explicit ResponseVarGroup(ParameterGroup* params = nullptr);
   // The optional section "Begin" + name ... "End" + name; absent gives an
-  // empty group without a message.
-  explicit ResponseVarGroup(const char* name, ParameterGroup* params = nullptr);
+  // empty group without a message. modelOutput false: the files are not the
+  // model's, so they are not removed before model runs.
+  explicit ResponseVarGroup(const char* name, ParameterGroup* params = nullptr,
+                            bool modelOutput = true);
   ~ResponseVarGroup();
   ResponseVarGroup(const ResponseVarGroup&) = delete;
   ResponseVarGroup& operator=(const ResponseVarGroup&) = delete;
@@ -68,6 +70,7 @@ class ResponseVarGroup {
   std::vector<std::unique_ptr<RespVarABC>> m_pTiedRespVarList;
   int m_NumTiedRespVars = 0;
   std::unique_ptr<ValueExtractor> m_pExtractor;
+  bool m_bModelOutput = true;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "model/UserObjFunc.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,12 @@ double UserObjFunc::CalcObjFunc() {
     }
     value = std::atof(valWord);
     hit = std::strstr(hit + 1, kValueTag);
+  }
+  // nan or inf would win or lose every comparison of the search.
+  if (!std::isfinite(value)) {
+    LogErrorF(ERR_FILE_IO, "The objective value |%s| in |%s| is not a finite number", valWord,
+              m_FileName.c_str());
+    ExitProgram(1);
   }
 
   const char* err = std::strstr(text, kErrorTag);

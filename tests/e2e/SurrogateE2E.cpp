@@ -286,7 +286,7 @@ TEST_F(SurrogateE2E, TwoProcessesShareTheBestValuesAndSumTheCounts) {
       const std::string n = std::to_string(p);
       EXPECT_TRUE(Exists("VorS1" + n + ".txt")) << program;
       EXPECT_TRUE(Exists("mod" + n + "/surr.in")) << program;
-      EXPECT_TRUE(Exists("mod" + n + "/VorInterpolatedObs.txt")) << program;
+      EXPECT_GT(RecordLines("VorS1" + n + ".txt"), 0) << program;
       EXPECT_FALSE(Exists("mod" + n + "/surr.sh")) << program;
     }
     if (program == "dds") continue;

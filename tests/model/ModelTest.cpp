@@ -483,7 +483,7 @@ TEST_F(ModelTest, PenaltyGrowsWithTheObjective) {
 }
 
 TEST_F(ModelTest, VectorFormOfAMultiObjectiveProgramRecordsOneColumnPerGroup) {
-  Write("out.txt", "x 1\nx 2\nx 3\n");
+  WriteExe("model.sh", "printf 'x 1\\nx 2\\nx 3\\n' > out.txt\n");
   // 37 is a multi-objective program type.
   int rc = Evaluate(Input(kObs, "wsse"), 37, [](Model* model, FILE* f) {
     double values[3] = {0.0, 0.0, 0.0};
