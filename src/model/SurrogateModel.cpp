@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
@@ -16,6 +18,7 @@
 #include "model/FilePair.h"
 #include "model/Model.h"
 #include "model/ModelCommand.h"
+#include "model/Observation.h"
 #include "model/ObservationGroup.h"
 #include "model/SurrogateParameterGroup.h"
 #include "model/WSSE.h"
@@ -185,6 +188,7 @@ double SurrogateModel::Execute() {
   if (inFolder && !EnterRunFolder(GetExeDirName())) {
     FatalF(ERR_FILE_IO, "Unable to enter the run folder |%s|", GetExeDirName());
   }
+  RemoveStaleOutputs();
   RunShellCommand(m_ExecCmd);
   m_pObsGroup->ExtractVals();
   // 7.
@@ -194,6 +198,24 @@ double SurrogateModel::Execute() {
   Write(f);
   m_CurObjFuncVal = f;
   return f;
+}
+
+void SurrogateModel::RemoveStaleOutputs() {
+  // Without run folders the processes of a job share one set of outputs, and
+  // one would remove what another is about to read.
+  if (!RunFolderInUse() && NumProcesses() > 1) return;
+  const std::string prefix = RunFolderInUse() ? std::string(GetExeDirName()) + "/" : "";
+  std::vector<std::string> removed;
+  for (int i = 0; i < m_pObsGroup->GetNumObs(); i++) {
+    const std::string name = m_pObsGroup->GetObsPtr(i)->GetFileName();
+    bool input = false;
+    for (FilePair* pair = m_pFilePairs; pair != nullptr && !input; pair = pair->GetNext()) {
+      input = (prefix + name == pair->GetModelInputFileName());
+    }
+    if (input || std::find(removed.begin(), removed.end(), name) != removed.end()) continue;
+    removed.push_back(name);
+    std::remove(name.c_str());
+  }
 }
 
 void SurrogateModel::Write(double value) {

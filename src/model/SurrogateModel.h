@@ -58,6 +58,9 @@ class SurrogateModel : public ModelABC {
   void InitModelCommand(ModelABC* complexModel);
   void ReadFilePairs(FILE* file, const char* fileName);
   void InitRecord();
+  // Outputs of the run before would otherwise be read as this run's when the
+  // surrogate's program writes nothing.
+  void RemoveStaleOutputs();
 
   int m_ObjFuncId = OBJ_FUNC_WSSE;
   ObservationGroup* m_pObsGroup = nullptr;

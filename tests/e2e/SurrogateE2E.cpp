@@ -249,6 +249,19 @@ TEST_F(SurrogateE2E, ConstructionErrors) {
   }
 }
 
+TEST_F(SurrogateE2E, ASurrogateThatWritesNothingIsNeverReadFromTheRunBefore) {
+  // Outputs only at its first run; the second run must not read them again.
+  WriteScript("bin/surr.sh",
+              "[ -f ../once ] && exit 0\ntouch ../once\n" + std::string(kApproxSurrogate));
+  WriteInput("levenberg-marquardt", kLevMar,
+             "SelectionScheme unbiased\nNumberOfSurrogates 1\n" + Block(), "ModelSubdir mod\n");
+  auto r = RunSerial();
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(RecordLines("VorS10.txt"), 1);
+  EXPECT_NE(Read("VorErrors0.txt").find("Model output file |surr.out|"), std::string::npos)
+      << Read("VorErrors0.txt");
+}
+
 TEST_F(SurrogateE2E, EveryProcessReportsAConstructionError) {
   VOR_REQUIRE_MPI();
   WriteInput("levenberg-marquardt", kLevMar,
