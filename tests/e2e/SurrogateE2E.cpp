@@ -280,9 +280,11 @@ TEST_F(SurrogateE2E, StopFileBeforeTheSurrogatesFirstRunWritesNoSurrogateLine) {
   // of the same pass is not made.
   WriteInput("dds", kDDS, "NumberOfSurrogates 1\n" + Block());
   Write("stop_after.txt", "1\n");
+  // An earlier run's record is replaced.
+  Write("VorS10.txt", "Run   obj. function  AS            KS            \n1     1.0  2.0  3.0\n");
   auto r = RunSerial();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(Lines(Read("VorS10.txt")).size(), 1u);
+  EXPECT_EQ(Read("VorS10.txt"), "Run   obj. function  AS            KS            \n");
 }
 
 TEST_F(SurrogateE2E, TwoProcessesShareTheBestValuesAndSumTheCounts) {
