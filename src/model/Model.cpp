@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "constrained/GenConstrainedOpt.h"
+#include "constrained/PumpAndTreat.h"
 #include "core/DatabaseABC.h"
 #include "core/Exception.h"
 #include "core/KeywordTable.h"
@@ -56,11 +58,6 @@ constexpr const char* kBoxCoxHeading = "Estimated Optimal Box-Cox Transformation
 // the start of construction.
 std::string m_InFile;
 std::string m_ExeOut;
-
-// Met while the model is built, by every process at the same point.
-[[noreturn]] void NotAvailable(const char* what) {
-  FatalAllF(ERR_BAD_ARGS, "%s is not available in this build", what);
-}
 
 // Finds the keyword's line from the top of the file; false when there is none.
 bool FindKeywordLine(FILE* file, const char* keyword) {
@@ -171,10 +168,12 @@ Model::Model() {
       m_pObjFunc = std::make_unique<UserObjFunc>(m_ExeOut.c_str());
       break;
     case OBJ_FUNC_PATO:
-      NotAvailable("The pump-and-treat objective (ObjectiveFunction pato)");
+      m_pObjFunc = std::make_unique<PATO>(m_pParamGroup.get());
+      break;
     case OBJ_FUNC_GCOP:
     default:
-      NotAvailable("The general constrained objective (ObjectiveFunction gcop)");
+      m_pObjFunc = std::make_unique<GCOP>(m_pParamGroup.get());
+      break;
   }
   m_bMultiObjProblem = (m_pObjFunc->CalcMultiObjFunc(nullptr, -1) > 1);
 
@@ -786,6 +785,11 @@ double Model::StdExecute(double penalty) {
 }
 
 void Model::Execute(double* values, int count) {
+  // The vector evaluation runs the model command through the shell only.
+  if (m_bInternalModel) {
+    FatalF(ERR_BAD_ARGS, "The built-in model %s cannot be used with several objectives",
+           m_ExecCmd.c_str());
+  }
   // A user stop scores every objective with the largest double.
   for (int i = 0; i < count; i++) values[i] = kLargestDouble;
   if (IsQuit()) return;

@@ -242,8 +242,9 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
       {Input("SurrogateApproach yes"), "Missing token BeginSurrogateModels in file vorIn.txt"},
       {Input("BeginTypeConversion\nNetCDF a.nc Read v 1 x"),
        "Missing token EndTypeConversion in file vorIn.txt"},
-      {Input("", "GCOP"), "The general constrained objective (ObjectiveFunction gcop) is not"},
-      {Input("", "pato"), "The pump-and-treat objective (ObjectiveFunction pato) is not"},
+      // The constrained objectives need their own sections.
+      {Input("", "GCOP"), "Missing token BeginResponseVars in file vorIn.txt"},
+      {Input("", "pato"), "Missing token BeginPumpAndTreat in file vorIn.txt"},
   };
   Write("out.txt", "1\n2\n3\n");
   for (const auto& c : cases) {
