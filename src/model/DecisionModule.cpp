@@ -170,9 +170,15 @@ void DecisionModule::HandOver(int i) {
   ObservationGroup* from = surrogate->GetObsGroupPtr();
   ObservationGroup* to = m_pComplex->GetObsGroupPtr();
   if (from == nullptr || to == nullptr) return;
-  for (int j = 0; j < from->GetNumObs(); j++) {
+  // By name: the sensitivity check may have taken observations out of the
+  // complex model's group after the surrogates copied it.
+  for (int j = 0; j < to->GetNumObs(); j++) {
     Observation* target = to->GetObsPtr(j);
-    if (target != nullptr) target->SetComputedVal(from->GetObsPtr(j)->GetComputedVal(false, false));
+    const Observation* source = from->GetObsPtr(j);
+    if (source == nullptr || std::strcmp(source->GetName(), target->GetName()) != 0) {
+      source = from->GetObsPtr(target->GetName());
+    }
+    if (source != nullptr) target->SetComputedVal(source->GetComputedVal(false, false));
   }
 }
 

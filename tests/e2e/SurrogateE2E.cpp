@@ -3,6 +3,7 @@
 // the same observations from its own tied inputs: the scheme lines, the
 // surrogate records, the decision module's metrics (serially and summed over
 // two processes), and the construction errors.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -174,6 +175,50 @@ TEST_F(SurrogateE2E, AnExactSurrogateAnswersForTheComplexModel) {
   const std::string report = Read("VorOutput0.txt");
   EXPECT_NE(report.find("Objective Function : 0.000000E+00"), std::string::npos) << report;
   EXPECT_NE(report.find("S01 Best AICc           : -inf"), std::string::npos) << report;
+}
+
+TEST_F(SurrogateE2E, HandOverFollowsObservationNamesAfterTheSensitivityCheck) {
+  // The surrogate computes what the complex model computes, so it ties and
+  // answers every evaluation. The constant observation c, first in the
+  // list, is insensitive and leaves the complex model's group after the
+  // surrogate copied it: the surrogate's values must still reach the
+  // observations of the same names.
+  WriteScript("bin/surr.sh",
+              "awk '/^A /{a=$2} /^K /{k=$2} END{for(i=1;i<=8;i++) printf \"y%d %.17g\\n\", i, "
+              "a*exp(-k*0.5*i)}' surr.in > VorInterpolatedObs.txt\necho 'c 1.0' > const.txt\n");
+  WriteScript("model.sh", "./expdecay\necho 'c 1.0' > const.txt\n");
+  std::string input;
+  WriteInput("levenberg-marquardt", kLevMar,
+             "SelectionScheme unbiased\nNumberOfSurrogates 1\n" +
+                 Block("ModelExecutable bin/surr.sh\n",
+                       "AS 1 aaa linear 1.0 0.0 free\nKS 1 kkk linear 1.0 0.0 free\n",
+                       "c const.txt ; c 0 2\n"),
+             "CheckSensitivities yes\n");
+  input = Read("vorIn.txt");
+  input.insert(input.find("BeginObservations\n") + 18, "c 1.0 1.0 const.txt ; c 0 2\n");
+  input.replace(input.find("./expdecay"), 10, "./model.sh");
+  Write("vorIn.txt", input);
+  auto r = RunSerial();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(Read("VorErrors0.txt").find("c appears to be insensitive"), std::string::npos);
+  // Every residual row shows the surrogate's value of its own observation:
+  // at the final point simulated and measured agree closely for all.
+  const std::string report = Read("VorOutput0.txt");
+  const size_t table = report.find("Observation Residuals");
+  ASSERT_NE(table, std::string::npos) << report;
+  std::vector<std::string> rows = Lines(report.substr(table));
+  int checked = 0;
+  for (const std::string& row : rows) {
+    if (row.size() < 2 || row[0] != 'y' || !std::isdigit(static_cast<unsigned char>(row[1])))
+      continue;
+    double measured = 0.0;
+    double simulated = 0.0;
+    char name[16];
+    ASSERT_EQ(std::sscanf(row.c_str(), "%15s %lf %lf", name, &measured, &simulated), 3) << row;
+    EXPECT_NEAR(simulated, measured, 0.05 * measured) << row;
+    checked++;
+  }
+  EXPECT_EQ(checked, 8) << report;
 }
 
 TEST_F(SurrogateE2E, TheUsersBoxCoxSettingStaysOnForTheComplexModel) {
