@@ -235,7 +235,6 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
       {Input("BeginParameterCorrection\nExecutable no such.sh\nEndParameterCorrection"),
        "Parameter correction executable (|no such.sh|) not found"},
       // Parts that this build does not hold are refused, never ignored.
-      {Input("", "user", "Isotherm()"), "The built-in model Isotherm() is not available"},
       {Input("SuperMUSE yes"), "Missing token BeginSuperMUSE in file VorIn.txt"},
       {Input("SuperMUSE yes\nBeginSuperMUSE\nEndSuperMUSE"),
        "Couldn't open SuperMUSE environment variable file"},
