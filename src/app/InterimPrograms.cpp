@@ -20,7 +20,6 @@ namespace {
 void GA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("geneticalgorithm"); }
 void BGA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("binarygeneticalgorithm"); }
 void SCEUA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("shuffledcomplexevolution"); }
-void BIS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("bisectionalgorithm"); }
 void SMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("samplingalgorithm"); }
 void PSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("particleswarm"); }
 void APPSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("appso"); }
@@ -28,11 +27,6 @@ void PSO_LEVMAR_Program(int /*argc*/, char** /*argv*/) { NotAvailable("pso-gml")
 void SA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("simulatedannealing"); }
 void CSA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("discretesimulatedannealing"); }
 void VSA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("vanderbiltsimulatedannealing"); }
-void PWL_Program(int /*argc*/, char** /*argv*/) { NotAvailable("powell"); }
-void STPDSC_Program(int /*argc*/, char** /*argv*/) { NotAvailable("steepest-descent"); }
-void FLRV_Program(int /*argc*/, char** /*argv*/) { NotAvailable("fletcher-reeves"); }
-void Hessian_Program(int /*argc*/, char** /*argv*/) { NotAvailable("hessian"); }
-void Gradient_Program(int /*argc*/, char** /*argv*/) { NotAvailable("gradient"); }
 void GRID_Program(int /*argc*/, char** /*argv*/) { NotAvailable("gridalgorithm"); }
 void DDSAU_Program(int /*argc*/, char** /*argv*/) { NotAvailable("ddsau"); }
 void PDDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("paralleldds"); }

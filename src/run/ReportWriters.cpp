@@ -328,3 +328,39 @@ void WriteInnerEval(int code, int evals, char marker) {
     m_InnerItems = 0;
   }
 }
+
+namespace {
+bool g1dAtLineStart = true;
+
+void End1dLine() {
+  if (!g1dAtLineStart) std::printf("\n");
+}
+}  // namespace
+
+void Write1dSearch(int code, int count) {
+  switch (code) {
+    case 0:
+      std::printf("\nBeginning Brent Search (max of %d evals)\n", count);
+      break;
+    case -1:
+      std::printf("\nBeginning Golden Section Search (requires %d evals)\n", count);
+      break;
+    case -2:
+      End1dLine();
+      std::printf("\nGiving up on Brent method, switching to Golden Section\n");
+      break;
+    case -3:
+      End1dLine();
+      std::printf("Search operation is complete\n\n");
+      break;
+    default:
+      std::printf("%4d...", code);
+      g1dAtLineStart = false;
+      if (code % 10 == 0) {
+        std::printf("\n");
+        g1dAtLineStart = true;
+      }
+      return;
+  }
+  g1dAtLineStart = true;
+}

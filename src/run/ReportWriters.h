@@ -57,5 +57,10 @@ void WriteStatus(STATUS_STRUCT* status);
 // a phase, -3 ends it, any other code is one item ("%4d" and the marker three
 // times, ten to a line).
 void WriteInnerEval(int code, int evals, char marker);
+// Console progress of the line search: 0 starts a Brent search, -1 a
+// golden-section search (each announcing count evaluations), -2 reports the
+// switch from Brent to golden section, -3 ends the search; any other code is
+// one evaluation ("%4d...", a line end after every multiple of 10).
+void Write1dSearch(int code, int count);
 
 #endif
