@@ -3,25 +3,17 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <new>
 
 #include "core/Exception.h"
+#include "core/Matrix.h"
 #include "core/StringUtility.h"
 
 namespace {
 
 // Working copy of the inverse; it only grows, so repeated inversions do not allocate.
-double** m_pInvWork = nullptr;
-int m_InvWorkSize = 0;
+Matrix m_InvWork;
 
-void FreeInvWork() {
-  if (m_pInvWork != nullptr) {
-    for (int i = 0; i < m_InvWorkSize; i++) delete[] m_pInvWork[i];
-    delete[] m_pInvWork;
-  }
-  m_pInvWork = nullptr;
-  m_InvWorkSize = 0;
-}
+void FreeInvWork() { m_InvWork.Clear(); }
 
 void SwapRows(double* a, double* b, int from, int to) {
   for (int c = from; c < to; c++) {
@@ -63,21 +55,11 @@ bool MatInv(const double* const* A, double** B, int n) {
     return true;
   }
 
-  if (m_InvWorkSize < n) {
-    FreeInvWork();
-    m_pInvWork = new (std::nothrow) double*[n];
-    MemCheck(m_pInvWork, __LINE__, __FILE__);
-    for (int i = 0; i < n; i++) m_pInvWork[i] = nullptr;
-    m_InvWorkSize = n;
-    for (int i = 0; i < n; i++) {
-      m_pInvWork[i] = new (std::nothrow) double[n];
-      MemCheck(m_pInvWork[i], __LINE__, __FILE__);
-    }
-  }
+  if (static_cast<int>(m_InvWork.Rows()) < n) m_InvWork.Resize(n, n);
 
   if (A == nullptr && B == nullptr) return true;
 
-  double** W = m_pInvWork;
+  double** W = m_InvWork.Ptr();
   for (int i = 0; i < n; i++) {
     for (int j = 0; j < n; j++) {
       W[i][j] = A[i][j];

@@ -270,12 +270,7 @@ void DDSCalibrate(AlgorithmABC* algorithm, ModelABC* model, StatsClass** stats) 
 
   int rank = 0;
   MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  if (rank != 0) return;
-  if (FILE* report = std::fopen("VorOutput0.txt", "a")) {
-    (*stats)->WriteStats(report);
-    std::fclose(report);
-  }
-  (*stats)->WriteStats(stdout);
+  if (rank == 0) (*stats)->AppendStats(true);
 }
 
 void DestroyDDSStats(StatsClass** stats) {

@@ -39,24 +39,9 @@ double* NewVector(int n) {
   return v;
 }
 
-// Row-pointer matrix over one contiguous block, zeroed.
-double** NewMatrix(int rows, int cols) {
-  if (rows < 1) rows = 1;
-  if (cols < 1) cols = 1;
-  double** m = new double*[static_cast<size_t>(rows)];
-  MemCheck(m, __LINE__, kFile);
-  double* cells = new double[static_cast<size_t>(rows) * static_cast<size_t>(cols)]();
-  MemCheck(cells, __LINE__, kFile);
-  for (int i = 0; i < rows; i++) m[i] = cells + static_cast<size_t>(i) * static_cast<size_t>(cols);
-  return m;
-}
-
-void FreeMatrix(double**& m) {
-  if (m == nullptr) return;
-  delete[] m[0];
-  delete[] m;
-  m = nullptr;
-}
+// At least one cell, so that a model without parameters or observations
+// still hands the matrix routines valid rows.
+size_t AtLeastOne(int n) { return static_cast<size_t>(n > 0 ? n : 1); }
 
 bool AllFinite(const double* v, int n) {
   for (int i = 0; i < n; i++) {
@@ -94,19 +79,19 @@ LevenbergAlgorithm::LevenbergAlgorithm(ModelABC* model, bool multiStart) {
   ObservationGroup* obs = model->GetObsGroupPtr();
   m_NumObs = (obs != nullptr) ? obs->GetNumObs() : 0;
 
-  const int np = m_NumParams;
-  const int nobs = m_NumObs;
-  m_pUpgrade = NewVector(np);
-  m_pScaledUpgrade = NewVector(np);
-  m_pGamma = NewVector(nobs);
-  m_pWork = NewVector(np);
-  m_pObsIndex = new int[static_cast<size_t>(nobs > 0 ? nobs : 1)]();
-  MemCheck(m_pObsIndex, __LINE__, kFile);
-  m_pBmat = NewMatrix(np, np);
-  m_pCmat = NewMatrix(np, np);
-  m_pAmat = NewMatrix(np, nobs);
-  m_pDmat = NewMatrix(np, nobs);
-  m_pScale = NewMatrix(np, np);
+  const size_t unp = AtLeastOne(m_NumParams);
+  const size_t unobs = AtLeastOne(m_NumObs);
+  const int np = static_cast<int>(unp);
+  const int nobs = static_cast<int>(unobs);
+  m_pUpgrade.assign(unp, 0.0);
+  m_pScaledUpgrade.assign(unp, 0.0);
+  m_pGamma.assign(unobs, 0.0);
+  m_pObsIndex.assign(unobs, 0);
+  m_pBmat.Resize(np, np);
+  m_pCmat.Resize(np, np);
+  m_pAmat.Resize(np, nobs);
+  m_pDmat.Resize(np, nobs);
+  m_pScale.Resize(np, np);
 
   m_pBaseBkup = new ModelBackup(model);
   MemCheck(m_pBaseBkup, __LINE__, kFile);
@@ -130,18 +115,11 @@ LevenbergAlgorithm::~LevenbergAlgorithm() { Destroy(); }
 void LevenbergAlgorithm::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  delete[] m_pUpgrade;
-  delete[] m_pScaledUpgrade;
-  delete[] m_pGamma;
-  delete[] m_pWork;
-  delete[] m_pObsIndex;
-  m_pUpgrade = m_pScaledUpgrade = m_pGamma = m_pWork = nullptr;
-  m_pObsIndex = nullptr;
-  FreeMatrix(m_pAmat);
-  FreeMatrix(m_pBmat);
-  FreeMatrix(m_pCmat);
-  FreeMatrix(m_pDmat);
-  FreeMatrix(m_pScale);
+  m_pUpgrade.clear();
+  m_pScaledUpgrade.clear();
+  m_pGamma.clear();
+  m_pObsIndex.clear();
+  for (Matrix* m : {&m_pAmat, &m_pBmat, &m_pCmat, &m_pDmat, &m_pScale}) m->Clear();
   delete m_pBaseBkup;
   delete m_pTrialBkup1;
   delete m_pTrialBkup2;
@@ -260,16 +238,7 @@ void LevenbergAlgorithm::Calibrate() {
   m_pStats->CalcStats();
   m_pModel->Bookkeep(true);
 
-  if (ProcessNumber() == 0) {
-    FILE* file = std::fopen("VorOutput0.txt", "a");
-    if (file == nullptr) {
-      LogError(ERR_FILE_IO, "Couldn't open VorOutput0.txt for the statistics report");
-    } else {
-      m_pStats->WriteStats(file);
-      std::fclose(file);
-    }
-    m_pStats->WriteStats(stdout);
-  }
+  if (ProcessNumber() == 0) m_pStats->AppendStats(true);
   WriteAlgMetrics(this);
 }
 
@@ -287,6 +256,8 @@ void LevenbergAlgorithm::CalibrateMultiStart() {
 
   WriteSetup(m_pModel, "GML-MS (multi-start #1)");
   for (int k = 0; k < m_NumMultiStarts; k++) {
+    // A stop ends the search; a later start would begin with a stopped run.
+    if ((k > 0) && StopRequested()) break;
     SetIterationResidualsPrefix("_GML", 0);
     SetIterationResidualsPrefix(nullptr, k);
     SetTrialNumber(k);
@@ -367,13 +338,16 @@ void LevenbergAlgorithm::CalibrateGML() {
   while (done == 0) {
     // Process 0 alone decides on the stop file, so that every process leaves
     // in the same iteration and the collective calls stay matched.
-    int quit = 0;
-    if (rank == 0) quit = IsQuit() ? 1 : 0;
-    MPI_Bcast(&quit, 1, MPI_INT, 0, MPI_COMM_WORLD);
-    if (quit != 0) break;
+    if (StopRequested()) break;
 
     m_CurIter++;
     CalcJacobian();
+    // A stop during the Jacobian ends the step: its stopped columns are no
+    // slopes. The runs made before the stop still count for the best point.
+    if (m_pStats->JacobianStopped()) {
+      if (rank == 0) TakeBestJacobianRun();
+      break;
+    }
 
     if (rank == 0) {
       CalcNormal();
@@ -384,14 +358,7 @@ void LevenbergAlgorithm::CalibrateGML() {
       const double L3 = L1 * m_LambdaSF;
       AdjustLambda(phi0, L1, L2, L3);
 
-      // A finite-difference run may have met a better point than any trial.
-      const double* minJac = m_pStats->GetMinJac();
-      if (m_Phi > minJac[0]) {
-        m_Phi = minJac[0];
-        m_pModel->SetObjFuncVal(m_Phi);
-        m_pModel->GetParamGroupPtr()->WriteParams(&minJac[1]);
-        if (m_NumObs > 0) m_pModel->GetObsGroupPtr()->WriteObservations(&minJac[1 + m_NumParams]);
-      }
+      TakeBestJacobianRun();
 
       m_PhiRatio = m_Phi / phi0;
       m_PhiRelRed = std::fabs(1.0 - m_PhiRatio);
@@ -405,11 +372,22 @@ void LevenbergAlgorithm::CalibrateGML() {
         done = 1;
       }
     }
-    MPI_Bcast(&done, 1, MPI_INTEGER, 0, MPI_COMM_WORLD);
+    MPI_Bcast(&done, 1, MPI_INT, 0, MPI_COMM_WORLD);
     m_pModel->Bookkeep(false);
   }
   m_NumIters = m_CurIter;
   GMLcount++;
+}
+
+// A finite-difference run may have met a better point than any trial.
+void LevenbergAlgorithm::TakeBestJacobianRun() {
+  const double* minJac = m_pStats->GetMinJac();
+  if (m_Phi > minJac[0]) {
+    m_Phi = minJac[0];
+    m_pModel->SetObjFuncVal(m_Phi);
+    m_pModel->GetParamGroupPtr()->WriteParams(&minJac[1]);
+    if (m_NumObs > 0) m_pModel->GetObsGroupPtr()->WriteObservations(&minJac[1 + m_NumParams]);
+  }
 }
 
 void LevenbergAlgorithm::CalcJacobian() {
@@ -427,7 +405,7 @@ void LevenbergAlgorithm::CalcJacobian() {
   m_pStats->AdjustVector(pos.data(), true);
   for (int k = 0; k < m_NumObs; k++) {
     const int entry = static_cast<int>(pos[static_cast<size_t>(k)]) - 1;
-    if ((entry >= 0) && (entry < m_m)) m_pObsIndex[entry] = k;
+    if ((entry >= 0) && (entry < m_m)) m_pObsIndex[static_cast<size_t>(entry)] = k;
   }
 }
 
@@ -452,28 +430,34 @@ bool LevenbergAlgorithm::CalcAlpha(double lambda) {
 bool LevenbergAlgorithm::CalcUpgrade() {
   const int n = m_n;
   const int m = m_m;
-  MatMult(m_pScale, m_pJacobT, m_pAmat, n, n, m);  // A = S J^T
-  MatMult(m_pAmat, m_pJacob, m_pBmat, n, m, n);    // B = A J
-  MatMult(m_pBmat, m_pScale, m_pCmat, n, n, n);    // C = B S
+  double** a = m_pAmat.Ptr();
+  double** b = m_pBmat.Ptr();
+  double** c = m_pCmat.Ptr();
+  double** s = m_pScale.Ptr();
+  MatMult(s, m_pJacobT, a, n, n, m);  // A = S J^T
+  MatMult(a, m_pJacob, b, n, m, n);   // B = A J
+  MatMult(b, s, c, n, n, n);          // C = B S
   for (int i = 0; i < n; i++) {
-    m_pCmat[i][i] += m_Alpha * m_pScale[i][i] * m_pScale[i][i];
-    if (!AllFinite(m_pCmat[i], n)) return false;
+    c[i][i] += m_Alpha * s[i][i] * s[i][i];
+    if (!AllFinite(c[i], n)) return false;
   }
-  if (!MatInv(m_pCmat, m_pBmat, n)) return false;       // B = C^-1
-  MatMult(m_pBmat, m_pAmat, m_pDmat, n, n, m);          // D = C^-1 A
-  VectMult(m_pDmat, m_pResid, m_pScaledUpgrade, n, m);  // v = D r
-  VectMult(m_pScale, m_pScaledUpgrade, m_pUpgrade, n, n);
-  return AllFinite(m_pUpgrade, n);
+  if (!MatInv(c, b, n)) return false;                                // B = C^-1
+  MatMult(b, a, m_pDmat.Ptr(), n, n, m);                             // D = C^-1 A
+  VectMult(m_pDmat.Ptr(), m_pResid, m_pScaledUpgrade.data(), n, m);  // v = D r
+  VectMult(s, m_pScaledUpgrade.data(), m_pUpgrade.data(), n, n);
+  return AllFinite(m_pUpgrade.data(), n);
 }
 
-void LevenbergAlgorithm::CalcGamma() { VectMult(m_pJacobUW, m_pUpgrade, m_pGamma, m_m, m_n); }
+void LevenbergAlgorithm::CalcGamma() {
+  VectMult(m_pJacobUW, m_pUpgrade.data(), m_pGamma.data(), m_m, m_n);
+}
 
 bool LevenbergAlgorithm::CalcBeta() {
   ObservationGroup* obs = m_pModel->GetObsGroupPtr();
   double num = 0.0;
   double den = 0.0;
   for (int i = 0; i < m_m; i++) {
-    const double w = GetObsWeight(obs->GetObsPtr(m_pObsIndex[i]));
+    const double w = GetObsWeight(obs->GetObsPtr(m_pObsIndex[static_cast<size_t>(i)]));
     num += m_pResid[i] * w * m_pGamma[i];
     den += w * w * m_pGamma[i] * m_pGamma[i];
   }
@@ -482,7 +466,7 @@ bool LevenbergAlgorithm::CalcBeta() {
 }
 
 void LevenbergAlgorithm::AdjModelParams() {
-  m_pStats->AdjustVector(m_pUpgrade, false);
+  m_pStats->AdjustVector(m_pUpgrade.data(), false);
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   for (int k = 0; k < m_NumParams; k++) {
     ParameterABC* p = group->GetParamPtr(k);

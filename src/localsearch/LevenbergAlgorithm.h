@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/Matrix.h"
 
 class ModelABC;
 class ModelBackup;
@@ -62,6 +64,7 @@ class LevenbergAlgorithm : public AlgorithmABC {
   double TryLambda(double lambda);
   void AdjustLambda(double phi0, double L1, double L2, double L3);
   void CalcJacobian();
+  void TakeBestJacobianRun();
   void CalcNormal();
   void CalcScale();
   bool CalcAlpha(double lambda);
@@ -94,18 +97,18 @@ class LevenbergAlgorithm : public AlgorithmABC {
   ModelBackup* m_pTrialBkup2 = nullptr;
   ModelBackup* m_pTrialBkup3 = nullptr;
   double* m_pResid = nullptr;  // not owned
-  double* m_pUpgrade = nullptr;
-  double* m_pScaledUpgrade = nullptr;
-  double* m_pGamma = nullptr;
-  double** m_pAmat = nullptr;     // np x nobs: S J^T
-  double** m_pBmat = nullptr;     // np x np:   S J^T J, then the scaled matrix
-  double** m_pCmat = nullptr;     // np x np:   its inverse
-  double** m_pDmat = nullptr;     // np x nobs: inverse times S J^T
+  std::vector<double> m_pUpgrade;
+  std::vector<double> m_pScaledUpgrade;
+  std::vector<double> m_pGamma;
+  Matrix m_pAmat;                 // np x nobs: S J^T
+  Matrix m_pBmat;                 // np x np:   S J^T J, then the scaled matrix
+  Matrix m_pCmat;                 // np x np:   its inverse
+  Matrix m_pDmat;                 // np x nobs: inverse times S J^T
   double** m_pJacob = nullptr;    // not owned
   double** m_pJacobT = nullptr;   // not owned
   double** m_pJacobUW = nullptr;  // not owned
-  double** m_pScale = nullptr;
-  double** m_pNormal = nullptr;  // not owned
+  Matrix m_pScale;                // np x np, diagonal
+  double** m_pNormal = nullptr;   // not owned
   int32_t m_NumParams = 0;
   int32_t m_NumObs = 0;
   StatsClass* m_pStats = nullptr;
@@ -120,9 +123,7 @@ class LevenbergAlgorithm : public AlgorithmABC {
   int m_n = 0;
   int m_m = 0;
   // Observation index of each entry of the reduced residual vector.
-  int* m_pObsIndex = nullptr;
-  // Scratch of np doubles for the product S v.
-  double* m_pWork = nullptr;
+  std::vector<int> m_pObsIndex;
   bool m_bDestroyed = false;
 };
 

@@ -26,6 +26,8 @@
 #include "model/ModelCommand.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
+#include "model/ParameterCorrection.h"
+#include "model/ResponseVarGroup.h"
 #include "model/SAWE.h"
 #include "model/UserObjFunc.h"
 #include "model/WSSE.h"
@@ -141,6 +143,17 @@ Model::Model() {
 
   // 5.-7.
   InitRunFolder(file);
+  // Processes sharing the working folder overwrite each other's model input
+  // and output files between writing and reading them, so their results are
+  // wrong without any error. Every process meets this at the same point.
+  if ((NumProcesses() > 1) && !RunFolderInUse()) {
+    std::fclose(file);
+    FatalAllF(ERR_BAD_ARGS,
+              "Several processes run without ModelSubdir: every process would run the model on "
+              "the same files in the working folder. Give ModelSubdir in %s so that each process "
+              "runs in a folder of its own",
+              m_InFile.c_str());
+  }
   InitModelCommand(file);
   ReadFilePairs(file);
   InitExtraFiles(file);
@@ -205,7 +218,10 @@ Model::Model() {
   if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
   bool correction = CheckToken(file, "BeginParameterCorrection");
   std::fclose(file);
-  if (correction) NotAvailable("Parameter correction (BeginParameterCorrection)");
+  if (correction) {
+    m_pParamCorr = new ParameterCorrection(m_pParamGroup);
+    MemCheck(m_pParamCorr, __LINE__, "Model.cpp");
+  }
 
   // 17.
   IncCtorCount();
@@ -482,7 +498,8 @@ void Model::Destroy() {
   m_pObsGroup = nullptr;
   delete m_pParamGroup;
   m_pParamGroup = nullptr;
-  m_pParamCorr = nullptr;  // never built in this build
+  delete m_pParamCorr;
+  m_pParamCorr = nullptr;
   delete m_pObjFunc;
   m_pObjFunc = nullptr;
   delete m_pFilePairs;
@@ -534,8 +551,7 @@ void Model::SetCounter(int count) {
 }
 
 void Model::PerformParameterCorrections() {
-  // A parameter correction is never built in this build (its section is
-  // refused at construction), so there is nothing to run.
+  if (m_pParamCorr != nullptr) m_pParamCorr->Execute();
 }
 
 /******************************************************************************
@@ -881,15 +897,17 @@ bool Model::CheckCache(double* value) {
 /******************************************************************************
 The evaluation record
 ******************************************************************************/
+ResponseVarGroup* Model::RecordResponseVars() {
+  return (m_pObjFunc != nullptr) ? m_pObjFunc->GetResponseVarGroup() : nullptr;
+}
+
 bool Model::RecordHasObjColumn() const { return !(m_bMultiObjProblem && AlgIsMultiObjective()); }
 
 void Model::WriteRecordHeader(FILE* file) {
   std::fprintf(file, "Run   ");
   if (RecordHasObjColumn()) std::fprintf(file, "obj.function   ");
   if (m_pObsGroup != nullptr) m_pObsGroup->Write(file, WRITE_BNR, nullptr);
-  if (m_pObjFunc != nullptr && m_pObjFunc->GetResponseVarGroup() != nullptr) {
-    NotAvailable("Response variables in the evaluation record");
-  }
+  if (ResponseVarGroup* group = RecordResponseVars()) group->Write(file, WRITE_BNR);
   if (m_pParamGroup != nullptr) m_pParamGroup->Write(file, WRITE_BNR);
   std::fprintf(file, "\n");
 }
@@ -910,6 +928,7 @@ void Model::WriteRecordLine(FILE* file, double value) {
     }
     m_pObsGroup->Write(file, WRITE_SCI, groups);
   }
+  if (ResponseVarGroup* group = RecordResponseVars()) group->Write(file, WRITE_SCI);
   if (m_pParamGroup != nullptr) m_pParamGroup->Write(file, WRITE_SCI);
   std::fprintf(file, "\n");
 }
@@ -944,8 +963,8 @@ void Model::Write(double value) {
 Metrics, bookkeeping, gathered tasks
 ******************************************************************************/
 void Model::WriteMetrics(FILE* file) {
-  // The surrogate approach and the parameter correction are refused at
-  // construction, so their metrics never apply here.
+  // The surrogate approach is refused at construction, so its metrics never
+  // apply here.
   static const char* const kStrategies[] = {"none",   "delayed-concave", "concave",
                                             "linear", "convex",          "convex-power"};
   std::fprintf(file, "Total Evals             : %d\n", m_Counter);
@@ -953,6 +972,7 @@ void Model::WriteMetrics(FILE* file) {
       (m_TelescopingStrategy >= 0 && m_TelescopingStrategy <= 5) ? m_TelescopingStrategy : 0;
   std::fprintf(file, "Telescoping Strategy    : %s\n", kStrategies[s]);
   if (m_bCaching) std::fprintf(file, "Cache Hits              : %d\n", m_NumCacheHits);
+  if (m_pParamCorr != nullptr) m_pParamCorr->WriteMetrics(file);
 }
 
 void Model::Bookkeep(bool final) {

@@ -15,6 +15,7 @@ class FileList;
 class DatabaseABC;
 class DecisionModule;
 class ParameterCorrection;
+class ResponseVarGroup;
 
 // Size of the run folder's base name (cut at 319 characters).
 constexpr int MODEL_DIR_SIZE = 320;
@@ -93,6 +94,8 @@ class Model : public ModelABC {
   // The record keeps an objective column unless the objectives are the
   // per-group columns of a multi-objective program.
   bool RecordHasObjColumn() const;
+  // The objective's response variables whose values the record carries.
+  ResponseVarGroup* RecordResponseVars();
   void WriteRecordHeader(FILE* file);
   void WriteRecordLine(FILE* file, double value);
 

@@ -11,7 +11,7 @@ class RespVarABC {
   virtual ~RespVarABC() = default;
   virtual void Destroy() = 0;
   // Write modes: 1 values in scientific notation, 2 in fixed notation,
-  // 3 column headers, anything else a detail block.
+  // 3 column headers; what the other modes write depends on the kind.
   virtual void Write(FILE* file, int mode) = 0;
   virtual double GetInitialVal() const = 0;
   virtual double GetCurrentVal() const = 0;

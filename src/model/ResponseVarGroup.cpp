@@ -7,12 +7,16 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/RunSettings.h"
+#include "model/TiedRespVar.h"
 #include "parameters/ParameterGroup.h"
 
 namespace {
 constexpr const char* kMainBegin = "BeginResponseVars";
 constexpr const char* kMainEnd = "EndResponseVars";
 constexpr const char* kTiedBegin = "BeginTiedRespVars";
+constexpr const char* kTiedEnd = "EndTiedRespVars";
+constexpr const char* kTiedOpener = "ResponseVarGroup::InitTiedRespVars";
+constexpr const char* kTiedCaller = "ResponseVarGroup::InitTiedRespVars()";
 constexpr const char* kOpener = "ResponseVarGroup::InitFromFile";
 constexpr const char* kCaller = "ResponseVarGroup::InitFromFile()";
 // Name, file name, keyword and line must each be followed by more text; the
@@ -190,17 +194,86 @@ void ResponseVarGroup::InitFromFile(const char* path, const char* beginMarker,
   std::fclose(file);
 }
 
-// Tied response variables are not built in this release: a section that asks
-// for them must not be ignored silently.
 void ResponseVarGroup::InitTiedRespVars(const char* path) {
   FILE* file = std::fopen(path, "r");
-  if (file == nullptr) FileOpenFailure("ResponseVarGroup::InitTiedRespVars", path);
-  const bool present = CheckToken(file, kTiedBegin);
+  if (file == nullptr) FileOpenFailure(kTiedOpener, path);
+  if (!CheckToken(file, kTiedBegin)) {
+    std::fclose(file);
+    return;
+  }
+  FindToken(file, kTiedEnd, path);
+  const int count = CountLines(file, path, kTiedBegin, kTiedEnd);
+  if (count == 0) {
+    std::fclose(file);
+    LogError(ERR_FILE_IO, "No tied response variables specified");
+    return;
+  }
+  m_pTiedRespVarList.clear();
+  m_pTiedRespVarList.reserve(static_cast<size_t>(count));
+  m_NumTiedRespVars = 0;
+  std::rewind(file);
+  FindToken(file, kTiedBegin, path);
+  for (char* line = GetNxtDataLine(file, path); !BeginsWith(line, kTiedEnd);
+       line = GetNxtDataLine(file, path)) {
+    // The line buffer is reused by the next read; a failing line ends the
+    // run with the file still open, which the exit does not mind.
+    const std::string text = line;
+    m_pTiedRespVarList.push_back(ParseTiedLine(text.c_str()));
+    m_NumTiedRespVars++;
+  }
   std::fclose(file);
-  if (!present) return;
-  LogError(ERR_BAD_ARGS,
-           "Tied response variables (BeginTiedRespVars) are not available in this build");
-  ExitProgram(1);
+}
+
+// name, n, n source names, type word, coefficients.
+std::unique_ptr<RespVarABC> ResponseVarGroup::ParseTiedLine(const char* text) {
+  char name[kFieldSize];
+  char word[kFieldSize];
+  int pos = 0;
+
+  pos += ValidateExtraction(ExtractString(text, name, sizeof(name)), 0, 3, kTiedCaller);
+  pos += ValidateExtraction(ExtractString(text + pos, word, sizeof(word)), 0, 3, kTiedCaller);
+  const int n = std::atoi(word);
+  if (n < 0) {
+    FatalAllF(ERR_FILE_IO, "InitTiedRespVars(): invalid # of response variables (%d) for |%s|", n,
+              name);
+  }
+
+  std::vector<RespVarABC*> sources;
+  for (int i = 0; i < n; i++) {
+    const int next = ExtractString(text + pos, word, sizeof(word));
+    RespVarABC* source = GetRespVarPtr(word);
+    if (source == nullptr) {
+      FatalAllF(ERR_FILE_IO, "InitTiedRespVars(): unknown response variable |%s|", word);
+    }
+    sources.push_back(source);
+    // Only the last source may end the line; the missing type then ends
+    // the run below.
+    pos += ValidateExtraction(next, i, n, kTiedCaller);
+    if (next == -1) {
+      ValidateExtraction(-1, 0, 2, kTiedCaller);
+    }
+  }
+
+  const int next = ExtractString(text + pos, word, sizeof(word));
+  pos += ValidateExtraction(next, 0, 2, kTiedCaller);
+  const char* rest = text + pos;
+
+  std::unique_ptr<RespVarABC> tied;
+  if (std::strcmp(word, "linear") == 0) {
+    if (n == 1) {
+      tied = std::make_unique<TiedRespVarLin1>(name, sources[0], rest);
+    } else if (n == 2) {
+      tied = std::make_unique<TiedRespVarLin2>(name, sources[0], sources[1], rest);
+    } else {
+      FatalAllF(ERR_FILE_IO,
+                "InitTiedRespVars(): invalid # of response variables (%d) for type (%s)", n, word);
+    }
+  } else if (std::strcmp(word, "wsum") == 0) {
+    tied = std::make_unique<TiedRespVarWsum>(name, sources.data(), n, rest);
+  } else {
+    FatalAllF(ERR_FILE_IO, "InitTiedRespVars(): unknown relationship type |%s|", word);
+  }
+  return tied;
 }
 
 void ResponseVarGroup::Extract(bool initial) {

@@ -61,6 +61,7 @@ class ResponseVarGroup {
   void ReadLines(FILE* file, const char* path, const char* beginMarker, const char* endMarker,
                  int count);
   void ParseLine(const char* text);
+  std::unique_ptr<RespVarABC> ParseTiedLine(const char* text);
   void Extract(bool initial);
 
   std::vector<std::unique_ptr<ResponseVar>> m_pRespVarList;

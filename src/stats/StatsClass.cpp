@@ -69,24 +69,6 @@ std::string ResidualFileName(const char* prefix, int rank, int step) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Matrix storage
-
-void StatsClass::Matrix::Resize(int numRows, int numCols) {
-  const size_t r = static_cast<size_t>(numRows > 0 ? numRows : 0);
-  const size_t c = static_cast<size_t>(numCols > 0 ? numCols : 0);
-  cells.assign(r * c, 0.0);
-  rows.assign(r, nullptr);
-  for (size_t i = 0; i < r; i++) rows[i] = cells.data() + i * c;
-}
-
-void StatsClass::Matrix::Clear() {
-  cells.clear();
-  cells.shrink_to_fit();
-  rows.clear();
-  rows.shrink_to_fit();
-}
-
-// ---------------------------------------------------------------------------
 // Construction, options and tear-down
 
 StatsClass::StatsClass(ModelABC* model) : m_pModel(model) {
@@ -134,7 +116,7 @@ StatsClass::StatsClass(ModelABC* model) : m_pModel(model) {
   m_pJacobT.Resize(np, nobs);
   m_pNormal.Resize(np, np);
   m_pInvNormal.Resize(np, np);
-  m_pHat.Resize(nobs, nobs);
+  m_pLeverage.assign(unobs, 0.0);
   m_pChange.Resize(np, nobs);
   m_pCovar.Resize(np, np);
   m_pCooksD.assign(unobs, 0.0);
@@ -174,7 +156,7 @@ void StatsClass::Destroy() {
   m_pJacobT.Clear();
   m_pNormal.Clear();
   m_pInvNormal.Clear();
-  m_pHat.Clear();
+  m_pLeverage.clear();
   m_pChange.Clear();
   m_pCovar.Clear();
   m_pCooksD.clear();
@@ -472,6 +454,14 @@ double** StatsClass::CalcJacobian(bool excludeParams, bool excludeObs, double* b
     EvalJacParallel(stop);
   }
 
+  // Tested after the last column: the runs after a stop all return the same
+  // value, and the columns they make look insensitive. Every process has
+  // finished its columns here, so a stop file that one of them made is seen.
+  m_bJacobStopped = StopRequested();
+  if (m_bJacobStopped) {
+    CalcUnweightedJacobian();
+    return m_pJacob.Ptr();
+  }
   if (rank == 0) TestInsensitivity(excludeParams, excludeObs);
   CalcUnweightedJacobian();
   return m_pJacob.Ptr();
@@ -694,9 +684,7 @@ double StatsClass::BuildColumn(int i, FiniteDiffType& type, FiniteDiffIncType in
 bool StatsClass::BcastJacobian() {
   // Process 0 alone decides on the stop file, so that every process runs the
   // same columns and meets the same collective calls.
-  int stop = 0;
-  if (ProcessNumber() == 0) stop = IsQuit() ? 1 : 0;
-  MPI_Bcast(&stop, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  const bool stop = StopRequested();
 
   const size_t np = static_cast<size_t>(m_NumParams);
   const size_t nobs = static_cast<size_t>(m_NumObs);
@@ -714,7 +702,7 @@ bool StatsClass::BcastJacobian() {
   m_pModel->SetObjFuncVal(m_pBcastBuf[0]);
   params->WriteParams(&m_pBcastBuf[1]);
   if (nobs > 0) obs->WriteObservations(&m_pBcastBuf[1 + np]);
-  return stop != 0;
+  return stop;
 }
 
 void StatsClass::EvalJacParallel(bool stop) {
@@ -736,7 +724,7 @@ void StatsClass::EvalJacParallel(bool stop) {
   if (npred > 0) {
     MPI_Bcast(m_pCenterBackup->m_pRespVals.data(), npred, MPI_DOUBLE, 0, MPI_COMM_WORLD);
     m_pCenterBackup->SemiRestore();
-    std::fill(m_pPredJacob.cells.begin(), m_pPredJacob.cells.end(), 0.0);
+    m_pPredJacob.Fill(0.0);
   }
 
   const bool retryAllowed = (GetProgramType() != kJacobianProgram);
@@ -755,20 +743,20 @@ void StatsClass::EvalJacParallel(bool stop) {
   for (size_t j = 0; j < nobs; j++) {
     for (size_t k = 0; k < np; k++) {
       const double d = (rank == 0) ? total[k + j * np] : 0.0;
-      m_pJacob.rows[j][k] = d;
-      m_pJacobT.rows[k][j] = d;
+      m_pJacob[j][k] = d;
+      m_pJacobT[k][j] = d;
     }
   }
 
   if (npred > 0) {
     std::vector<double> predTotal(predCells, 0.0);
-    MPI_Reduce(m_pPredJacob.cells.data(), predTotal.data(), static_cast<int>(predCells), MPI_DOUBLE,
+    MPI_Reduce(m_pPredJacob.Data(), predTotal.data(), static_cast<int>(predCells), MPI_DOUBLE,
                MPI_SUM, 0, MPI_COMM_WORLD);
     // Copied in place: the row pointers point into the cells.
     if (rank == 0)
-      std::copy(predTotal.begin(), predTotal.end(), m_pPredJacob.cells.begin());
+      std::copy(predTotal.begin(), predTotal.end(), m_pPredJacob.Data());
     else
-      std::fill(m_pPredJacob.cells.begin(), m_pPredJacob.cells.end(), 0.0);
+      m_pPredJacob.Fill(0.0);
   }
   m_bPredJacobOk = true;
 
@@ -807,13 +795,7 @@ void StatsClass::TestInsensitivity(bool excludeParams, bool excludeObs) {
     if (GetProgramType() != kJacobianProgram) {
       m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = false;
       m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = false;
-      char name[kTextSize];
-      std::snprintf(name, sizeof(name), "VorOutput%d.txt", ProcessNumber());
-      FILE* report = std::fopen(name, "a");
-      if (report != nullptr) {
-        WriteStats(report);
-        std::fclose(report);
-      }
+      AppendStats(false);
       ExitProgram(1);
     }
   }

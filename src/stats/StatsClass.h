@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Matrix.h"
 #include "core/ResidualWriterABC.h"
 
 class ModelABC;
@@ -52,6 +53,11 @@ class StatsClass : public ResidualWriterABC {
   // For Levenberg-Marquardt: always marks; *best is lowered by a better trial.
   double** CalcJacobian(double* best);
 
+  // Whether a user stop was seen during the last Jacobian: its stopped
+  // columns hold no slopes, so it was not tested for insensitivity and must
+  // not be used. The same on every process.
+  bool JacobianStopped() const { return m_bJacobStopped; }
+
   double** GetJacobT() { return m_pJacobT.Ptr(); }
   double** GetJacobUW() { return m_pJacobUW.Ptr(); }
   double* GetMinJac() { return m_pMinJac.data(); }
@@ -75,18 +81,12 @@ class StatsClass : public ResidualWriterABC {
   // statistics exist on process 0 only, where WriteStats reports them.
   void CalcStats();
   void WriteStats(FILE* file);
+  // Appends the report to this process's "VorOutput%d.txt" and, when asked,
+  // prints it. A report that cannot be opened is logged and the run goes on.
+  void AppendStats(bool print);
 
  private:
   friend struct StatsClassProbe;  // unit tests read the options
-
-  // A matrix of rows x cols doubles reached as an array of row pointers.
-  struct Matrix {
-    std::vector<double> cells;
-    std::vector<double*> rows;
-    void Resize(int numRows, int numCols);
-    double** Ptr() { return rows.empty() ? nullptr : rows.data(); }
-    void Clear();
-  };
 
   // What one finite-difference column was built from.
   struct Column {
@@ -141,6 +141,9 @@ class StatsClass : public ResidualWriterABC {
   // Values, standard deviations and limits of the predictions; covar is the
   // packed covariance of the used parameters, numParams all parameters.
   void CalcPredictions(bool invertible, double** covar, int numParams);
+  // After a user stop: logs that the statistics are not computed, and the
+  // report is left out.
+  void SkipStoppedStats();
   // Drops the prediction group and detaches it from the backups.
   void FreePredictions();
   int NumPredictions() const;
@@ -202,9 +205,11 @@ class StatsClass : public ResidualWriterABC {
   Matrix m_pPredJacob;  // npred x np, made by the statistics
   Matrix m_pNormal;     // np x np
   Matrix m_pInvNormal;  // np x np
-  Matrix m_pHat;        // nobs x nobs
-  Matrix m_pChange;     // np x nobs
-  Matrix m_pCovar;      // np x np
+  // The diagonal of the hat matrix: the report needs no other entry of it,
+  // and the whole matrix would take nobs x nobs doubles.
+  std::vector<double> m_pLeverage;  // nobs
+  Matrix m_pChange;                 // np x nobs
+  Matrix m_pCovar;                  // np x np
 
   std::vector<double> m_pCooksD;
   Matrix m_pDFBETAS;  // nobs x np
@@ -291,6 +296,7 @@ class StatsClass : public ResidualWriterABC {
   int m_NumStatsEvals = 0;
 
   bool m_bDestroyed = false;
+  bool m_bJacobStopped = false;
 
   // What the last CalcStats could compute: S^2 needs n' - p' > 0; the
   // covariance needs S^2 and the inverse; the nonlinearity measures need a

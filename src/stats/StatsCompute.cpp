@@ -57,13 +57,8 @@ void StatsClass::CalcStats() {
   // A user stop ends the calibration normally: every evaluation would return
   // the largest double, so there is nothing to compute. Process 0 decides, so
   // all processes skip the collective Jacobian together.
-  int stop = IsQuit() ? 1 : 0;
-  int nprocs = 1;
-  MPI_Comm_size(MPI_COMM_WORLD, &nprocs);
-  if (nprocs > 1) MPI_Bcast(&stop, 1, MPI_INT, 0, MPI_COMM_WORLD);
-  if (stop != 0) {
-    LogError(ERR_USER_ABORT, "Regression statistics skipped: the run was stopped by the user");
-    m_bNoStats = true;
+  if (StopRequested()) {
+    SkipStoppedStats();
     return;
   }
 
@@ -98,6 +93,12 @@ void StatsClass::CalcStats() {
 
   double best = -1.0;
   CalcJacobian(m_bExcludeParams, m_bExcludeObs, &best);
+  // A stop during the Jacobian leaves stopped runs in it (and the residuals
+  // of the last of them in the model): they are no statistics of the point.
+  if (m_bJacobStopped) {
+    SkipStoppedStats();
+    return;
+  }
   if (rank != 0) return;
 
   AdjustJacobian();
@@ -172,12 +173,24 @@ void StatsClass::CalcStats() {
   }
   if (m_bMMRI) CalcMMRI(false);
   if (m_bConfidence) CalcCI();
-  if (m_bBeale || m_bLinssen) CalcBealeAndLinssen();
+  if (m_bBeale || m_bLinssen) {
+    CalcBealeAndLinssen();
+    // Its runs are the last ones, and only process 0 makes them.
+    if (IsQuit()) {
+      SkipStoppedStats();
+      return;
+    }
+  }
   if (m_bCooksD) CalcCooksD();
   if (m_bDFBETAS) CalcDFBETAS();
   if (m_bSensitivity) CalcSensitivities();
   if (NumPredictions() > 0) CalcPredictions(m_bInvertible, m_pCovar.Ptr(), m_NumParams);
   m_bStatsDone = true;
+}
+
+void StatsClass::SkipStoppedStats() {
+  LogError(ERR_USER_ABORT, "Regression statistics skipped: the run was stopped by the user");
+  m_bNoStats = true;
 }
 
 void StatsClass::FreePredictions() {
@@ -194,7 +207,7 @@ int StatsClass::NumPredictions() const {
   if (m_pPredictions == nullptr) return 0;
   const int nrv = m_pPredictions->GetNumRespVars();
   // The rows exist exactly when the group was attached to the backups.
-  return (m_pPredJacob.rows.size() == static_cast<size_t>(nrv)) ? nrv : 0;
+  return (m_pPredJacob.Rows() == static_cast<size_t>(nrv)) ? nrv : 0;
 }
 
 void StatsClass::CalcPredictions(bool invertible, double** covar, int numParams) {
@@ -454,6 +467,9 @@ void StatsClass::CalcBealeAndLinssen() {
   m_bNonLinOk = true;
 }
 
+// The leverages h_i = a_i N^-1 a_i^T (a_i row i of the Jacobian) and the change
+// matrix N^-1 J^T. Only the diagonal of the hat matrix is kept: each entry is
+// summed in the order the full product would use, so the values are the same.
 void StatsClass::CalcHatAndChangeMatrices() {
   const int nobs = UsedObs();
   const int np = UsedParams();
@@ -461,21 +477,18 @@ void StatsClass::CalcHatAndChangeMatrices() {
   const size_t up = static_cast<size_t>(np);
   double** jac = m_pJacob.Ptr();
   double** inv = m_pInvNormal.Ptr();
-  // P = A * N^-1 (n' x p').
-  std::vector<double> pm(un * up, 0.0);
-  for (size_t i = 0; i < un; i++)
+  // Row i of P = J N^-1.
+  std::vector<double> pRow(up, 0.0);
+  for (size_t i = 0; i < un; i++) {
     for (size_t j = 0; j < up; j++) {
       double s = 0.0;
       for (size_t k = 0; k < up; k++) s += jac[i][k] * inv[k][j];
-      pm[i * up + j] = s;
+      pRow[j] = s;
     }
-  double** hat = m_pHat.Ptr();
-  for (size_t i = 0; i < un; i++)
-    for (size_t l = 0; l < un; l++) {
-      double s = 0.0;
-      for (size_t k = 0; k < up; k++) s += pm[i * up + k] * jac[l][k];
-      hat[i][l] = s;
-    }
+    double h = 0.0;
+    for (size_t k = 0; k < up; k++) h += pRow[k] * jac[i][k];
+    m_pLeverage[i] = h;
+  }
   double** chg = m_pChange.Ptr();
   for (size_t j = 0; j < up; j++)
     for (size_t i = 0; i < un; i++) {
@@ -490,10 +503,9 @@ void StatsClass::CalcCooksD() {
   CalcHatAndChangeMatrices();
   const int nobs = UsedObs();
   const int np = UsedParams();
-  double** hat = m_pHat.Ptr();
   double sumH = 0.0;
   for (int i = 0; i < nobs; i++) {
-    const double h = hat[i][i];
+    const double h = m_pLeverage[static_cast<size_t>(i)];
     const double r = m_pResiduals[static_cast<size_t>(i)];
     m_pCooksD[static_cast<size_t>(i)] = r * r * h / (np * m_ErrVar * (1.0 - h) * (1.0 - h));
     sumH += h;
@@ -504,7 +516,7 @@ void StatsClass::CalcCooksD() {
   m_NumInflLeverage = 0;
   for (int i = 0; i < nobs; i++) {
     if (std::fabs(m_pCooksD[static_cast<size_t>(i)]) > m_CooksDThresh) m_NumInflCooksD++;
-    if (std::fabs(hat[i][i]) > m_LeverageThresh) m_NumInflLeverage++;
+    if (std::fabs(m_pLeverage[static_cast<size_t>(i)]) > m_LeverageThresh) m_NumInflLeverage++;
   }
   m_bInflDone = true;
 }
@@ -514,7 +526,6 @@ void StatsClass::CalcDFBETAS() {
   CalcHatAndChangeMatrices();
   const int nobs = UsedObs();
   const int np = UsedParams();
-  double** hat = m_pHat.Ptr();
   double** chg = m_pChange.Ptr();
   double** dfb = m_pDFBETAS.Ptr();
   std::vector<double> norm(static_cast<size_t>(np), 0.0);
@@ -526,7 +537,7 @@ void StatsClass::CalcDFBETAS() {
   m_DFBETASThresh = 2.0 / std::sqrt(static_cast<double>(nobs));
   m_NumInflDFBETAS = 0;
   for (int i = 0; i < nobs; i++) {
-    const double h = hat[i][i];
+    const double h = m_pLeverage[static_cast<size_t>(i)];
     const double r = m_pResiduals[static_cast<size_t>(i)];
     const double si = std::sqrt(((nobs - np) * m_ErrVar - r * r / (1.0 - h)) / (nobs - 1.0 - np));
     const double g = r / ((1.0 - h) * si);

@@ -31,16 +31,6 @@ constexpr int kEvalGroupSize = 10;
 
 using SetList = std::vector<std::vector<double>>;
 
-// Several processes in one folder overwrite each other's model files.
-void WarnSharedRunFolder(Model* model) {
-  if ((NumProcesses() > 1) && (ProcessNumber() == 0) &&
-      (std::strcmp(model->GetDirBaseName(), ".") == 0)) {
-    LogError(ERR_FILE_IO,
-             "Several processes run without ModelSubdir: every process runs the model on the "
-             "same files in the working folder");
-  }
-}
-
 // One data line of BeginInitParams: np values in the input file's space,
 // converted into each parameter's search space; later words are ignored.
 void ReadParamSet(const char* line, ParameterGroup* group, double* values, const char* caller) {
@@ -100,14 +90,12 @@ int EvalInitParamsParallel(int numProcs, int rank, SetList& sets, int count, Mod
 
   // Process 0 alone decides on the stop file, so no process leaves the
   // lockstep of the batches.
-  int stop = 0;
-  if (rank == 0) stop = IsQuit() ? 1 : 0;
-  MPI_Bcast(&stop, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  const bool stop = StopRequested();
 
   if (rank < batch) {
     std::vector<double>& set = sets[static_cast<size_t>(start + rank)];
     model->GetParamGroupPtr()->WriteParams(set.data());
-    const double f = (stop != 0) ? DBL_MAX : model->Execute();
+    const double f = stop ? DBL_MAX : model->Execute();
     set[np] = f;
     objs[static_cast<size_t>(rank)] = f;
   }
@@ -132,8 +120,6 @@ double PercentDone(int remaining, int count) {
 void Jacobian_Program(int /*argc*/, char** /*argv*/) {
   Model* model = new Model();
   MemCheck(model, __LINE__, __FILE__);
-  WarnSharedRunFolder(model);
-
   StatsClass* stats = new StatsClass(model);
   MemCheck(stats, __LINE__, __FILE__);
   RegisterStatsPtr(stats);
@@ -171,7 +157,14 @@ void Jacobian_Program(int /*argc*/, char** /*argv*/) {
 
   double** jacob = stats->CalcJacobian(false, false, &best);
 
-  if (rank == 0) {
+  // The runs after a stop return no slopes: a file of them would pass for
+  // the Jacobian of the point.
+  if (stats->JacobianStopped()) {
+    LogError(ERR_USER_ABORT,
+             "Jacobian skipped: the run was stopped by the user, VorJacobian.txt is not written");
+    // Nor may the file of an earlier run stand in for it.
+    if (rank == 0) std::remove("VorJacobian.txt");
+  } else if (rank == 0) {
     FILE* out = std::fopen("VorJacobian.txt", "w");
     if (out == nullptr) FileOpenFailure("Jacobian_Program", "VorJacobian.txt");
     for (int i = 0; i < nobs; i++) {
@@ -195,8 +188,6 @@ void Jacobian_Program(int /*argc*/, char** /*argv*/) {
 void EVAL_Program(int /*argc*/, char** /*argv*/) {
   Model* model = new Model();
   MemCheck(model, __LINE__, __FILE__);
-  WarnSharedRunFolder(model);
-
   ParameterGroup* group = model->GetParamGroupPtr();
   const int np = group->GetNumParams();
   const size_t unp = static_cast<size_t>(np);
@@ -320,8 +311,6 @@ void STATS_Program(int /*argc*/, char** /*argv*/) {
     ExitProgram(1);
   }
 
-  WarnSharedRunFolder(model);
-
   StatsClass* stats = new StatsClass(model);
   MemCheck(stats, __LINE__, __FILE__);
   RegisterStatsPtr(stats);
@@ -337,13 +326,7 @@ void STATS_Program(int /*argc*/, char** /*argv*/) {
 
   stats->CalcStats();
 
-  if (rank == 0) {
-    stats->WriteStats(stdout);
-    report = std::fopen("VorOutput0.txt", "a");
-    if (report == nullptr) FileOpenFailure("STATS_Program", "VorOutput0.txt");
-    stats->WriteStats(report);
-    std::fclose(report);
-  }
+  if (rank == 0) stats->AppendStats(true);
 
   stats->Destroy();
   delete stats;

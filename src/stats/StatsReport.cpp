@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/Exception.h"
 #include "core/ModelABC.h"
+#include "core/Processes.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
 #include "model/ResponseVarGroup.h"
@@ -116,6 +118,18 @@ void StatsClass::WriteStats(FILE* file) {
   if (m_bSensitivity) WriteSensitivities(file);
   if (m_bMatrices) WriteMatrices(file);
   if (NumPredictions() > 0) WritePredictions(file);
+}
+
+void StatsClass::AppendStats(bool print) {
+  char name[64];
+  std::snprintf(name, sizeof(name), "VorOutput%d.txt", ProcessNumber());
+  if (FILE* report = std::fopen(name, "a")) {
+    WriteStats(report);
+    std::fclose(report);
+  } else {
+    LogErrorF(ERR_FILE_IO, "Couldn't open %s for the statistics report", name);
+  }
+  if (print) WriteStats(stdout);
 }
 
 void StatsClass::WritePredictions(FILE* file) {
@@ -358,11 +372,10 @@ void StatsClass::WriteInfluence(FILE* file) {
     std::fprintf(file, "\nCook's D\n");
     if (m_bInflDone && m_bStatsDone) {
       std::fprintf(file, "Observation    Leverage   infl.?  Di         infl.?\n");
-      double** hat = m_pHat.Ptr();
       int ii = 0;
       for (int i = 0; i < m_NumObs; i++) {
         if (m_pExclObs[static_cast<size_t>(i)]) continue;
-        const double h = hat[ii][ii];
+        const double h = m_pLeverage[static_cast<size_t>(ii)];
         const double d = m_pCooksD[static_cast<size_t>(ii)];
         std::fprintf(file, "%-12s  %.2E  ", obs->GetObsPtr(i)->GetName(), h);
         std::fprintf(file, (std::fabs(h) > m_LeverageThresh) ? "yes     " : "no      ");

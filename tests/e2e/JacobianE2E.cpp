@@ -228,20 +228,6 @@ TEST_F(JacobianE2E, PointIsClampedAndConvertedIntoTheSearchSpace) {
       << Read("VorErrors0.txt");
 }
 
-TEST_F(JacobianE2E, SharedWorkingFolderWithSeveralProcessesIsReported) {
-  VOR_REQUIRE_MPI();
-  // Constant outputs, replaced in one step, so that the two processes
-  // sharing the folder cannot catch each other half-way.
-  WriteScript("model.sh",
-              "printf 'y1 1\\ny2 1\\ny3 1\\ny4 1\\n' > out.$$ && mv out.$$ model.out\n");
-  WriteInput("decay", "amp 1 0.5 5 none none none\nrate 1 0.1 2 none none none\n", "2 0.5\n", "",
-             false, "./model.sh");
-  auto r = RunMpi(2);
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(Read("VorErrors0.txt").find("without ModelSubdir"), std::string::npos)
-      << Read("VorErrors0.txt");
-}
-
 TEST_F(JacobianE2E, MissingSectionOrShortLineEndsTheRun) {
   WriteLinear("forward", false);
   std::string input = Read("vorIn.txt");

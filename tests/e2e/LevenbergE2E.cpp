@@ -146,6 +146,63 @@ TEST_F(LevenbergE2E, DefaultsAndSectionKeywords) {
   EXPECT_NE(Read("VorErrors0.txt").find("Unknown token: BogusWord 1"), std::string::npos);
 }
 
+// The step limits act on the point the model is given, not only on the
+// counts in the metrics. A straight-line model y = a + b t + c t^2 whose data
+// need only a: with a tiny lambda the first trial (run 5, after the start and
+// the three Jacobian columns) asks for the full Gauss-Newton step of a.
+TEST_F(LevenbergE2E, MoveLimitAndBoundHalvingShapeTheFirstTrial) {
+  struct Case {
+    const char* what;
+    double start;   // a at the start, in [0, 10]
+    double target;  // the a that fits the data
+    double moveLimit;
+    double trial;       // a of the first trial
+    const char* count;  // the metrics line of the limit that acted
+  };
+  const Case cases[] = {
+      // Step 8 > 0.1 x range: cut to the move limit of 1.
+      {"move limit", 1.0, 9.0, 0.1, 2.0, "Move Limit Viols  : "},
+      // Step 12, cut to 10, still past the upper bound: half-way to it.
+      {"upper bound", 8.0, 20.0, 1.0, 9.0, "Upper Violations  : "},
+      // Step -12, cut to -10, below the lower bound: half-way to it.
+      {"lower bound", 2.0, -10.0, 1.0, 1.0, "Lower Violations  : "},
+  };
+  CopyFixture("analytic");
+  Write("model.tpl", "linear aaa bbb ccc\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string obs = "BeginObservations\n";
+    for (int i = 1; i <= 4; i++) {
+      obs += "y" + std::to_string(i) + " " + std::to_string(c.target) + " 1 model.out ; y" +
+             std::to_string(i) + " 0 2 ' ' no A\n";
+    }
+    obs += "EndObservations\n";
+    Write("vorIn.txt",
+          "ProgramType levenberg-marquardt\nObjectiveFunction wsse\nModelExecutable ./analytic\n"
+          "BeginFilePairs\nmodel.tpl ; model.in\nEndFilePairs\nBeginParams\naaa " +
+              std::to_string(c.start) +
+              " 0 10 none none none\nbbb 0 -10 10 none none none\n"
+              "ccc 0 -10 10 none none none\nEndParams\n" +
+              obs + "BeginLevMar\nInitialLambda 1e-10\nMaxIterations 1\nMoveLimit " +
+              std::to_string(c.moveLimit) + "\nEndLevMar\n");
+    auto r = RunSerial();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<std::string> model = Lines(Read("VorModel0.txt"));
+    ASSERT_GT(model.size(), 5u) << Read("VorModel0.txt");
+    ASSERT_EQ(model[5].substr(0, 2), "5 ") << Read("VorModel0.txt");
+    std::istringstream run(model[5]);
+    double number = 0.0;
+    double objective = 0.0;
+    double a = 0.0;
+    run >> number >> objective >> a;
+    EXPECT_NEAR(a, c.trial, 1e-9) << Read("VorModel0.txt");
+    const std::string report = Read("VorOutput0.txt");
+    const size_t count = report.find(c.count);
+    ASSERT_NE(count, std::string::npos) << report;
+    EXPECT_GT(std::stoi(report.substr(count + std::string(c.count).size())), 0) << report;
+  }
+}
+
 TEST_F(LevenbergE2E, WarmStartResumesFromTheBestRecordedPoint) {
   WriteInput("levenberg-marquardt", Start(2.0, 1.0), "BeginLevMar\nMaxIterations 3\nEndLevMar\n");
   auto r = RunSerial();

@@ -107,7 +107,8 @@ TEST_F(ParametersE2E, ExtractTakesTheValueFromTheExistingModelInputFile) {
 TEST_F(ParametersE2E, ParallelRunEndsWithStatusOneOnOverlappingNames) {
   VOR_REQUIRE_MPI();
   Write("a.tpl", "rate rate2\n");
-  Write("vorIn.txt", Input("a.tpl ; a.in\n", "BeginParams\nrate 1 0 2\nrate2 1 0 2\nEndParams\n"));
+  Write("vorIn.txt", Input("a.tpl ; a.in\n", "BeginParams\nrate 1 0 2\nrate2 1 0 2\nEndParams\n") +
+                         "ModelSubdir run\n");
   auto r = RunMpi(2);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(Read("VorErrors0.txt").find("|rate| is a substring of |rate2|"), std::string::npos);

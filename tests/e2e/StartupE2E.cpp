@@ -79,16 +79,22 @@ TEST_F(StartupE2E, NormalRunTimesStartAndShutDownAndEndsWithZero) {
 TEST_F(StartupE2E, NormalParallelRunWritesOneReportPerProcessAndEndsWithZero) {
   VOR_REQUIRE_MPI();
   WriteRefusedRun();
+  Write("vorIn.txt", Read("vorIn.txt") + "ModelSubdir run\n");
   Write("VorQuit.txt", "");
   Write("VorErrors0.txt", "an old report\n");
   Write("VorErrors1.txt", "an old report\n");
   RunResult r = RunMpi(2);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_FALSE(Exists("VorQuit.txt"));
+  // Each process's run folder is cleaned up (one line) at the end.
   for (int p = 0; p < 2; p++) {
-    EXPECT_EQ(Read("VorErrors" + std::to_string(p) + ".txt"), Header(p, 0) + kEmptyReport)
+    const std::string cleanup =
+        "FILE CLEANUP               : Vorlane deleted run" + std::to_string(p) + "/model.sh \n";
+    EXPECT_EQ(Read("VorErrors" + std::to_string(p) + ".txt"), Header(p, 1) + cleanup)
         << "process " << p;
-    EXPECT_EQ(Count(r.out, Header(p, 0)), 1) << r.out;
+    // Only the first line: the processes' printed reports may interleave.
+    EXPECT_EQ(Count(r.out, "Vorlane Error Report for Processor " + std::to_string(p) + " \n"), 1)
+        << r.out;
   }
   // Only process 0 times start-up and shut-down.
   EXPECT_EQ(Count(r.out, "Starting up MPI required "), 1) << r.out;

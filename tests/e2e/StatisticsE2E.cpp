@@ -529,4 +529,27 @@ TEST_F(StatisticsE2E, NormalPlotAndCriteriaOfThreeResiduals) {
   EXPECT_NE(report.find("Akaike Information Criterion           (AIC)  : "), std::string::npos);
 }
 
+// The report that cannot take the statistics (here a folder by its name,
+// made by the model) is logged once; the printed statistics and the status
+// are those of a normal run.
+TEST_F(StatisticsE2E, UnopenableReportIsLoggedAndTheRunGoesOn) {
+  WriteCase("line", {"aa", "bb"}, {1.0, 2.0, 3.0}, {2.0, -1.0, 0.5}, {1.0, 1.0, 1.0},
+            "aa 0 -10 10 none none none\nbb 0 -10 10 none none none\n",
+            "BeginMathAndStats\nStdErr\nEndMathAndStats\n");
+  WriteScript("wrap.sh",
+              "./nistmodel || exit 1\n"
+              "[ -d VorOutput0.txt ] || { rm -f VorOutput0.txt && mkdir VorOutput0.txt; }\n");
+  std::string input = Read("vorIn.txt");
+  const std::string exe = "ModelExecutable ./nistmodel";
+  input.replace(input.find(exe), exe.size(), "ModelExecutable ./wrap.sh");
+  Write("vorIn.txt", input);
+  auto r = RunSerial();
+  const std::string errors = Read("VorErrors0.txt");
+  EXPECT_EQ(r.status, 0) << r.out << r.err << errors;
+  const std::string message = "Couldn't open VorOutput0.txt for the statistics report";
+  EXPECT_NE(errors.find(message), std::string::npos) << errors;
+  EXPECT_EQ(errors.find(message), errors.rfind(message)) << errors;
+  EXPECT_NE(r.out.find("Parameter Standard Error"), std::string::npos) << r.out;
+}
+
 }  // namespace

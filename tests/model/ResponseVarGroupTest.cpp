@@ -131,9 +131,6 @@ TEST_F(ResponseVarGroupTest, MalformedSectionsEndTheRun) {
       {"BeginPredictions\na out.txt; K 0 2\n", false, "Missing token EndPredictions"},
       {"ProgramType x\n", true, "Missing token BeginResponseVars"},
       {"BeginResponseVars\na out.txt; K 0 2\n", true, "Missing token EndResponseVars"},
-      {"BeginResponseVars\na out.txt; K 0 2\nEndResponseVars\n"
-       "BeginTiedRespVars\nt 1 a linear 1 0\nEndTiedRespVars\n",
-       true, "Tied response variables (BeginTiedRespVars) are not available in this build"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

@@ -1,0 +1,171 @@
+#include "model/ParameterCorrection.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/Exception.h"
+#include "core/LineReader.h"
+#include "core/Processes.h"
+#include "core/RunSettings.h"
+#include "model/FilePair.h"
+#include "model/ModelCommand.h"
+#include "model/ResponseVarGroup.h"
+#include "parameters/ParameterABC.h"
+#include "parameters/ParameterGroup.h"
+
+namespace {
+constexpr const char* kBegin = "BeginParameterCorrection";
+constexpr const char* kEnd = "EndParameterCorrection";
+constexpr const char* kCaller = "ParameterCorrection()";
+constexpr const char* kOutput = "VorParameterCorrectionOut.txt";
+constexpr double kAbsTolerance = 1e-6;
+constexpr double kRelTolerance = 1e-4;
+
+[[noreturn]] void TooShort() { FatalAllF(ERR_FILE_IO, "%s : Unexpected end of input", kCaller); }
+
+// The text after the line's first word; the keyword alone is too short.
+const char* AfterKeyword(const char* line) {
+  char word[EXTRACT_WORD_SIZE];
+  const int pos = ExtractString(line, word);
+  if (pos == -1) TooShort();
+  return line + pos;
+}
+}  // namespace
+
+ParameterCorrection::ParameterCorrection(ParameterGroup* group) : m_pParamGroup(group) {
+  const char* path = GetInFileName();
+  FILE* file = std::fopen(path, "r");
+  if (file == nullptr) FileOpenFailure("ParameterCorrection::CTOR", path);
+
+  // Checked before anything runs: with several processes in one folder the
+  // generated files, the program's output and its report would be shared.
+  if (NumProcesses() > 1) {
+    if (!RunFolderInUse()) {
+      std::fclose(file);
+      FatalAllF(ERR_BAD_ARGS,
+                "Parameter correction on several processes needs ModelSubdir: the processes "
+                "would overwrite each other's correction files in the working folder");
+    }
+    m_bInRunFolder = true;
+  }
+
+  FindToken(file, kBegin, path);
+  FindToken(file, kEnd, path);
+  std::rewind(file);
+  FindToken(file, kBegin, path);
+  for (;;) {
+    // Copied: reading the template loads a file and the next read reuses
+    // the line buffer.
+    const std::string line = GetNxtDataLine(file, path);
+    if (line == kEnd) break;
+    if (line.compare(0, 10, "Executable") == 0) {
+      ReadExecutable(line.c_str());
+    } else if (line.compare(0, 8, "Template") == 0) {
+      ReadTemplate(line.c_str());
+    }
+  }
+  std::fclose(file);
+
+  m_pCorrections = std::make_unique<ResponseVarGroup>("Corrections");
+  IncCtorCount();
+}
+
+void ParameterCorrection::ReadExecutable(const char* line) {
+  char name[EXTRACT_WORD_SIZE];
+  ExtractFileName(AfterKeyword(line), name);
+  const std::string program = Unquote(name);
+  if (program.empty()) TooShort();
+  if (access(program.c_str(), F_OK) != 0) {
+    FatalAllF(ERR_FILE_IO, "Parameter correction executable (|%s|) not found", program.c_str());
+  }
+  // The shell takes the name as one word whatever it holds. A name without
+  // a folder is the file just tested, not one searched for on the path; in a
+  // run folder the program is reached in the working folder.
+  std::string word = program;
+  if (m_bInRunFolder && program[0] != '/') {
+    word = std::string(GetWorkingFolder()) + "/" + program;
+  } else if (!HasFolderPart(program)) {
+    word = "./" + program;
+  }
+  SetExecCmd((ShellQuote(word) + " > " + kOutput + " 2>&1").c_str());
+}
+
+void ParameterCorrection::ReadTemplate(const char* line) {
+  if (std::strchr(line, ';') == nullptr && std::strchr(line, '\t') == nullptr) {
+    LogError(ERR_FILE_IO, "ParameterCorrection::CTOR(): missing separator (;) in file pair.");
+  }
+  const char* rest = AfterKeyword(line);
+  char tpl[EXTRACT_WORD_SIZE];
+  char out[EXTRACT_WORD_SIZE];
+  const int pos = ExtractFileName(rest, tpl);
+  ExtractFileName(rest + pos, out);
+  // A pair needs both names: one name alone would write the template over
+  // itself or write a file without a name.
+  if (tpl[0] == '\0' || out[0] == '\0') TooShort();
+  FilePair* pair = new FilePair(tpl, out);
+  MemCheck(pair, __LINE__, "ParameterCorrection.cpp");
+  AddFilePair(pair);
+}
+
+ParameterCorrection::~ParameterCorrection() { Destroy(); }
+
+void ParameterCorrection::Destroy() {
+  if (m_bDestroyed) return;
+  m_bDestroyed = true;
+  m_pCorrections.reset();
+  delete m_pFilePairs;
+  m_pFilePairs = nullptr;
+  m_ExecCmd.clear();
+  IncDtorCount();
+}
+
+void ParameterCorrection::SetExecCmd(const char* cmd) { m_ExecCmd = (cmd != nullptr) ? cmd : ""; }
+
+void ParameterCorrection::AddFilePair(FilePair* pair) {
+  if (m_pFilePairs == nullptr)
+    m_pFilePairs = pair;
+  else
+    m_pFilePairs->InsertPair(pair);
+}
+
+void ParameterCorrection::Execute() {
+  if (m_bInRunFolder && !EnterRunFolder(GetExeDirName())) {
+    FatalF(ERR_FILE_IO, "Unable to enter the run folder |%s| for the parameter correction",
+           GetExeDirName());
+  }
+  for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
+    m_pParamGroup->SubIntoFile(pair->GetPipe());
+  }
+  if (!m_ExecCmd.empty()) RunShellCommand(m_ExecCmd);
+  m_pCorrections->ExtractVals();
+  if (m_bInRunFolder) LeaveRunFolder();
+
+  for (int i = 0; i < m_pCorrections->GetNumRespVars(); i++) {
+    RespVarABC* correction = m_pCorrections->GetRespVarPtr(i);
+    ParameterABC* param = m_pParamGroup->GetParamPtr(correction->GetName());
+    if (param == nullptr) continue;
+    const double corrected = correction->GetCurrentVal();
+    if (!std::isfinite(corrected)) {
+      LogErrorF(ERR_FILE_IO, "Parameter correction of |%s| is not a finite number; ignored",
+                correction->GetName());
+      continue;
+    }
+    if (NearlyEqual(param->GetEstVal(), corrected)) continue;
+    param->SetEstVal(corrected);
+    m_NumCorrections++;
+  }
+}
+
+bool ParameterCorrection::NearlyEqual(double a, double b) {
+  if (a == b) return true;
+  const double d = std::fabs(a - b);
+  if (d <= kAbsTolerance) return true;
+  return d / std::fmax(std::fabs(a), std::fabs(b)) <= kRelTolerance;
+}
+
+void ParameterCorrection::WriteMetrics(FILE* file) const {
+  std::fprintf(file, "Total Parameter Corrections : %d\n", m_NumCorrections);
+}
