@@ -7,6 +7,8 @@
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
+#include "model/Model.h"
+#include "stats/BoxCoxModel.h"
 
 int main(int argc, char** argv) {
   // Fixes the start of the elapsed-time clock.
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
   std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
   std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
   InitDataLine(GetVorFileName());
+
+  RegisterBuiltInModel("BoxCox()", BoxCoxModel);
 
   SetProgramType(ReadProgramType());
   DispatchProgram(GetProgramType(), argc, argv);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Exception.h"
@@ -113,6 +114,18 @@ void CopyIntoRunFolder(const std::string& file) {
   std::snprintf(msg, sizeof(msg), format, name.c_str());
   LogError(ERR_FILE_IO, msg);
   ExitProgram(1);
+}
+
+std::vector<std::pair<std::string, BuiltInModelFn>>& BuiltInModels() {
+  static std::vector<std::pair<std::string, BuiltInModelFn>> models;
+  return models;
+}
+
+BuiltInModelFn FindBuiltInModel(const std::string& word) {
+  for (const auto& entry : BuiltInModels()) {
+    if (entry.first == word) return entry.second;
+  }
+  return nullptr;
 }
 }  // namespace
 
@@ -285,6 +298,7 @@ void Model::InitModelCommand(FILE* file) {
   if (name.size() >= 2 && name.compare(name.size() - 2, 2, "()") == 0) {
     m_bInternalModel = true;
     m_ExecCmd = name;
+    if (FindBuiltInModel(name) != nullptr) return;
     char msg[ERR_MSG_SIZE];
     std::snprintf(msg, sizeof(msg), "The built-in model %s", name.c_str());
     NotAvailable(msg);
@@ -674,6 +688,10 @@ double Model::Execute() {
   return value;
 }
 
+void RegisterBuiltInModel(const char* word, BuiltInModelFn run) {
+  BuiltInModels().emplace_back(word, run);
+}
+
 double Model::Execute(double penalty) { return StdExecute(penalty); }
 
 void Model::EnterModelFolder() {
@@ -692,10 +710,10 @@ void Model::LeaveModelFolder() {
 
 void Model::LaunchModel() {
   if (m_bInternalModel) {
-    // Construction refuses every built-in word in this build.
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "The built-in model %s", m_ExecCmd.c_str());
-    NotAvailable(msg);
+    // Construction refuses a word without a registered model. The model
+    // reports its outcome through its output file, which is extracted next.
+    FindBuiltInModel(m_ExecCmd)();
+    return;
   }
   RunShellCommand(m_ExecCmd);
 }

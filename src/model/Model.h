@@ -20,6 +20,11 @@ class ResponseVarGroup;
 // Size of the run folder's base name (cut at 319 characters).
 constexpr int MODEL_DIR_SIZE = 320;
 
+// A built-in model: runs in the model's folder in place of the shell
+// command when ModelExecutable names its word (such as "BoxCox()").
+using BuiltInModelFn = int (*)();
+void RegisterBuiltInModel(const char* word, BuiltInModelFn run);
+
 class Model : public ModelABC {
  public:
   Model();
