@@ -428,3 +428,42 @@ TEST_F(LocalSearchE2E, SetupDefaultsBudgetsAndWarmStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LocalSearchE2E, LineSearchOnAFlatObjectiveBracketsAtOnceAndCountsItsRuns) {
+  // The template holds no parameter: every run gives the same value, so the
+  // value at the start brackets the search at once and golden section makes
+  // its 21 + 2 runs on the interval [-1, 1]. Brent's first trial ties and
+  // hands over to golden section. No statistics follow: the objective is the
+  // sum of absolute errors.
+  for (const char* method : {"goldensection", "brent"}) {
+    SCOPED_TRACE(method);
+    CopyFixture("rosenbrock");
+    Write("model.tpl", "bowl 0.5 0.5\n");
+    Write("vorIn.txt", std::string("ProgramType powell\nObjectiveFunction sawe\n") +
+                           "ModelExecutable ./rosenbrock\n"
+                           "BeginFilePairs\nmodel.tpl ; model.in\nEndFilePairs\n"
+                           "BeginParams\nzzz 0.3 -2 2 none none none\nEndParams\n"
+                           "BeginObservations\ny1 1 1.0 model.out ; y1 0 2 ' ' no\n"
+                           "EndObservations\nBeginPowellAlg\nMaxIterations 1\nEndPowellAlg\n"
+                           "Begin1dSearch\n1dSearchMethod " +
+                           method + "\nEnd1dSearch\n");
+    auto r = RunSerial();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string report = Read("VorOutput0.txt");
+    // One direction and the extra one: two searches of 2 + 1 and 23 runs.
+    EXPECT_NE(report.find("Bound Min Evals      : 6\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Golden Section Evals : 46\n"), std::string::npos);
+    const bool brent = std::string(method) == "brent";
+    EXPECT_NE(report.find(brent ? "Brent Evals          : 2\n" : "Brent Evals          : 0\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("Beginning Golden Section Search (requires 23 evals)"), std::string::npos);
+    if (brent) {
+      EXPECT_NE(r.out.find("Giving up on Brent method, switching to Golden Section"),
+                std::string::npos);
+    }
+  }
+}
+
+}  // namespace
