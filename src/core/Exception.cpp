@@ -288,5 +288,13 @@ void IncDtorCount() { m_DTORS++; }
 long GetCtorCount() { return m_CTORS; }
 long GetDtorCount() { return m_DTORS; }
 
-// No SuperMUSE state is built yet, so there is nothing to free.
-void DestroySuperMUSE() {}
+namespace {
+// The task farm lives above core; it hands its clean-up down when it is built.
+void (*m_SuperMuseCleanup)() = nullptr;
+}  // namespace
+
+void SetSuperMuseCleanup(void (*cleanup)()) { m_SuperMuseCleanup = cleanup; }
+
+void DestroySuperMUSE() {
+  if (m_SuperMuseCleanup != nullptr) m_SuperMuseCleanup();
+}

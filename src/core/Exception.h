@@ -94,7 +94,9 @@ long GetDtorCount();
 inline void NEW_PRINT(const char* /*typeName*/, int /*count*/) {}
 inline void DBG_PRINT(const char* /*text*/) {}
 
-// Frees the SuperMUSE task-farm state (called by the exit routine).
+// Frees the SuperMUSE task-farm state (called by the exit routine) through
+// the clean-up that the task farm registered when it was built.
 void DestroySuperMUSE();
+void SetSuperMuseCleanup(void (*cleanup)());
 
 #endif

@@ -15,6 +15,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/Processes.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
 
@@ -159,9 +160,11 @@ void RestoreRandomSeed(void) {
     std::vector<char> rest(line.begin() + static_cast<long>(labelLen), line.end());
     rest.push_back('\0');
     MyTrim(rest.data());
-    // Printed unsigned; the 32-bit pattern is what comes back.
+    // Printed unsigned; the 32-bit pattern is what comes back. The report is
+    // process 0's, so each process adds its number, as a fresh start does.
     long long value = strtoll(rest.data(), nullptr, 10);
-    gRandomSeed = static_cast<int32_t>(static_cast<uint32_t>(value));
+    gRandomSeed =
+        static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(ProcessNumber()));
     gSeedInitialized = true;
     break;
   }

@@ -10,7 +10,8 @@ int ReadRandomSeed(void);
 int GetRandomSeed(void);
 // Re-seeds the generator and moves the fixed-number position to the seed.
 void ResetRandomSeed(int seed);
-// Warm start: takes the seed from the seed line of an earlier run's "VorOutput0.txt".
+// Warm start: takes the seed from the seed line of an earlier run's "VorOutput0.txt",
+// plus the process number.
 void RestoreRandomSeed(void);
 
 // Next raw number: rand() or the next entry of the fixed-number table.

@@ -23,17 +23,19 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "model/EvaluationRecord.h"
 #include "model/FilePair.h"
 #include "model/ModelCommand.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
 #include "model/ParameterCorrection.h"
+#include "model/RespVarABC.h"
 #include "model/ResponseVarGroup.h"
 #include "model/SAWE.h"
+#include "model/SuperMUSE.h"
 #include "model/UserObjFunc.h"
 #include "model/WSSE.h"
 #include "parameters/ParameterGroup.h"
-#include "run/WarmStart.h"
 
 namespace {
 // Texts read from the input file are cut at 319 characters.
@@ -175,6 +177,7 @@ Model::Model() {
 
   // 8.
   std::fclose(file);
+  if (GetSuperMusePtr() != nullptr) CleanSuperMUSE();
 
   // 9. Database converters.
   file = std::fopen(m_InFile.c_str(), "r");
@@ -428,7 +431,11 @@ void Model::ReadModelKeywords(FILE* file) {
 
   m_bCheckSens = ReadYesNo(file, "CheckSensitivities");
   m_bSurrogate = ReadYesNo(file, "SurrogateApproach");
-  if (ReadYesNo(file, "SuperMUSE")) NotAvailable("SuperMUSE task farming (SuperMUSE yes)");
+  if (ReadYesNo(file, "SuperMUSE")) {
+    // The section is read from the keyword line on.
+    EnableSuperMUSE();
+    InitSuperMUSE(file, this);
+  }
 
   InitPreserveOutput(file);
 
@@ -621,7 +628,6 @@ constexpr double kLargestDouble = DBL_MAX;
 constexpr double kCacheTolerance = 1e-10;
 // Objective and observation differences up to this size show no sensitivity.
 constexpr double kInsensitive = 1e-10;
-constexpr const char* kCacheFile = "VorModel0.txt";
 
 // Built-in words whose model keeps its state in memory after the first run.
 bool IsDisklessWord(const std::string& word) {
@@ -655,17 +661,6 @@ bool LabelsBest(int type) {
     default:
       return false;
   }
-}
-
-// The word a parameter that is not real writes into a record line (its
-// value, not its position in a list), so a recorded value is compared with
-// what the same value writes.
-std::string RecordWord(const ParameterABC* param) {
-  const std::string word = RecordText(param);
-  const char* ws = " \t\r\n";
-  const size_t first = word.find_first_not_of(ws);
-  if (first == std::string::npos) return "";
-  return word.substr(first, word.find_last_not_of(ws) - first + 1);
 }
 
 [[noreturn]] void RecordFailure(const char* message) {
@@ -842,74 +837,53 @@ bool Model::CheckCache(double* value) {
   // on disk are an earlier run's, about to be replaced: they may come from
   // another model or other observations.
   if (m_bFirstRecord && !m_bWarmStart) return false;
-  const int n = m_pParamGroup->GetNumParams();
+  double recorded = 0.0;
+  std::string key;
+  if (!FindRecordedSet(m_pParamGroup, kCacheTolerance, &recorded, &key)) return false;
 
-  // The records lie in the working folder, also while the model stands in
-  // its run folder.
-  const std::string path = std::string(GetWorkingFolder()) + "/" + kCacheFile;
-  FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) return false;
-
-  std::vector<std::string> names(static_cast<size_t>(n));
-  std::vector<double> current(static_cast<size_t>(n));
-  std::vector<std::string> words(static_cast<size_t>(n));
-  std::vector<bool> real(static_cast<size_t>(n));
-  for (int i = 0; i < n; i++) {
-    const ParameterABC* p = m_pParamGroup->GetParamPtr(i);
-    const size_t k = static_cast<size_t>(i);
-    names[k] = p->GetName();
-    current[k] = p->GetEstVal();
-    real[k] = (std::strcmp(p->GetType(), "real") == 0);
-    if (!real[k]) words[k] = RecordWord(p);
+  // The record holds the objective and the marked observations only; what
+  // callers read afterwards (every observation, the response variables) comes
+  // from the values kept when that set was evaluated.
+  ResponseVarGroup* responses =
+      (m_pObjFunc != nullptr) ? m_pObjFunc->GetResponseVarGroup() : nullptr;
+  const auto kept = m_CachedValues.find(key);
+  if (kept == m_CachedValues.end()) {
+    if (m_pObsGroup != nullptr || responses != nullptr) return false;
+    *value = recorded;
+    return true;
   }
-
-  // Columns are taken from the header above each line, so columns of marked
-  // observations or response variables never shift the parameters.
-  int objCol = 1;
-  std::vector<int> cols;
-  bool usable = false;
-  bool first = true;
-  bool hit = false;
-  std::string line;
-  while (!hit && ReadRecordLine(file, &line)) {
-    const size_t start = line.find_first_not_of(" \t\r");
-    const char* text = line.c_str() + ((start == std::string::npos) ? line.size() : start);
-    if (first || !std::isdigit(static_cast<unsigned char>(text[0]))) {
-      if (first || std::strncmp(text, "Run", 3) == 0) {
-        usable = MapRecordColumns(text, names, &objCol, &cols);
-      }
-      first = false;
-      continue;
-    }
-    if (!usable) continue;
-    const std::vector<std::string> record = SplitRecordWords(text);
-    double obj = 0.0;
-    if (objCol >= static_cast<int>(record.size()) ||
-        !ParseRecordNumber(record[static_cast<size_t>(objCol)], &obj)) {
-      continue;
-    }
-    bool match = true;
-    for (int i = 0; match && i < n; i++) {
-      const size_t k = static_cast<size_t>(i);
-      const int col = cols[k];
-      if (col >= static_cast<int>(record.size())) {
-        match = false;
-      } else if (real[k]) {
-        double v = 0.0;
-        match = ParseRecordNumber(record[static_cast<size_t>(col)], &v) &&
-                std::fabs(RecordToSearchVal(m_pParamGroup->GetParamPtr(i), v) - current[k]) <=
-                    kCacheTolerance;
-      } else {
-        match = (record[static_cast<size_t>(col)] == words[k]);
-      }
-    }
-    if (match) {
-      *value = obj;
-      hit = true;
+  const CachedValues& values = kept->second;
+  if (m_pObsGroup != nullptr) {
+    if (static_cast<int>(values.observations.size()) != m_pObsGroup->GetNumObs()) return false;
+    m_pObsGroup->WriteObservations(values.observations.data());
+  }
+  if (responses != nullptr) {
+    for (size_t i = 0; i < values.responses.size(); i++) {
+      RespVarABC* var = responses->GetRespVarPtr(static_cast<int>(i));
+      if (var != nullptr) var->SetCurrentVal(values.responses[i]);
     }
   }
-  std::fclose(file);
-  return hit;
+  *value = values.objective;
+  return true;
+}
+
+void Model::KeepForCache(double value) {
+  std::string key = RecordKey(m_pParamGroup);
+  if (m_CachedValues.count(key) != 0) return;
+  CachedValues values;
+  values.objective = value;
+  if (m_pObsGroup != nullptr) {
+    values.observations.resize(static_cast<size_t>(m_pObsGroup->GetNumObs()));
+    m_pObsGroup->ReadObservations(values.observations.data());
+  }
+  ResponseVarGroup* responses =
+      (m_pObjFunc != nullptr) ? m_pObjFunc->GetResponseVarGroup() : nullptr;
+  if (responses != nullptr) {
+    for (int i = 0; i < responses->GetNumRespVars(); i++) {
+      values.responses.push_back(responses->GetRespVarPtr(i)->GetCurrentVal());
+    }
+  }
+  m_CachedValues.emplace(std::move(key), std::move(values));
 }
 
 /******************************************************************************
@@ -921,60 +895,44 @@ ResponseVarGroup* Model::RecordResponseVars() {
 
 bool Model::RecordHasObjColumn() const { return !(m_bMultiObjProblem && AlgIsMultiObjective()); }
 
-void Model::WriteRecordHeader(FILE* file) {
-  std::fprintf(file, "Run   ");
-  if (RecordHasObjColumn()) std::fprintf(file, "obj.function   ");
-  if (m_pObsGroup != nullptr) m_pObsGroup->Write(file, WRITE_BNR, nullptr);
-  if (ResponseVarGroup* group = RecordResponseVars()) group->Write(file, WRITE_BNR);
-  if (m_pParamGroup != nullptr) m_pParamGroup->Write(file, WRITE_BNR);
-  std::fprintf(file, "\n");
-}
-
-void Model::WriteRecordLine(FILE* file, double value) {
-  std::fprintf(file, "%-4d  ", m_Counter);
-  if (RecordHasObjColumn()) {
-    WritePreciseNumber(file, value);
-    std::fprintf(file, "  ");
+RecordLayout Model::GetRecordLayout() {
+  RecordLayout layout;
+  layout.objectiveColumn = RecordHasObjColumn();
+  layout.observations = m_pObsGroup;
+  layout.responses = RecordResponseVars();
+  layout.params = m_pParamGroup;
+  if (m_pObsGroup != nullptr && AlgIsMultiObjective()) {
+    // One entry per group, whatever the last vector evaluation held.
+    const size_t numGroups = static_cast<size_t>(m_pObsGroup->GetNumGroups());
+    if (m_CurMultiObjF.size() < numGroups) m_CurMultiObjF.resize(numGroups, 0.0);
+    layout.groupObjectives = m_CurMultiObjF.data();
   }
-  if (m_pObsGroup != nullptr) {
-    double* groups = nullptr;
-    if (AlgIsMultiObjective()) {
-      // One entry per group, whatever the last vector evaluation held.
-      const size_t numGroups = static_cast<size_t>(m_pObsGroup->GetNumGroups());
-      if (m_CurMultiObjF.size() < numGroups) m_CurMultiObjF.resize(numGroups, 0.0);
-      groups = m_CurMultiObjF.data();
-    }
-    m_pObsGroup->Write(file, WRITE_SCI, groups);
-  }
-  if (ResponseVarGroup* group = RecordResponseVars()) group->Write(file, WRITE_SCI);
-  if (m_pParamGroup != nullptr) m_pParamGroup->Write(file, WRITE_SCI);
-  std::fprintf(file, "\n");
+  return layout;
 }
 
 void Model::Write(double value) {
   char name[64];
   std::snprintf(name, sizeof(name), "VorModel%d.txt", ProcessNumber());
+  const RecordLayout layout = GetRecordLayout();
 
   if (m_bFirstRecord) {
-    if (!m_bWarmStart && access(name, F_OK) == 0 && std::remove(name) != 0) {
-      RecordFailure("Write(): Couldn't delete VorModel.txt file");
+    if (!m_bWarmStart && access(name, F_OK) == 0) {
+      if (std::remove(name) != 0) RecordFailure("Write(): Couldn't delete VorModel.txt file");
+      m_CachedValues.clear();
     }
     m_bFirstRecord = false;
-    m_bHeaderDue = false;
-    FILE* file = std::fopen(name, "a");
-    if (file == nullptr) RecordFailure("Write(): Couldn't open VorModel.txt file");
-    WriteRecordHeader(file);
-    std::fclose(file);
+    m_bHeaderDue = true;
   }
 
-  FILE* file = std::fopen(name, "a");
+  FILE* file = OpenRecordForAppend(name);
   if (file == nullptr) RecordFailure("Write(): Couldn't open VorModel.txt file");
   if (m_bHeaderDue) {
-    WriteRecordHeader(file);
+    WriteRecordHeader(file, layout);
     m_bHeaderDue = false;
   }
-  WriteRecordLine(file, value);
+  WriteRecordLine(file, m_Counter, value, layout);
   std::fclose(file);
+  if (m_bCaching) KeepForCache(value);
 }
 
 /******************************************************************************
@@ -1087,6 +1045,10 @@ void Model::CheckGlobalSensitivity() {
     LogError(ERR_INS_OBS, msg);
     m_pObsGroup->ExcludeObs(name.c_str());
   }
-  // Later record lines have fewer columns than the header above them.
-  if (!m_bFirstRecord && (!params.empty() || !observations.empty())) m_bHeaderDue = true;
+  // Later record lines have fewer columns than the header above them, and
+  // the values kept for the cache no longer fit the observations.
+  if (!params.empty() || !observations.empty()) {
+    if (!m_bFirstRecord) m_bHeaderDue = true;
+    m_CachedValues.clear();
+  }
 }

@@ -5,10 +5,12 @@
 #define VORLANE_MODEL_MODEL_H
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/ModelABC.h"
+#include "model/EvaluationRecord.h"
 
 class FilePair;
 class FileList;
@@ -101,8 +103,9 @@ class Model : public ModelABC {
   bool RecordHasObjColumn() const;
   // The objective's response variables whose values the record carries.
   ResponseVarGroup* RecordResponseVars();
-  void WriteRecordHeader(FILE* file);
-  void WriteRecordLine(FILE* file, double value);
+  RecordLayout GetRecordLayout();
+  // Keeps what callers read after an evaluation, for a later cache hit.
+  void KeepForCache(double value);
 
   // Construction steps of the run folder, the model command and the scripts.
   void InitRunFolder(FILE* file);
@@ -154,6 +157,15 @@ class Model : public ModelABC {
   std::vector<double> m_CurMultiObjF;  // empty until the first such evaluation
   // Room for the objective's per-group values, kept between evaluations.
   std::vector<double> m_MultiObjScratch;
+
+  // What a cache hit restores: the values of every evaluation of this
+  // process, by the parameter words of its record line.
+  struct CachedValues {
+    double objective = 0.0;
+    std::vector<double> observations;
+    std::vector<double> responses;
+  };
+  std::map<std::string, CachedValues> m_CachedValues;
 
   bool m_bDestroyed = false;
 };

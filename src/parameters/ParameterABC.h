@@ -39,6 +39,9 @@ class ParameterABC {
   virtual double GetTransformedVal() const = 0;
   // Search space to output space.
   virtual double ConvertOutVal(double value) const = 0;
+  // Output space back to the search space (a recorded value resumed); kinds
+  // without transformations keep the value.
+  virtual double ConvertOutValBack(double value) const { return value; }
   // Input-file space to search space.
   virtual double ConvertInVal(double value) const = 0;
   // "real", "integer" or one of the combinatorial kind words.

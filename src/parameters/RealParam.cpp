@@ -121,6 +121,13 @@ double RealParam::ConvertOutVal(double x) const {
   }
 }
 
+double RealParam::ConvertOutValBack(double x) const {
+  const int vor = m_Transformation[TX_VOR];
+  const int out = m_Transformation[TX_OUT];
+  if (vor == out) return x;
+  return ConvertModelVal(Untransform(out, x));
+}
+
 double RealParam::GetTransformedVal() const {
   return Untransform(m_Transformation[TX_VOR], m_EstVal);
 }

@@ -37,6 +37,9 @@ class RealParam : public ParameterABC {
   const char* GetName() const override { return m_Name.c_str(); }
   double GetTransformedVal() const override;
   double ConvertOutVal(double value) const override;
+  // The inverse of ConvertOutVal; a non-positive real value taken into a log
+  // search space counts as 1e-10, as in ConvertModelVal.
+  double ConvertOutValBack(double value) const override;
   double ConvertInVal(double value) const override;
   const char* GetType() const override { return "real"; }
   // A value as the model reads it, into the search space (log10 and ln of at

@@ -2,6 +2,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,9 @@
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
 #include "model/ResponseVarGroup.h"
+#include "model/SuperMUSE.h"
 #include "parameters/ParameterGroup.h"
+#include "run/RegistryLookup.h"
 
 namespace {
 
@@ -152,11 +155,10 @@ void WriteSetupToFile(FILE* file, ModelABC* model, const char* algName) {
 
 void WriteSetup(ModelABC* model, const char* algName) {
   std::remove(GetReportFileName());
-  // Interim: the SuperMUSE settings follow the setup block once task farming
-  // is built; without it SuperMUSE cannot be configured and writes nothing.
   ToReportAndStdout(OpenReport(), [&](FILE* out) {
     WriteDisclaimer(out);
     WriteSetupToFile(out, model, algName);
+    WriteSuperMuseSetupToFile(out);
   });
 }
 
@@ -330,37 +332,195 @@ void WriteInnerEval(int code, int evals, char marker) {
 }
 
 namespace {
-bool g1dAtLineStart = true;
+// Console progress state of the melting and line-search writers, and the
+// running number of grid samples (never reset within a run).
+bool m_bMeltAtLineStart = false;
+bool m_b1dAtLineStart = false;
+int m_GridSample = 0;
+bool m_bNonDomFailureLogged = false;
+bool m_bGridFailureLogged = false;
 
-void End1dLine() {
-  if (!g1dAtLineStart) std::printf("\n");
+int ProcessRank() {
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  return rank;
+}
+
+// Opens a record file of its own; a failure is logged once per file kind and
+// the writer then leaves that file out.
+FILE* OpenRecordFile(const char* name, const char* mode, bool* logged) {
+  FILE* file = std::fopen(name, mode);
+  if (file == nullptr && !*logged) {
+    *logged = true;
+    LogErrorF(ERR_FILE_IO, "Couldn't open %s, its records are not written", name);
+  }
+  return file;
+}
+
+void WriteArchiveValues(FILE* file, ModelABC* model, const ARCHIVE_STRUCT* node) {
+  const size_t nF = std::min(node->F.size(), static_cast<size_t>(node->nF < 0 ? 0 : node->nF));
+  const size_t nX = std::min(node->X.size(), static_cast<size_t>(node->nX < 0 ? 0 : node->nX));
+  for (size_t i = 0; i < nF; i++) std::fprintf(file, "%E  ", node->F[i]);
+  ParameterGroup* params = ParamGroupOf(model);
+  const int np = (params != nullptr) ? params->GetNumParams() : 0;
+  for (size_t i = 0; i < nX; i++) {
+    double x = node->X[i];
+    if (static_cast<int>(i) < np) x = params->GetParamPtr(static_cast<int>(i))->ConvertOutVal(x);
+    std::fprintf(file, "%E  ", x);
+  }
+}
+
+// Column headers above the multi-objective tables.
+void WriteMultiObjHeaders(FILE* file, ModelABC* model) {
+  if (ObservationGroup* obs = ObsGroupOf(model)) obs->Write(file, WRITE_BNR, nullptr);
+  WriteRespVarColumns(file, model, WRITE_BNR);
+  if (ParameterGroup* params = ParamGroupOf(model)) params->Write(file, WRITE_BNR);
+  std::fprintf(file, "\n");
+}
+
+int WriteArchiveTable(FILE* file, ModelABC* model, const ARCHIVE_STRUCT* list) {
+  int count = 0;
+  for (const ARCHIVE_STRUCT* node = list; node != nullptr; node = node->pNext, count++) {
+    WriteArchiveValues(file, model, node);
+    std::fprintf(file, "\n");
+  }
+  return count;
 }
 }  // namespace
 
-void Write1dSearch(int code, int count) {
+void WriteMelt(int code, int evals, char marker) {
+  FILE* report = OpenReport();
+  auto both = [&](auto write) {
+    if (report != nullptr) write(report);
+    write(stdout);
+  };
+  if (code == 0) {
+    both([&](FILE* f) {
+      std::fprintf(f, "\nBeginning melting operation (requires %d evals)\n", evals);
+    });
+    m_bMeltAtLineStart = true;
+  } else if (code == -1 && evals == -1) {
+    const bool atStart = m_bMeltAtLineStart;
+    both([&](FILE* f) {
+      if (!atStart) std::fprintf(f, "\n");
+      std::fprintf(f, "Melting operation is complete\n\n");
+    });
+    m_bMeltAtLineStart = true;
+  } else {
+    both([&](FILE* f) { std::fprintf(f, "%4d%c%c%c", code, marker, marker, marker); });
+    m_bMeltAtLineStart = false;
+    if (code % 10 == 0) {
+      both([](FILE* f) { std::fprintf(f, "\n"); });
+      m_bMeltAtLineStart = true;
+    }
+  }
+  if (report != nullptr) std::fclose(report);
+}
+
+void Write1dSearch(int code, int evals) {
   switch (code) {
     case 0:
-      std::printf("\nBeginning Brent Search (max of %d evals)\n", count);
+      std::printf("\nBeginning Brent Search (max of %d evals)\n", evals);
       break;
     case -1:
-      std::printf("\nBeginning Golden Section Search (requires %d evals)\n", count);
+      std::printf("\nBeginning Golden Section Search (requires %d evals)\n", evals);
       break;
     case -2:
-      End1dLine();
+      if (!m_b1dAtLineStart) std::printf("\n");
       std::printf("\nGiving up on Brent method, switching to Golden Section\n");
       break;
     case -3:
-      End1dLine();
+      if (!m_b1dAtLineStart) std::printf("\n");
       std::printf("Search operation is complete\n\n");
       break;
     default:
       std::printf("%4d...", code);
-      g1dAtLineStart = false;
+      m_b1dAtLineStart = false;
       if (code % 10 == 0) {
         std::printf("\n");
-        g1dAtLineStart = true;
+        m_b1dAtLineStart = true;
       }
       return;
   }
-  g1dAtLineStart = true;
+  m_b1dAtLineStart = true;
+}
+
+void WriteMultiObjRecordToFile(FILE* file, ModelABC* model, int gen, ARCHIVE_STRUCT* list,
+                               double last) {
+  std::fprintf(file, "\n");
+  for (const ARCHIVE_STRUCT* node = list; node != nullptr; node = node->pNext) {
+    std::fprintf(file, "%-4d  ", gen);
+    WriteArchiveValues(file, model, node);
+    std::fprintf(file, "%E\n", last);
+  }
+}
+
+void WriteMultiObjRecord(ModelABC* model, int gen, ARCHIVE_STRUCT* list, double last) {
+  if (FILE* report = OpenReport()) {
+    WriteMultiObjRecordToFile(report, model, gen, list, last);
+    std::fclose(report);
+  }
+  char name[REPORT_NAME_SIZE];
+  std::snprintf(name, sizeof(name), "VorNonDomSolutions%d.txt", ProcessRank());
+  if (FILE* file = OpenRecordFile(name, "w", &m_bNonDomFailureLogged)) {
+    WriteBannerToFile(file, model, "gen   ", "alg_conv_code");
+    WriteMultiObjRecordToFile(file, model, gen, list, last);
+    std::fclose(file);
+  }
+  WriteMultiObjRecordToFile(stdout, model, gen, list, last);
+}
+
+void WriteMultiObjOptimalToFile(FILE* file, ModelABC* model, ARCHIVE_STRUCT* nonDom,
+                                ARCHIVE_STRUCT* dom) {
+  std::fprintf(file, "\nNon-Dominated Solutions\n");
+  WriteMultiObjHeaders(file, model);
+  const int numNonDom = WriteArchiveTable(file, model, nonDom);
+  std::fprintf(file, "\nDominated Solutions\n");
+  WriteMultiObjHeaders(file, model);
+  const int numDom = WriteArchiveTable(file, model, dom);
+  std::fprintf(file, "\nNumber of Non-Dominated Solutions : %d\n", numNonDom);
+  std::fprintf(file, "\nNumber of Dominated Solutions     : %d\n", numDom);
+}
+
+void WriteMultiObjOptimal(ModelABC* model, ARCHIVE_STRUCT* nonDom, ARCHIVE_STRUCT* dom) {
+  ToReportAndStdout(OpenReport(), [&](FILE* out) {
+    WriteMultiObjOptimalToFile(out, model, nonDom, dom);
+    WriteCostToFile(out, model);
+    WriteConstraintsToFile(out, model);
+    WriteWellsToFile(out, model);
+  });
+}
+
+void WriteGrid(GridStruct* grid, int count) {
+  if (grid == nullptr) return;
+  char name[REPORT_NAME_SIZE];
+  std::snprintf(name, sizeof(name), "VorGrid%d.csv", ProcessRank());
+  const int n = grid->numParams;
+  if (m_GridSample == 0) {
+    std::remove(name);
+    FILE* file = OpenRecordFile(name, "w", &m_bGridFailureLogged);
+    if (file == nullptr) return;
+    std::fprintf(file, "Run,obj. function,");
+    for (int j = 0; j < n; j++) {
+      const char* param = GetParameterName(j);
+      std::fprintf(file, "%s%s", (param != nullptr) ? param : "", (j + 1 < n) ? "," : "");
+    }
+    std::fprintf(file, "\n");
+    std::fclose(file);
+  }
+  FILE* file = OpenRecordFile(name, "a+", &m_bGridFailureLogged);
+  if (file == nullptr) return;
+  const int rows =
+      std::min(count, static_cast<int>(std::min(grid->points.size(), grid->values.size())));
+  for (int i = 0; i < rows; i++) {
+    const size_t r = static_cast<size_t>(i);
+    std::fprintf(file, "%d,%E,", m_GridSample++, grid->values[r]);
+    const std::vector<double>& point = grid->points[r];
+    for (int j = 0; j < n && static_cast<size_t>(j) < point.size(); j++) {
+      const char* text = GetParameterValStr(j, point[static_cast<size_t>(j)]);
+      std::fprintf(file, "%s%s", (text != nullptr) ? text : "", (j + 1 < n) ? "," : "");
+    }
+    std::fprintf(file, "\n");
+  }
+  std::fclose(file);
 }

@@ -6,6 +6,7 @@
 #define VORLANE_RUN_REPORTWRITERS_H
 
 #include <cstdio>
+#include <vector>
 
 class ModelABC;
 class AlgorithmABC;
@@ -57,10 +58,49 @@ void WriteStatus(STATUS_STRUCT* status);
 // a phase, -3 ends it, any other code is one item ("%4d" and the marker three
 // times, ten to a line).
 void WriteInnerEval(int code, int evals, char marker);
-// Console progress of the line search: 0 starts a Brent search, -1 a
-// golden-section search (each announcing count evaluations), -2 reports the
-// switch from Brent to golden section, -3 ends the search; any other code is
-// one evaluation ("%4d...", a line end after every multiple of 10).
-void Write1dSearch(int code, int count);
+// Progress of an annealing melting phase, to the main report and the console:
+// code 0 starts it, code -1 with evals -1 ends it, any other code is an item
+// (a line ends after each code that is a multiple of 10).
+void WriteMelt(int code, int evals, char marker);
+// Console progress of a one-dimensional line search: 0 Brent start, -1
+// golden-section start, -2 switch to golden section, -3 end, else an item.
+void Write1dSearch(int code, int evals);
+
+// One solution of a multi-objective archive: nF objective values, nX
+// parameter values in the search space, a selection weight and a probability.
+struct ARCHIVE_STRUCT {
+  std::vector<double> F;
+  std::vector<double> X;
+  double Z = 0.0;
+  double P = 0.0;
+  int nX = 0;
+  int nF = 0;
+  ARCHIVE_STRUCT* pNext = nullptr;
+};
+
+// Archive lines: generation, objectives, output-space parameters and last.
+void WriteMultiObjRecordToFile(FILE* file, ModelABC* model, int gen, ARCHIVE_STRUCT* list,
+                               double last);
+// The archive lines to the main report and the console; rewrites
+// "VorNonDomSolutions%d.txt" with the run-record header and the same lines.
+void WriteMultiObjRecord(ModelABC* model, int gen, ARCHIVE_STRUCT* list, double last);
+// The tables of non-dominated and dominated solutions and their counts.
+void WriteMultiObjOptimalToFile(FILE* file, ModelABC* model, ARCHIVE_STRUCT* nonDom,
+                                ARCHIVE_STRUCT* dom);
+// The final tables and the design summaries, to the main report and the console.
+void WriteMultiObjOptimal(ModelABC* model, ARCHIVE_STRUCT* nonDom, ARCHIVE_STRUCT* dom);
+
+// One mini-grid of the grid search: a parameter vector per sample (in the
+// parameter group's order), the objective of each sample, the grid spacing.
+struct GridStruct {
+  std::vector<std::vector<double>> points;
+  std::vector<double> values;
+  std::vector<double> steps;
+  int numParams = 0;
+};
+
+// Appends the first count samples to "VorGrid%d.csv"; the first call of the
+// run (while no sample was written) starts the file with its header.
+void WriteGrid(GridStruct* grid, int count);
 
 #endif

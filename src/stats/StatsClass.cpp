@@ -25,6 +25,7 @@
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
 #include "model/ResponseVarGroup.h"
+#include "model/SuperMUSE.h"
 #include "parameters/ParameterGroup.h"
 
 namespace {
@@ -40,10 +41,6 @@ std::set<std::string>& ResidualFilesOfThisRun() {
   static std::set<std::string> files;
   return files;
 }
-
-// SuperMUSE task farming is not built: the model refuses "SuperMUSE yes", so
-// it is never on and the serial evaluation always runs with one process.
-bool SuperMuseEnabled() { return false; }
 
 // Reads the objective line of a residual file; false when there is none.
 bool ReadResidualFileObjective(const std::string& name, double* value) {
@@ -445,7 +442,7 @@ double** StatsClass::CalcJacobian(bool excludeParams, bool excludeObs, double* b
   m_bPredJacobOk = false;
 
   if (size == 1) {
-    if (SuperMuseEnabled())
+    if (IsSuperMUSE() && GetSuperMusePtr() != nullptr)
       EvalJacSuperMUSE();
     else
       EvalJacSerial(best);
@@ -605,48 +602,22 @@ double StatsClass::Slope(const Column& col, double y0, double y1, double y2) {
   }
 }
 
-double StatsClass::BuildColumn(int i, FiniteDiffType& type, FiniteDiffIncType incType, double* best,
-                               double* jacobBuf) {
-  ParameterABC* param = m_pModel->GetParamGroupPtr()->GetParamPtr(i);
-  const double x = param->GetEstVal();
-  const double lower = param->GetLwrBnd();
-  const double upper = param->GetUprBnd();
-  double h = CalcIncrement(i, incType);
-
-  Column col{type, x, x, x};
-  double x1 = x;
-  double x2 = x;
-  if (x + h > upper) {
-    x1 = x - h;
-    h = -h;
-    col.type = FD_FORWARD;
-  } else if (x - h < lower) {
-    col.type = FD_FORWARD;
-    x1 = x + h;
-  } else if (col.type == FD_FORWARD) {
-    x1 = x + h;
-  } else {
-    x1 = x + h / 2.0;
-    x2 = x - h / 2.0;
+void StatsClass::FitParabola(Column& col) {
+  if (col.type != FD_PARABOLIC) return;
+  // Built from the points the model really saw.
+  double** mat = m_pParabolaMat.Ptr();
+  const double pts[3] = {col.x2, col.x, col.x1};
+  for (int r = 0; r < 3; r++) {
+    mat[r][0] = pts[r] * pts[r];
+    mat[r][1] = pts[r];
+    mat[r][2] = 1.0;
   }
+  // A singular design (points too close together) has no parabola; the
+  // outside central slope through the same two trials stands in for it.
+  if (!MatInv(m_pParabolaMat.Ptr(), m_pParabolaInv.Ptr(), 3)) col.type = FD_OUTSIDE_CENTRAL;
+}
 
-  RunTrial(i, x1, best, m_pPlusBackup.get(), &col.x1);
-  if (col.type != FD_FORWARD) RunTrial(i, x2, best, m_pMinusBackup.get(), &col.x2);
-
-  if (col.type == FD_PARABOLIC) {
-    // Built from the points the model really saw.
-    double** mat = m_pParabolaMat.Ptr();
-    const double pts[3] = {col.x2, col.x, col.x1};
-    for (int r = 0; r < 3; r++) {
-      mat[r][0] = pts[r] * pts[r];
-      mat[r][1] = pts[r];
-      mat[r][2] = 1.0;
-    }
-    // A singular design (points too close together) has no parabola; the
-    // outside central slope through the same two trials stands in for it.
-    if (!MatInv(m_pParabolaMat.Ptr(), m_pParabolaInv.Ptr(), 3)) col.type = FD_OUTSIDE_CENTRAL;
-  }
-
+double StatsClass::StoreSlopes(int i, const Column& col, double* jacobBuf) {
   double sum = 0.0;
   const size_t np = static_cast<size_t>(m_NumParams);
   for (int j = 0; j < m_NumObs; j++) {
@@ -659,6 +630,20 @@ double StatsClass::BuildColumn(int i, FiniteDiffType& type, FiniteDiffIncType in
     if (jacobBuf != nullptr) jacobBuf[static_cast<size_t>(i) + static_cast<size_t>(j) * np] = d;
     sum += std::fabs(d);
   }
+  return sum;
+}
+
+double StatsClass::BuildColumn(int i, FiniteDiffType& type, FiniteDiffIncType incType, double* best,
+                               double* jacobBuf) {
+  double h = 0.0;
+  Column col = PlanColumn(i, type, incType, &h);
+  const double x1 = col.x1;
+  const double x2 = col.x2;
+  RunTrial(i, x1, best, m_pPlusBackup.get(), &col.x1);
+  if (col.type != FD_FORWARD) RunTrial(i, x2, best, m_pMinusBackup.get(), &col.x2);
+
+  FitParabola(col);
+  const double sum = StoreSlopes(i, col, jacobBuf);
 
   // The same slopes for the predictions, from the stored response values
   // (unweighted, untransformed); they do not count as sensitivity.
@@ -775,9 +760,86 @@ void StatsClass::BcastMinJac() {
   }
 }
 
+StatsClass::Column StatsClass::PlanColumn(int i, FiniteDiffType type, FiniteDiffIncType incType,
+                                          double* h) {
+  ParameterABC* param = m_pModel->GetParamGroupPtr()->GetParamPtr(i);
+  const double x = param->GetEstVal();
+  *h = CalcIncrement(i, incType);
+  Column col{type, x, x, x};
+  if (x + *h > param->GetUprBnd()) {
+    col.x1 = x - *h;
+    *h = -*h;
+    col.type = FD_FORWARD;
+  } else if (x - *h < param->GetLwrBnd()) {
+    col.type = FD_FORWARD;
+    col.x1 = x + *h;
+  } else if (col.type == FD_FORWARD) {
+    col.x1 = x + *h;
+  } else {
+    col.x1 = x + *h / 2.0;
+    col.x2 = x - *h / 2.0;
+  }
+  return col;
+}
+
 void StatsClass::EvalJacSuperMUSE() {
-  LogError(ERR_SMUSE, "The SuperMUSE Jacobian is not available in this build");
-  ExitProgram(1);
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  SuperMUSE* tasker = GetSuperMusePtr();
+  m_pCenterBackup->Store();
+  StoreMinJac();
+
+  // One task per trial point, in parameter order.
+  for (int i = 0; i < m_NumParams; i++) {
+    const size_t k = static_cast<size_t>(i);
+    ParameterABC* param = group->GetParamPtr(i);
+    double h = 0.0;
+    Column col = PlanColumn(i, m_DiffType, m_DiffIncType, &h);
+    param->SetEstVal(col.x1);
+    m_pTaskPlus[k] = param->GetEstVal();
+    tasker->WriteTask(group);
+    m_pTaskMinus[k] = col.x2;
+    if (col.type != FD_FORWARD) {
+      param->SetEstVal(col.x2);
+      m_pTaskMinus[k] = param->GetEstVal();
+      tasker->WriteTask(group);
+    }
+    m_pTaskDiffType[k] = col.type;
+    m_pTaskInc[k] = h;
+    m_pTaskCenter[k] = col.x;
+    m_pCenterBackup->SemiRestore();
+  }
+  tasker->FinishTaskFile();
+
+  if (!tasker->WaitForTasker()) {
+    LogError(ERR_SMUSE, "Reverting to serial execution.");
+    DisableSuperMUSE();
+    // No trial point of the serial columns counts as a new best.
+    double best = -1.0;
+    EvalJacSerial(&best);
+    return;
+  }
+
+  int task = 0;
+  for (int i = 0; i < m_NumParams; i++) {
+    const size_t k = static_cast<size_t>(i);
+    ParameterABC* param = group->GetParamPtr(i);
+    Column col{m_pTaskDiffType[k], m_pTaskCenter[k], m_pTaskPlus[k], m_pTaskMinus[k]};
+    FitParabola(col);
+    param->SetEstVal(col.x1);
+    double f = tasker->GatherResult(task++);
+    m_NumJacEvals++;
+    m_pPlusBackup->Store();
+    if (m_pMinJac[0] > f) StoreMinJac();
+    if (col.type != FD_FORWARD) {
+      param->SetEstVal(col.x2);
+      f = tasker->GatherResult(task++);
+      m_NumJacEvals++;
+      m_pMinusBackup->Store();
+      if (m_pMinJac[0] > f) StoreMinJac();
+    }
+    StoreSlopes(i, col, nullptr);
+    m_pCenterBackup->SemiRestore();
+  }
 }
 
 // ---------------------------------------------------------------------------

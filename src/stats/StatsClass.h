@@ -117,13 +117,21 @@ class StatsClass : public ResidualWriterABC {
                      double* jacobBuf);
   double RunTrial(int i, double value, double* best, ModelBackup* store, double* applied);
   double Slope(const Column& col, double y0, double y1, double y2);
+  // Replaces a parabolic column's type when its three points fit no parabola.
+  void FitParabola(Column& col);
+  // Slopes of column i from the centre and the trial backups; returns their
+  // sum of absolute values.
+  double StoreSlopes(int i, const Column& col, double* jacobBuf);
+  // Trial points of column i by the bound rule; h gets the signed increment.
+  Column PlanColumn(int i, FiniteDiffType type, FiniteDiffIncType incType, double* h);
   void StoreMinJac();
 
   // Parallel evaluation.
   bool BcastJacobian();
   void EvalJacParallel(bool stop);
   void BcastMinJac();
-  // SuperMUSE task farming is not built; interim, ends the run loudly.
+  // All columns as one batch for the SuperMUSE tasker, or serially when the
+  // tasker fails.
   void EvalJacSuperMUSE();
 
   void TestInsensitivity(bool excludeParams, bool excludeObs);

@@ -45,9 +45,8 @@ TEST_F(ErrorReportTest, EntriesKeepOrderAndNameTheirCodes) {
               LogError(99, "code past the table");
               LogError(-3, "negative code");
               LogError(ERR_DOF, "last code of the table");
-              int last = GetErrorCode();
+              EXPECT_EQ(GetErrorCode(), ERR_DOF);
               ReportErrors();
-              std::exit(last == ERR_DOF ? kBodyDone : 1);
             }),
             kBodyDone);
   EXPECT_EQ(Read("VorErrors0.txt"),
@@ -128,12 +127,11 @@ TEST_F(ErrorReportTest, InitErrorsRemovesStopFileAndOldReport) {
 
 TEST_F(ErrorReportTest, StopFileIsSeenFromItsCreationOnAndLoggedOnce) {
   EXPECT_EQ(Run([] {
-              bool before = IsQuit();
+              EXPECT_FALSE(IsQuit()) << "before the stop file";
               std::fclose(std::fopen("VorQuit.txt", "w"));
-              bool first = IsQuit();
-              bool second = IsQuit();
+              EXPECT_TRUE(IsQuit()) << "first test after the stop file";
+              EXPECT_TRUE(IsQuit()) << "second test after the stop file";
               ReportErrors();
-              std::exit((!before && first && second) ? kBodyDone : 1);
             }),
             kBodyDone);
   EXPECT_EQ(Read("VorErrors0.txt"),
@@ -144,11 +142,10 @@ TEST_F(ErrorReportTest, StopFileIsSeenFromItsCreationOnAndLoggedOnce) {
 TEST_F(ErrorReportTest, FormattedMessageIsCutAt319CharactersAndStopIsTestedOnce) {
   EXPECT_EQ(Run([] {
               LogErrorF(ERR_PARSE, "%s|%d", std::string(400, 'y').c_str(), 5);
-              bool before = StopRequested();
+              EXPECT_FALSE(StopRequested()) << "before the stop file";
               std::fclose(std::fopen("VorQuit.txt", "w"));
-              bool after = StopRequested();
+              EXPECT_TRUE(StopRequested()) << "after the stop file";
               ReportErrors();
-              std::exit((!before && after) ? kBodyDone : 1);
             }),
             kBodyDone);
   std::string report = Read("VorErrors0.txt");
@@ -199,12 +196,15 @@ TEST_F(ErrorReportTest, FatalMessageWithAVeryLongFileNameIsCut) {
 
 class ExitProgramTest : public vortest::IsolatedRun {};
 
-TEST_F(ExitProgramTest, MemCheckPassesAValidPointer) {
+TEST_F(ExitProgramTest, MemCheckPassesAValidPointerSilently) {
   EXPECT_EQ(Run([] {
               int x = 0;
               MemCheck(&x, 1, "Unit.cpp");
+              EXPECT_EQ(gNumErrors, 0);
             }),
             kBodyDone);
+  EXPECT_EQ(Read("child.out"), "");
+  EXPECT_FALSE(Exists("VorErrors0.txt"));
 }
 
 TEST_F(ExitProgramTest, NormalEndReportsCountsAndEndsWithZero) {
@@ -288,7 +288,8 @@ TEST_F(ExitProgramTest, TemporaryInputCopyIsRemovedAtExit) {
   EXPECT_EQ(Run([] {
               std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
               GetInFileName();
-              if (!std::filesystem::exists("VorTemp_00_00.txt")) std::exit(2);
+              EXPECT_TRUE(std::filesystem::exists("VorTemp_00_00.txt"))
+                  << "copy made before the exit";
               ExitProgram(0);
             }),
             0);

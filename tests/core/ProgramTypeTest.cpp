@@ -113,15 +113,15 @@ TEST_P(ReadProgramTypeTest, ReadsTheKeywordOfTheInputFile) {
   std::string input =
       (c.input != nullptr) ? c.input : "xxProgramType" + std::string(400, 'x') + " DDS\n";
   Write("vorIn.txt", input);
-  // The child's status carries the type, plus 100 when a warning was logged.
-  int status = Run([] {
-    std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
-    InitDataLine(GetVorFileName());
-    int type = ReadProgramType();
-    if (GetProgramType() != type) std::exit(99);
-    std::exit(type + ((gNumErrors > 0) ? 100 : 0));
-  });
-  EXPECT_EQ(status, c.type + (c.warned ? 100 : 0));
+  EXPECT_EQ(Run([&c] {
+              std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+              InitDataLine(GetVorFileName());
+              const int type = ReadProgramType();
+              EXPECT_EQ(type, c.type);
+              EXPECT_EQ(GetProgramType(), type);
+              EXPECT_EQ(gNumErrors > 0, c.warned) << "warnings logged: " << gNumErrors;
+            }),
+            kBodyDone);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ReadProgramTypeTest, ::testing::ValuesIn(kFileCases),
@@ -159,27 +159,27 @@ TEST_F(ProgramTypeStateTest, WarningsNameTheirCause) {
 TEST_F(ProgramTypeStateTest, MultiObjectiveAnswerIsFixedAtFirstCall) {
   EXPECT_EQ(Run([] {
               SetProgramType(38);
-              bool first = AlgIsMultiObjective();
+              EXPECT_TRUE(AlgIsMultiObjective());
               SetProgramType(10);
-              std::exit((first && AlgIsMultiObjective()) ? kBodyDone : 1);
+              EXPECT_TRUE(AlgIsMultiObjective()) << "the first answer holds";
             }),
             kBodyDone);
   for (int type : {37, 39}) {
     EXPECT_EQ(Run([type] {
                 SetProgramType(type);
-                std::exit(AlgIsMultiObjective() ? kBodyDone : 1);
+                EXPECT_TRUE(AlgIsMultiObjective()) << type;
               }),
               kBodyDone);
   }
   EXPECT_EQ(Run([] {
               SetProgramType(20);
-              std::exit(AlgIsMultiObjective() ? 1 : kBodyDone);
+              EXPECT_FALSE(AlgIsMultiObjective());
             }),
             kBodyDone);
 }
 
 TEST_F(ProgramTypeStateTest, ElapsedTimeStartsAtZero) {
-  EXPECT_EQ(Run([] { std::exit(GetElapsedTime() == 0 ? kBodyDone : 1); }), kBodyDone);
+  EXPECT_EQ(Run([] { EXPECT_EQ(GetElapsedTime(), 0); }), kBodyDone);
 }
 
 // Uses entries that are still interim; pick another interim number when
@@ -194,9 +194,18 @@ TEST_F(ProgramTypeStateTest, DispatchRunsTheEntryOfItsNumber) {
             std::string::npos);
 }
 
-TEST(DispatchProgram, NumbersWithoutEntryRunNothing) {
-  for (int type : {-1, 0, 7, 9, 22, 23, 24, 25, 26, 42, 1000}) DispatchProgram(type, 0, nullptr);
-  SUCCEED();
+TEST_F(ProgramTypeStateTest, NumbersWithoutEntryRunNothing) {
+  // Any entry would log an error or read the (missing) input file and end the child.
+  for (int type : {-1, 0, 7, 9, 22, 23, 24, 25, 26, 42, 1000}) {
+    EXPECT_EQ(Run([type] {
+                DispatchProgram(type, 0, nullptr);
+                EXPECT_EQ(gNumErrors, 0) << type;
+              }),
+              kBodyDone)
+        << type;
+    EXPECT_EQ(Read("child.out"), "") << type;
+    EXPECT_FALSE(Exists("VorErrors0.txt")) << type;
+  }
 }
 
 TEST(RunWideNames, ExePathIsCutToTheBuffer) {

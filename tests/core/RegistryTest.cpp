@@ -19,12 +19,12 @@ class RegistryTest : public vortest::IsolatedRun {};
 
 TEST_F(RegistryTest, WithoutModelTheModelCallsFallBack) {
   EXPECT_EQ(Run([] {
-              if (GetRegisteredModelPtr() != nullptr) std::exit(1);
-              bool ok = std::isinf(RunModel()) && RunModel() > 0;
-              ok = ok && (GetNumDigitsOfPrecision() == 6);
+              ASSERT_EQ(GetRegisteredModelPtr(), nullptr);
+              EXPECT_TRUE(std::isinf(RunModel()));
+              EXPECT_GT(RunModel(), 0);
+              EXPECT_EQ(GetNumDigitsOfPrecision(), 6);
               SaveModel(0);
               WriteIterationResiduals();
-              std::exit(ok ? vortest::kBodyDone : 1);
             }),
             vortest::kBodyDone);
 }
@@ -32,14 +32,15 @@ TEST_F(RegistryTest, WithoutModelTheModelCallsFallBack) {
 TEST_F(RegistryTest, RegisteredModelServesTheModelCalls) {
   EXPECT_EQ(Run([] {
               FakeModel* model = new FakeModel();
-              bool ok = (GetRegisteredModelPtr() == model);
-              ok = ok && (RunModel() == 3.5) && (model->m_Count == 1);
-              ok = ok && (GetNumDigitsOfPrecision() == 12);
+              EXPECT_EQ(GetRegisteredModelPtr(), model);
+              EXPECT_EQ(RunModel(), 3.5);
+              EXPECT_EQ(model->m_Count, 1);
+              EXPECT_EQ(GetNumDigitsOfPrecision(), 12);
               SaveModel(3);
-              ok = ok && (model->m_SavedRank == 3);
+              EXPECT_EQ(model->m_SavedRank, 3);
               delete model;
-              ok = ok && (GetRegisteredModelPtr() == nullptr) && std::isinf(RunModel());
-              std::exit(ok ? vortest::kBodyDone : 1);
+              EXPECT_EQ(GetRegisteredModelPtr(), nullptr);
+              EXPECT_TRUE(std::isinf(RunModel()));
             }),
             vortest::kBodyDone);
 }
@@ -49,14 +50,13 @@ TEST_F(RegistryTest, DeletingAnObjectClearsOnlyItsOwnRegistration) {
               FakeModel* older = new FakeModel("older");
               FakeModel* newer = new FakeModel("newer");
               delete older;
-              bool ok = (GetRegisteredModelPtr() == newer);
+              EXPECT_EQ(GetRegisteredModelPtr(), newer);
               FakeAlgorithm* alg = new FakeAlgorithm();
-              ok = ok && (GetRegisteredAlgPtr() == alg);
+              EXPECT_EQ(GetRegisteredAlgPtr(), alg);
               delete alg;
-              ok = ok && (GetRegisteredAlgPtr() == nullptr);
+              EXPECT_EQ(GetRegisteredAlgPtr(), nullptr);
               delete newer;
-              ok = ok && (GetRegisteredModelPtr() == nullptr);
-              std::exit(ok ? vortest::kBodyDone : 1);
+              EXPECT_EQ(GetRegisteredModelPtr(), nullptr);
             }),
             vortest::kBodyDone);
 }
@@ -70,22 +70,41 @@ TEST_F(RegistryTest, StatsRegistrationIsClearedByItsOwner) {
               ResidualWriterABC* other = &b;
               RegisterStatsPtr(stats);
               UnregisterStatsPtr(other);
-              bool ok = (GetRegisteredStatsPtr() == stats);
+              EXPECT_EQ(GetRegisteredStatsPtr(), stats);
               UnregisterStatsPtr(stats);
-              ok = ok && (GetRegisteredStatsPtr() == nullptr);
-              std::exit(ok ? vortest::kBodyDone : 1);
+              EXPECT_EQ(GetRegisteredStatsPtr(), nullptr);
             }),
             vortest::kBodyDone);
 }
 
-TEST_F(RegistryTest, ResidualFilesNeedAStatsObject) {
-  // A model and an algorithm alone do not write residual files.
+// A statistics object that notes every residual write it is asked for.
+struct NotingWriter : ResidualWriterABC {
+  void WriteResiduals(int step, char* prefix) override {
+    vortest::Note(std::to_string(step) + " |" + prefix + "|", "written.txt");
+  }
+};
+
+TEST_F(RegistryTest, ResidualFilesNeedModelAlgorithmAndStatsObject) {
   EXPECT_EQ(Run([] {
-              new FakeModel();
-              new FakeAlgorithm();
+              NotingWriter writer;
+              FakeModel* model = new FakeModel();
+              FakeAlgorithm* alg = new FakeAlgorithm();
               WriteIterationResiduals();
+              vortest::Note("stats registered", "written.txt");
+              RegisterStatsPtr(&writer);
+              SetIterationResidualsPrefix("_GML", 0);
+              SetIterationResidualsPrefix(nullptr, 1);
+              WriteIterationResiduals();
+              delete alg;
+              WriteIterationResiduals();
+              new FakeAlgorithm();
+              delete model;
+              WriteIterationResiduals();
+              UnregisterStatsPtr(&writer);
             }),
             vortest::kBodyDone);
+  // One write: the algorithm's iteration and the prefix with its trial suffix.
+  EXPECT_EQ(Read("written.txt"), "stats registered\n7 |_GML_T001|\n");
 }
 
 TEST_F(RegistryTest, TrialSuffixesAreAppendedAndANewModelEmptiesThePrefix) {
@@ -93,10 +112,9 @@ TEST_F(RegistryTest, TrialSuffixesAreAppendedAndANewModelEmptiesThePrefix) {
               SetIterationResidualsPrefix("_GML", 0);
               SetIterationResidualsPrefix(nullptr, 1);
               SetIterationResidualsPrefix(nullptr, 2);
-              bool ok = (std::string(GetIterationResidualsPrefix()) == "_GML_T001_T002");
+              EXPECT_STREQ(GetIterationResidualsPrefix(), "_GML_T001_T002");
               new FakeModel();
-              ok = ok && (std::string(GetIterationResidualsPrefix()).empty());
-              std::exit(ok ? vortest::kBodyDone : 1);
+              EXPECT_STREQ(GetIterationResidualsPrefix(), "");
             }),
             vortest::kBodyDone);
 }
@@ -105,23 +123,23 @@ TEST_F(RegistryTest, PrefixHoldsAtMost999Characters) {
   EXPECT_EQ(Run([] {
               std::string longPrefix(1500, 'p');
               SetIterationResidualsPrefix(longPrefix.c_str(), 0);
-              bool ok = (std::string(GetIterationResidualsPrefix()) == std::string(999, 'p'));
+              EXPECT_EQ(std::string(GetIterationResidualsPrefix()), std::string(999, 'p'));
               SetIterationResidualsPrefix(nullptr, 4);
-              ok = ok && (std::string(GetIterationResidualsPrefix()).size() == 999);
-              std::exit(ok ? vortest::kBodyDone : 1);
+              EXPECT_EQ(std::string(GetIterationResidualsPrefix()).size(), 999u);
             }),
             vortest::kBodyDone);
 }
 
 TEST_F(RegistryTest, ThresholdAndTrialStartAtInfinityAndZeroAndKeepTheLastValue) {
   EXPECT_EQ(Run([] {
-              bool ok = std::isinf(GetObjFuncThreshold()) && (GetObjFuncThreshold() > 0) &&
-                        (GetTrialNumber() == 0);
+              EXPECT_TRUE(std::isinf(GetObjFuncThreshold()));
+              EXPECT_GT(GetObjFuncThreshold(), 0);
+              EXPECT_EQ(GetTrialNumber(), 0);
               SetObjFuncThreshold(2.5);
               SetTrialNumber(7);
               SetTrialNumber(8);
-              ok = ok && (GetObjFuncThreshold() == 2.5) && (GetTrialNumber() == 8);
-              std::exit(ok ? vortest::kBodyDone : 1);
+              EXPECT_EQ(GetObjFuncThreshold(), 2.5);
+              EXPECT_EQ(GetTrialNumber(), 8);
             }),
             vortest::kBodyDone);
 }

@@ -9,6 +9,7 @@
 
 #include "FakeRunObjects.h"
 #include "IsolatedRun.h"
+#include "Text.h"
 #include "core/AlgorithmABC.h"
 #include "core/Exception.h"
 #include "core/ModelABC.h"
@@ -269,6 +270,185 @@ TEST_F(ReportWritersTest, UnopenableReportIsLoggedOnceAndStdoutGoesOn) {
   EXPECT_NE(out.find("Vorlane Setup"), std::string::npos);
   EXPECT_NE(out.find("Vorlane Run Record"), std::string::npos);
   EXPECT_NE(out.find("Optimal Parameter Set"), std::string::npos);
+}
+
+// Console progress, exactly as printed.
+TEST_F(ReportWritersTest, ProgressLines) {
+  Write("vorIn.txt", "ProgramType DDS\n");
+  ASSERT_EQ(Run([] {
+              WriteInnerEval(-4, 12, '.');
+              for (int i = 1; i <= 11; i++) WriteInnerEval(i, 12, i == 11 ? '+' : '.');
+              WriteInnerEval(-3, 12, '.');
+              WriteInnerEval(-15, 40, '.');
+              WriteInnerEval(-3, 0, '.');
+              WriteInnerEval(-11, 0, '.');
+              WriteInnerEval(-1, 0, '-');
+              WriteInnerEval(-3, 0, '.');
+              Write1dSearch(0, 20);
+              for (int i = 9; i <= 11; i++) Write1dSearch(i, 0);
+              Write1dSearch(-2, 0);
+              Write1dSearch(-1, 8);
+              Write1dSearch(-3, 0);
+            }),
+            vortest::kBodyDone);
+  EXPECT_EQ(Read("child.out"),
+            "\nEvaluating Population Fitness (requires 12 evals)\n"
+            "   1...   2...   3...   4...   5...   6...   7...   8...   9...  10...\n"
+            "  11+++\nOperation is complete\n\n"
+            "\nEvaluating Complex (requires up to 120 evals)\n"
+            "Operation is complete\n\n"
+            "\nDDS is searching for a better solution.\n"
+            "  -1---\nOperation is complete\n\n"
+            "\nBeginning Brent Search (max of 20 evals)\n"
+            "   9...  10...\n  11...\n"
+            "\nGiving up on Brent method, switching to Golden Section\n"
+            "\nBeginning Golden Section Search (requires 8 evals)\n"
+            "Search operation is complete\n\n");
+}
+
+// The melting writer breaks its line after each code that is a multiple of
+// 10, however many items came before, to the report and the console alike.
+TEST_F(ReportWritersTest, MeltingProgressBreaksOnTheCode) {
+  Write("vorIn.txt", "ProgramType DDS\n");
+  ASSERT_EQ(Run([] {
+              WriteMelt(0, 30, '.');
+              for (int code = 1; code <= 19; code += 2) WriteMelt(code, 30, '.');
+              for (int code = 20; code <= 24; code++) WriteMelt(code, 30, '+');
+              WriteMelt(-1, -1, '.');
+              WriteMelt(-1, 5, '-');
+              WriteMelt(30, 5, '.');
+              WriteMelt(-1, -1, '.');
+            }),
+            vortest::kBodyDone);
+  const std::string expected =
+      "\nBeginning melting operation (requires 30 evals)\n"
+      "   1...   3...   5...   7...   9...  11...  13...  15...  17...  19...  20+++\n"
+      "  21+++  22+++  23+++  24+++\nMelting operation is complete\n\n"
+      "  -1---  30...\nMelting operation is complete\n\n";
+  EXPECT_EQ(Read("VorOutput0.txt"), expected);
+  EXPECT_EQ(Read("child.out"), expected);
+}
+
+// Two real parameters, one searched in log10 space, and an integer one.
+const char* kMultiObjParams =
+    "BeginParams\n"
+    "x1  1.5  -10  10  none  none  none\n"
+    "x2  100  1  1000  none  log10  none\n"
+    "EndParams\n"
+    "BeginIntegerParams\n"
+    "n1  3  0  9\n"
+    "EndIntegerParams\n";
+
+TEST_F(ReportWritersTest, MultiObjectiveRecordAndFinalTables) {
+  Write("vorIn.txt", std::string("ProgramType PADDS\nRandomSeed 5\n") + kMultiObjParams);
+  ASSERT_EQ(Run([] {
+              ParameterGroup params;
+              FakeObjective obj;
+              ReportModel model(&params, nullptr, &obj);
+              ARCHIVE_STRUCT second{{3.0, 4.0}, {-1.0, 1.0, 2.0}, 0, 0, 3, 2, nullptr};
+              ARCHIVE_STRUCT first{{1.0, 2.0}, {0.5, 2.0, 7.0}, 0, 0, 3, 2, &second};
+              WriteMultiObjRecord(&model, 7, &first, 0.25);
+              vortest::Note(vortest::ReadFile("VorNonDomSolutions0.txt"), "first.txt");
+              // The file holds the latest list only; an empty list is one empty line.
+              WriteMultiObjRecord(&model, 8, nullptr, 0.5);
+              WriteMultiObjOptimal(&model, &second, &first);
+            }),
+            vortest::kBodyDone);
+  const std::string lines =
+      "\n"
+      "7     1.000000E+00  2.000000E+00  5.000000E-01  1.000000E+02  7.000000E+00  "
+      "2.500000E-01\n"
+      "7     3.000000E+00  4.000000E+00  -1.000000E+00  1.000000E+01  2.000000E+00  "
+      "2.500000E-01\n";
+  const std::string header =
+      "Vorlane Run Record\ngen   x1            x2            n1            alg_conv_code\n";
+  EXPECT_EQ(Read("first.txt"), header + lines + "\n");
+  EXPECT_EQ(Read("VorNonDomSolutions0.txt"), header + "\n");
+  const std::string tables =
+      "\nNon-Dominated Solutions\n"
+      "x1            x2            n1            \n"
+      "3.000000E+00  4.000000E+00  -1.000000E+00  1.000000E+01  2.000000E+00  \n"
+      "\nDominated Solutions\n"
+      "x1            x2            n1            \n"
+      "1.000000E+00  2.000000E+00  5.000000E-01  1.000000E+02  7.000000E+00  \n"
+      "3.000000E+00  4.000000E+00  -1.000000E+00  1.000000E+01  2.000000E+00  \n"
+      "\nNumber of Non-Dominated Solutions : 1\n"
+      "\nNumber of Dominated Solutions     : 2\n";
+  EXPECT_EQ(Read("VorOutput0.txt"), lines + "\n" + tables);
+  const std::string out = Read("child.out");
+  EXPECT_EQ(out.substr(out.size() - tables.size()), tables);
+}
+
+// The header comes with the first call of the run (again while no sample
+// was written); rows carry the parameters' own value text.
+TEST_F(ReportWritersTest, GridFileHeaderAndRunningSampleNumbers) {
+  Write("vorIn.txt", std::string("ProgramType DDS\nRandomSeed 5\n") + kParams);
+  Write("VorGrid0.csv", "left from an earlier run\n");
+  ASSERT_EQ(Run([] {
+              ParameterGroup params;
+              FakeObjective obj;
+              ReportModel model(&params, nullptr, &obj);
+              GridStruct grid;
+              grid.numParams = 2;
+              grid.points = {{0.5, 1}, {-2, 4}, {7.25, 9}};
+              grid.values = {10, 20.5, 0.125};
+              WriteGrid(&grid, 0);
+              WriteGrid(&grid, 3);
+              grid.values[0] = 99;
+              WriteGrid(&grid, 1);
+            }),
+            vortest::kBodyDone);
+  EXPECT_EQ(Read("VorGrid0.csv"),
+            "Run,obj. function,x1,n1\n"
+            "0,1.000000E+01,5.000000E-01,1\n"
+            "1,2.050000E+01,-2.000000E+00,4\n"
+            "2,1.250000E-01,7.250000E+00,9\n"
+            "3,9.900000E+01,5.000000E-01,1\n");
+}
+
+// A record file that cannot be opened is logged once; the rest goes on.
+TEST_F(ReportWritersTest, UnopenableRecordFilesAreLoggedOnce) {
+  Write("vorIn.txt", std::string("ProgramType DDS\nRandomSeed 5\n") + kParams);
+  for (const char* name : {"VorNonDomSolutions0.txt", "VorGrid0.csv"}) {
+    std::filesystem::create_directory(dir / name);
+    Write(std::string(name) + "/keep", "x");
+  }
+  ASSERT_EQ(Run([] {
+              ParameterGroup params;
+              FakeObjective obj;
+              ReportModel model(&params, nullptr, &obj);
+              ARCHIVE_STRUCT node{{1.0}, {0.5, 2.0}, 0, 0, 2, 1, nullptr};
+              GridStruct grid{{{0.5, 1}}, {10}, {}, 2};
+              for (int i = 0; i < 2; i++) {
+                WriteMultiObjRecord(&model, i, &node, 0.0);
+                WriteGrid(&grid, 1);
+              }
+              ReportErrors();
+            }),
+            vortest::kBodyDone);
+  const std::string errors = Read("VorErrors0.txt");
+  EXPECT_EQ(Count(errors, "Couldn't open VorNonDomSolutions0.txt"), 1) << errors;
+  EXPECT_EQ(Count(errors, "Couldn't open VorGrid0.csv"), 1) << errors;
+  EXPECT_EQ(Count(Read("VorOutput0.txt"), "0     1.000000E+00"), 1);
+  EXPECT_EQ(Count(Read("child.out"), "1.000000E+00  5.000000E-01"), 2);
+}
+
+// Process 0 rewrites its progress file with five lines.
+TEST_F(ReportWritersTest, StatusFile) {
+  Write("vorIn.txt", "ProgramType DDS\n");
+  Write("VorStatus0.txt", "old\nlines\nof\nan\nearlier\nrun\n");
+  ASSERT_EQ(Run([] {
+              STATUS_STRUCT status{12.5f, 10, 3, 7};
+              WriteStatus(&status);
+            }),
+            vortest::kBodyDone);
+  const auto lines = Lines(Read("VorStatus0.txt"));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "CurrentIteration : 3");
+  EXPECT_EQ(lines[1], "MaximumIterations : 10");
+  EXPECT_EQ(lines[2], "PercentComplete : 12.500000");
+  EXPECT_EQ(lines[3].rfind("ElapsedTime : ", 0), 0u);
+  EXPECT_EQ(lines[4], "ModelRuns : 7");
 }
 
 }  // namespace

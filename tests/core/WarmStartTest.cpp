@@ -2,9 +2,11 @@
 #include <unistd.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "core/ProgramType.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "model/EvaluationRecord.h"
 #include "parameters/ParameterGroup.h"
 #include "run/WarmStart.h"
 
@@ -85,16 +88,18 @@ TEST_F(WarmStartTest, FileAfterAGapIsNeverRead) {
 
 TEST_F(WarmStartTest, PassesOverRepeatedHeadersBlankAndCutLines) {
   // A warm-started run appends its header again; a line may be cut short by a
-  // process writing it, and the last line may lack its line end.
+  // process writing it, and a last line without its line end was cut while it
+  // was written (its last number may have lost digits).
   Write("VorModel0.txt", std::string(kHeader) +
                              "1     4.000000E+00  1.000000E+00  2.000000E+00  \n" + "\n" + kHeader +
-                             "2     1.000000E+00  3.0\n" +
-                             "7     3.000000E+00  5.000000E+00  6.000000E+00");
+                             "2     1.000000E+00  3.0\n" + "7     3.000000E-01  5.000000E+00  6.0");
   double values[3];
-  EXPECT_EQ(SimpleWarmStart(2, values), 7);
-  EXPECT_DOUBLE_EQ(values[0], 5.0);
-  EXPECT_DOUBLE_EQ(values[1], 6.0);
-  EXPECT_DOUBLE_EQ(values[2], 3.0);
+  EXPECT_EQ(SimpleWarmStart(2, values), 2);
+  EXPECT_DOUBLE_EQ(values[0], 1.0);
+  EXPECT_DOUBLE_EQ(values[1], 2.0);
+  EXPECT_DOUBLE_EQ(values[2], 4.0);
+  const double point[2] = {0.5, 5.5};
+  EXPECT_TRUE(IsNonDominated(point, 2));
 }
 
 TEST_F(WarmStartTest, WithoutRecordLinesKeepsValuesAndSaysSo) {
@@ -275,6 +280,68 @@ TEST_F(WarmStartWithModelTest, CombinatorialParametersResumeAtTheRecordedValue) 
         "Run   obj.function   kind          rate          \n"
         "1     1.000000E+00  40            7.500000E-01  \n");
   EXPECT_EQ(WarmStartResult(), "1 1 2 1");
+}
+
+// Every (search, output) pair of a real parameter: the record keeps the value
+// in its output space, and the warm start hands it back in its search space.
+TEST_F(WarmStartWithModelTest, RealValuesRoundTripThroughTheRecordInEverySpace) {
+  struct Row {
+    const char* vor;
+    const char* out;
+    double real;  // the value the model receives
+  };
+  const Row rows[] = {{"none", "none", 2.5},   {"none", "log10", 0.04},  {"none", "ln", 37.0},
+                      {"log10", "none", 0.04}, {"log10", "log10", 37.0}, {"log10", "ln", 2.5},
+                      {"ln", "none", 37.0},    {"ln", "log10", 2.5},     {"ln", "ln", 0.04}};
+  auto in = [](const char* space, double real) {
+    if (std::string(space) == "log10") return std::log10(real);
+    if (std::string(space) == "ln") return std::log(real);
+    return real;
+  };
+  std::string params = "BeginParams\n";
+  for (size_t i = 0; i < std::size(rows); i++) {
+    char line[160];
+    std::snprintf(line, sizeof(line), "p%zu %.17g 0.01 100 none %s %s\n", i, rows[i].real,
+                  rows[i].vor, rows[i].out);
+    params += line;
+  }
+  Write("vorIn.txt", "ProgramType DDS\n" + params + "EndParams\n");
+
+  const int n = static_cast<int>(std::size(rows));
+  int status = Run([n] {
+    ParameterGroup group;
+    GroupModel model(&group);
+    RecordLayout layout;
+    layout.params = &group;
+    FILE* record = std::fopen("VorModel0.txt", "w");
+    WriteRecordHeader(record, layout);
+    WriteRecordLine(record, 1, 0.5, layout);
+    std::fclose(record);
+    // Moved away, so that only the warm start can bring the values back.
+    for (int i = 0; i < n; i++) group.GetParamPtr(i)->SetEstVal(group.GetParamPtr(i)->GetLwrBnd());
+    std::vector<double> values(static_cast<size_t>(n) + 1);
+    SimpleWarmStart(n, values.data());
+    FILE* f = std::fopen("result.txt", "w");
+    for (double v : values) std::fprintf(f, "%.17g\n", v);
+    std::fclose(f);
+  });
+  ASSERT_EQ(status, vortest::kBodyDone) << Read("child.out");
+
+  std::istringstream line(Read("VorModel0.txt").substr(Read("VorModel0.txt").find('\n') + 1));
+  std::string word;
+  line >> word >> word;  // run number, objective
+  std::istringstream result(Read("result.txt"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string("search ") + row.vor + ", output " + row.out);
+    char expected[32];
+    std::snprintf(expected, sizeof(expected), "%E", in(row.out, row.real));
+    ASSERT_TRUE(line >> word);
+    EXPECT_EQ(word, expected);
+    double resumed = 0.0;
+    ASSERT_TRUE(result >> resumed);
+    // The record keeps seven significant digits.
+    EXPECT_NEAR(resumed, in(row.vor, row.real), 1e-6 * std::fabs(in(row.vor, row.real)) + 1e-12);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // objective): the evaluation records, the probability trace, the report, the
 // stop file and independent searches on several processes.
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -172,6 +173,37 @@ TEST_F(DDSE2E, IndependentSearchesOnSeveralProcessesKeepTheirTraceFiles) {
   EXPECT_FALSE(Exists("VorDDSPn0.txt"));
   // Each process searched with its own seed.
   EXPECT_NE(Read("VorModel0.txt"), Read("VorModel1.txt"));
+}
+
+TEST_F(DDSE2E, WarmStartedProcessesSearchWithSeedsOfTheirOwn) {
+  VOR_REQUIRE_MPI();
+  Write("vorIn.txt", Input("dds", "BeginDDSAlg\nMaxIterations 20\nEndDDSAlg\n", "ModelSubdir run"));
+  auto first = RunMpi(2);
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  Write("vorIn.txt", Input("dds", "BeginDDSAlg\nMaxIterations 20\nEndDDSAlg\n",
+                           "ModelSubdir run\nVorlaneWarmStart yes"));
+  auto second = RunMpi(2);
+  ASSERT_EQ(second.status, 0) << second.out << second.err;
+
+  // The lines below the header the warm-started run appended.
+  std::vector<std::string> resumed[2];
+  for (int p = 0; p < 2; p++) {
+    std::vector<std::string> lines = Lines(Read("VorModel" + std::to_string(p) + ".txt"));
+    size_t header = lines.size();
+    for (size_t i = 1; i < lines.size(); i++) {
+      if (lines[i].compare(0, 3, "Run") == 0) header = i;
+    }
+    resumed[p].assign(lines.begin() + static_cast<long>(std::min(header + 1, lines.size())),
+                      lines.end());
+  }
+  ASSERT_EQ(resumed[0].size(), 21u);
+  ASSERT_EQ(resumed[1].size(), 21u);
+  // Each begins at the best set recorded when it started (the same one unless
+  // the other process had already found a better one); from there each draws
+  // its own stream.
+  int same = 0;
+  for (size_t i = 1; i < resumed[0].size(); i++) same += (resumed[0][i] == resumed[1][i]) ? 1 : 0;
+  EXPECT_EQ(same, 0) << Read("VorModel0.txt") << Read("VorModel1.txt");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // with the SAWE objective builds the model (the sensitivity check runs inside
 // construction) and then refuses cleanly; "dds" with UseInitialParamValues
 // evaluates the initial values first.
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,12 +115,58 @@ TEST_F(EvaluationE2E, CacheFindsRecordedSetsInsideARunFolderAndPastMarkedColumns
   ASSERT_EQ(lines.size(), 8u) << Read("VorModel0.txt");
   EXPECT_EQ(Word(lines[3], 1), Word(lines[1], 1));
   EXPECT_EQ(Word(lines[5], 1), Word(lines[2], 1));
-  // A hit keeps the observations of the evaluation before it.
+  // A hit carries the observations of the evaluation it found, not those of
+  // the evaluation before it.
   EXPECT_EQ(lines[3],
-            "3     4.000000E+00  2.000000E+01  7.000000E+00  1.000000E+00  2.000000E+00  ");
+            "3     4.000000E+00  2.000000E+00  7.000000E+00  1.000000E+00  2.000000E+00  ");
   EXPECT_EQ(lines[5],
-            "5     2.600000E+02  6.000000E+00  7.000000E+00  1.000000E+01  -2.000000E+00  ");
+            "5     2.600000E+02  2.000000E+01  7.000000E+00  1.000000E+01  -2.000000E+00  ");
   EXPECT_FALSE(Exists("mod0/VorModel0.txt"));
+}
+
+TEST_F(EvaluationE2E, ResumedRecordWithoutTheObservationsOfASetRunsTheModelAgain) {
+  // The earlier run's line holds the objective of the set but not the values
+  // of its observations, which a caller reads after the evaluation.
+  Write("VorModel0.txt",
+        "Run   obj.function   alpha         beta          \n"
+        "1     9.900000E+01  1.000000E+00  2.000000E+00  \n");
+  Write("vorIn.txt",
+        Input("modelevaluation", "wsse", "VorlaneWarmStart yes\nVorlaneCaching yes", kLogParams) +
+            kObservations + Sets({"3 4", "1 2"}));
+  RunResult r = RunSerial();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(Read("runs.txt"), "1 2 \n");
+  std::vector<std::string> lines = Lines(Read("VorModel0.txt"));
+  // The list resumes at its second set, the one recorded.
+  ASSERT_EQ(lines.size(), 4u) << Read("VorModel0.txt");
+  EXPECT_EQ(lines[3],
+            "2     4.000000E+00  2.000000E+00  7.000000E+00  1.000000E+00  2.000000E+00  ");
+}
+
+// DDS starts at the optimum, never improves on it, and evaluates it once more
+// at the end: a cache hit, after which the statistics read every observation.
+TEST_F(EvaluationE2E, StatisticsAfterACacheHitUseTheValuesOfThatEvaluation) {
+  const std::string obs =
+      "BeginObservations\no1 4 1 model.out ; sim 0 2\no2 3 0.5 model.out ; sim 0 3\n"
+      "o3 7 1 model.out ; sim 0 4\nEndObservations\n"
+      "BeginDDSAlg\nMaxIterations 10\nUseInitialParamValues\nEndDDSAlg\n";
+  const std::string params = "alpha 2 -10 10 none none none\nbeta 2 -10 10 none none none\n";
+  std::string reports[2];
+  for (int caching : {0, 1}) {
+    Write("vorIn.txt",
+          Input("dds", "wsse",
+                std::string("RandomSeed 99\nVorlaneCaching ") + (caching ? "yes" : "no"), params) +
+              obs);
+    RunResult r = RunSerial();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string report = Read("VorOutput0.txt");
+    const size_t stats = report.find("Statistical Output");
+    ASSERT_NE(stats, std::string::npos) << report;
+    reports[caching] = report.substr(stats);
+  }
+  EXPECT_NE(Read("VorOutput0.txt").find("Cache Hits              : 1\n"), std::string::npos);
+  EXPECT_NE(reports[1].find("Untransformed WSSE : 0.000000E+00"), std::string::npos) << reports[1];
+  EXPECT_EQ(reports[1], reports[0]);
 }
 
 TEST_F(EvaluationE2E, StopFileWrittenByTheModelEndsTheRunAfterThatEvaluation) {
@@ -265,6 +312,48 @@ TEST_F(EvaluationE2E, WarmStartResumesTheBestRecordedValuesInTheirSearchSpace) {
   EXPECT_EQ(lines[3], "Run   obj.function   alpha         beta          ");
   // Numbering goes on from the last recorded run.
   EXPECT_EQ(lines[4], "3     9.805000E+03  1.000000E+02  4.000000E+00  ");
+}
+
+TEST_F(EvaluationE2E, RecordLineCutWhileItWasWrittenIsEndedAndNeverResumedFrom) {
+  // The run before was killed while it wrote its second line: its beta lost
+  // digits and the line its end.
+  const std::string torn = "2     1.000000E-02  1.100000E+00  2.0";
+  Write("VorModel0.txt",
+        "Run   obj.function   alpha         beta          \n"
+        "1     5.000000E+00  3.000000E+00  2.000000E+00  \n" +
+            torn);
+  Write("vorIn.txt", Input("dds", "user", "VorlaneWarmStart yes",
+                           "alpha 1 0 10 none none none\nbeta 2 0 100 none none none\n") +
+                         "BeginDDSAlg\nMaxIterations 2\nEndDDSAlg\n");
+  RunResult r = RunSerial();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The search resumed from the last whole line.
+  EXPECT_EQ(Lines(Read("runs.txt"))[0], "3 2 ");
+  std::vector<std::string> lines = Lines(Read("VorModel0.txt"));
+  ASSERT_GE(lines.size(), 5u) << Read("VorModel0.txt");
+  EXPECT_EQ(lines[2], "cut: " + torn);
+  EXPECT_EQ(lines[3], "Run   obj.function   alpha         beta          ");
+  // Numbered on from the last whole line.
+  EXPECT_EQ(lines[4], "2     4.000000E+00  3.000000E+00  2.000000E+00  ");
+
+  // A later warm start, too, resumes from the best whole line, which is the
+  // first run's best and not the ended line.
+  std::string best;
+  double bestObj = 1e300;
+  for (const std::string& line : lines) {
+    if (line.empty() || line[0] < '0' || line[0] > '9') continue;
+    if (std::stod(Word(line, 1)) < bestObj) {
+      bestObj = std::stod(Word(line, 1));
+      best = line;
+    }
+  }
+  std::remove(Path("runs.txt").c_str());
+  r = RunSerial();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  char expected[64];
+  std::snprintf(expected, sizeof(expected), "%g %g ", std::stod(Word(best, 2)),
+                std::stod(Word(best, 3)));
+  EXPECT_EQ(Lines(Read("runs.txt"))[0], expected) << Read("VorModel0.txt");
 }
 
 TEST_F(EvaluationE2E, FailedExtractionsNameTheFileAndTheObservation) {

@@ -68,11 +68,11 @@ TEST_F(ResponseVarGroupTest, LineGrammarOfANamedSection) {
                          []() {
                            ResponseVarGroup group("Predictions");
                            Note(Describe(group));
-                           Note(std::to_string(group.GetRespVarPtr(7) == nullptr) +
-                                std::to_string(group.GetRespVarPtr(-1) == nullptr) +
-                                std::to_string(group.GetRespVarPtr("c") == group.GetRespVarPtr(2)) +
-                                std::to_string(group.GetRespVarPtr("zz") == nullptr) +
-                                std::to_string(group.GetNumTiedRespVars()));
+                           EXPECT_EQ(group.GetRespVarPtr(7), nullptr);
+                           EXPECT_EQ(group.GetRespVarPtr(-1), nullptr);
+                           EXPECT_EQ(group.GetRespVarPtr("c"), group.GetRespVarPtr(2));
+                           EXPECT_EQ(group.GetRespVarPtr("zz"), nullptr);
+                           EXPECT_EQ(group.GetNumTiedRespVars(), 0);
                            ReportErrors();
                          }),
             kBodyDone);
@@ -83,8 +83,7 @@ TEST_F(ResponseVarGroupTest, LineGrammarOfANamedSection) {
             "d|out.txt|K|0|1|,|0\n"
             "e|out.txt|K|0|1|,|0\n"
             "f|out.txt|K|2|4| |0\n"
-            "g|out.txt|K|0|-1|'|1\n"
-            "\n11110\n");
+            "g|out.txt|K|0|-1|'|1\n\n");
   EXPECT_NE(Errors().find("A total of 0 errors"), std::string::npos) << Errors();
 }
 

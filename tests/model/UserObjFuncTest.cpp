@@ -27,7 +27,6 @@ class UserObjFuncTest : public IsolatedRun {
       std::fprintf(f, "%.6f", value);
       std::fclose(f);
       ReportErrors();
-      if (::testing::Test::HasFailure()) _exit(3);
     });
   }
 };

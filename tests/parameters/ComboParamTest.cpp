@@ -1,31 +1,17 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "Text.h"
+#include "ParamText.h"
 #include "core/Exception.h"
 #include "parameters/ComboParam.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// What Write prints in one mode, read back from a scratch file.
-std::string Written(const ParameterABC& param, int mode) {
-  return vortest::WrittenBy([&](FILE* f) { param.Write(f, mode); });
-}
-
-std::string ValText(const ParameterABC& param) {
-  char text[PARAM_TEXT_SIZE];
-  param.GetValAsStr(text);
-  return text;
-}
+using vortest::ValText;
+using vortest::Written;
 
 TEST(ComboParamTest, IntegerListGivesIndexBoundsAndValue) {
   ComboIntParam p("kint", "\t2\t3\t1\t2\t3");

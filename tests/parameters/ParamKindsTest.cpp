@@ -7,22 +7,15 @@
 #include <cstdio>
 #include <string>
 
-#include "Text.h"
+#include "ParamText.h"
 #include "core/Exception.h"
 #include "parameters/IntParam.h"
 #include "parameters/RealParam.h"
 
 namespace {
 
-std::string Written(const ParameterABC& p, int mode) {
-  return vortest::WrittenBy([&](FILE* f) { p.Write(f, mode); });
-}
-
-std::string ValText(const ParameterABC& p) {
-  char text[PARAM_TEXT_SIZE];
-  p.GetValAsStr(text);
-  return text;
-}
+using vortest::ValText;
+using vortest::Written;
 
 TEST(RealParamTest, InputValuesAreConvertedIntoTheSearchSpace) {
   struct Case {
@@ -99,15 +92,24 @@ TEST(RealParamTest, EqualBoundsAllowOneValueOnly) {
 TEST(RealParamTest, ThresholdSwitchesValuesStrictlyInsideToTheOffValue) {
   RealParam p("rate", 0.0, -10.0, 10.0, "none", "none", "none", "free");
   // A new parameter's threshold sits at its lower bound: nothing switches.
-  EXPECT_DOUBLE_EQ(p.SetEstVal(-9.5), 0.0);
-  EXPECT_DOUBLE_EQ(p.GetEstVal(), -9.5);
-  p.SetThreshVal(-1.0, 1.0, 0.0);
-  p.SetEstVal(0.5);
-  EXPECT_DOUBLE_EQ(p.GetEstVal(), 0.0);
-  p.SetEstVal(-0.99);
-  EXPECT_DOUBLE_EQ(p.GetEstVal(), 0.0);
-  p.SetEstVal(1.0);  // on the edge: kept
-  EXPECT_DOUBLE_EQ(p.GetEstVal(), 1.0);
+  for (double x : {-9.5, -10.0}) {
+    EXPECT_DOUBLE_EQ(p.SetEstVal(x), 0.0);
+    EXPECT_DOUBLE_EQ(p.GetEstVal(), x);
+  }
+  p.SetThreshVal(-1.0, 1.0, 0.25);
+  const struct {
+    double set, kept;
+  } cases[] = {{0.5, 0.25},  {-0.99, 0.25}, {0.99, 0.25},   {0.0, 0.25},
+               {-1.0, -1.0}, {1.0, 1.0},    {-1.01, -1.01}, {1.01, 1.01}};
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(p.SetEstVal(c.set), 0.0) << c.set;
+    EXPECT_DOUBLE_EQ(p.GetEstVal(), c.kept) << c.set;
+  }
+  // The threshold acts on the clamped value.
+  InitErrors();
+  p.SetThreshVal(-20.0, -5.0, 3.0);
+  EXPECT_DOUBLE_EQ(p.SetEstVal(-15.0), 5.0);
+  EXPECT_DOUBLE_EQ(p.GetEstVal(), 3.0);
 }
 
 TEST(RealParamTest, ValueTextIsFixedFormatWhenItAppliesElsePrecise) {
@@ -173,11 +175,16 @@ TEST(IntParamTest, ClampsAfterRoundingAndTruncatesBoundsAndThresholds) {
   EXPECT_DOUBLE_EQ(p.GetLwrBnd(), -2.0);
   EXPECT_DOUBLE_EQ(p.GetUprBnd(), 8.0);
 
-  p.SetThreshVal(-1.9, 2.9, 0.7);  // becomes (-1, 2, 0)
-  p.SetEstVal(1.2);
-  EXPECT_DOUBLE_EQ(p.GetEstVal(), 0.0);
-  p.SetEstVal(2.0);
-  EXPECT_DOUBLE_EQ(p.GetEstVal(), 2.0);
+  p.SetThreshVal(-1.9, 2.9, 4.7);  // becomes (-1, 2, 4)
+  // Rounded first, then switched when strictly inside.
+  const struct {
+    double set, kept;
+  } cases[] = {{1.2, 4}, {0.0, 4}, {-0.4, 4},  {-1.0, -1}, {-1.2, -1},
+               {2.0, 2}, {1.6, 2}, {-1.6, -2}, {3.0, 3}};
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(p.SetEstVal(c.set), 0.0) << c.set;
+    EXPECT_DOUBLE_EQ(p.GetEstVal(), c.kept) << c.set;
+  }
 }
 
 TEST(IntParamTest, ValueTextAndWriteModes) {

@@ -151,10 +151,10 @@ TEST_F(ParameterGroupTest, WriteParamsSumsViolationsAndExcludeParamShrinksTheVec
                            g.ExcludeParam("a");
                            double values[3] = {0, 0, 0};
                            g.ReadParams(values);
-                           snprintf(line, sizeof(line), "%d %s %g %g %d", g.GetNumParams(),
-                                    g.GetParamPtr(0)->GetName(), values[0], values[1],
-                                    g.GetParamPtr("a") == nullptr);
+                           snprintf(line, sizeof(line), "%d %s %g %g", g.GetNumParams(),
+                                    g.GetParamPtr(0)->GetName(), values[0], values[1]);
                            Note(line);
+                           EXPECT_EQ(g.GetParamPtr("a"), nullptr);
                            // The excluded parameter stays at mid-range and is still
                            // substituted, but no longer written.
                            FILE* f = fopen("write.txt", "w");
@@ -162,12 +162,12 @@ TEST_F(ParameterGroupTest, WriteParamsSumsViolationsAndExcludeParamShrinksTheVec
                            fclose(f);
                            META_PARAMETER m = g.GetMetaParam("b");
                            META_PARAMETER none = g.GetMetaParam("zz");
-                           snprintf(line, sizeof(line), "%d %d %d", m.type,
-                                    m.pParam == g.GetParamPtr(0), none.type);
+                           snprintf(line, sizeof(line), "%d %d", m.type, none.type);
                            Note(line);
+                           EXPECT_EQ(m.pParam, g.GetParamPtr(0));
                          }),
             kBodyDone);
-  EXPECT_EQ(Read("notes.txt"), "0 1.5\n2 b 2 2 1\n1 1 0\n");
+  EXPECT_EQ(Read("notes.txt"), "0 1.5\n2 b 2 2\n1 0\n");
   EXPECT_EQ(Read("write.txt"), "b             n             ");
 }
 
@@ -182,17 +182,13 @@ TEST_F(ParameterGroupTest, RandomRealParametersDrawTwiceAndIntegersOnce) {
                            for (int& d : draws) d = MyRand();
                            ResetRandomSeed(123);
                            ParameterGroup g;
-                           char line[200];
                            const double u1 = draws[1] / 2147483647.0;
                            const double u2 = draws[2] / 2147483647.0;
-                           snprintf(line, sizeof(line), "%d %d %d",
-                                    g.GetParamPtr(0)->GetEstVal() == 10.0 * u1,
-                                    g.GetParamPtr(1)->GetEstVal() == static_cast<int>(100 * u2),
-                                    MyRand() == draws[3]);
-                           Note(line);
+                           EXPECT_EQ(g.GetParamPtr(0)->GetEstVal(), 10.0 * u1);
+                           EXPECT_EQ(g.GetParamPtr(1)->GetEstVal(), static_cast<int>(100 * u2));
+                           EXPECT_EQ(MyRand(), draws[3]);
                          }),
             kBodyDone);
-  EXPECT_EQ(Read("notes.txt"), "1 1 1\n");
 }
 
 TEST_F(ParameterGroupTest, ExtractWithoutAModelFallsBackToRandom) {
@@ -200,11 +196,12 @@ TEST_F(ParameterGroupTest, ExtractWithoutAModelFallsBackToRandom) {
                          []() {
                            ParameterGroup g;
                            const double v = g.GetParamPtr(0)->GetEstVal();
-                           Note(g.m_bExtracted && v >= 2 && v <= 4 ? "ok" : "bad");
+                           EXPECT_TRUE(g.m_bExtracted);
+                           EXPECT_GE(v, 2);
+                           EXPECT_LE(v, 4);
                            ReportErrors();
                          }),
             kBodyDone);
-  EXPECT_EQ(Read("notes.txt"), "ok\n");
   EXPECT_NE(Errors().find("Coundn't extract parameter value. Dafaulting to random assignment."),
             std::string::npos);
 }

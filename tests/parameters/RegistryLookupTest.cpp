@@ -65,9 +65,9 @@ TEST_F(RegistryGroupTest, ParameterLookupsAndValueTextLeaveTheEstimate) {
                            ParameterGroup g;
                            GroupModel model(&g, TS_NONE);
                            char line[400];
-                           snprintf(line, sizeof(line), "%d %d %s %s",
-                                    GetParameterByName("n") == g.GetParamPtr(1),
-                                    GetParameterByName("y") == nullptr, GetParameterName(0),
+                           EXPECT_EQ(GetParameterByName("n"), g.GetParamPtr(1));
+                           EXPECT_EQ(GetParameterByName("y"), nullptr);
+                           snprintf(line, sizeof(line), "%s %s", GetParameterName(0),
                                     GetParameterName(1));
                            Note(line);
                            std::string a = GetParameterValStr(0, 7.5);
@@ -77,7 +77,7 @@ TEST_F(RegistryGroupTest, ParameterLookupsAndValueTextLeaveTheEstimate) {
                            Note(line);
                          }),
             kBodyDone);
-  EXPECT_EQ(Read("notes.txt"), "1 1 x n\n|  7.50| |7| 2 4\n");
+  EXPECT_EQ(Read("notes.txt"), "x n\n|  7.50| |7| 2 4\n");
 }
 
 }  // namespace

@@ -190,24 +190,20 @@ class DegreesOfFreedomTest : public vortest::IsolatedRun {};
 
 TEST_F(DegreesOfFreedomTest, QuantilesAndDistributionsRefuseTooFew) {
   EXPECT_EQ(Run([] {
-              const double results[] = {StudentInvCDF(0, 0.975),  StudentInvCDF(-3, 0.2),
-                                        StudentCDF(0, 1.0),       FdistCDF(3, 0, 0.0, 1.0),
-                                        FdistCDF(0, 5, 0.0, 1.0), FdistInvCDF(3, 0, 0.95),
-                                        FdistInvCDF(-1, 10, 0.95)};
-              int wrong = 0;
-              for (double r : results) wrong += (r != -1.0);
-              const bool counted = (gNumErrors == 7) && (GetErrorCode() == ERR_DOF);
+              EXPECT_EQ(StudentInvCDF(0, 0.975), -1.0);
+              EXPECT_EQ(StudentInvCDF(-3, 0.2), -1.0);
+              EXPECT_EQ(StudentCDF(0, 1.0), -1.0);
+              EXPECT_EQ(FdistCDF(3, 0, 0.0, 1.0), -1.0);
+              EXPECT_EQ(FdistCDF(0, 5, 0.0, 1.0), -1.0);
+              EXPECT_EQ(FdistInvCDF(3, 0, 0.95), -1.0);
+              EXPECT_EQ(FdistInvCDF(-1, 10, 0.95), -1.0);
+              EXPECT_EQ(gNumErrors, 7);
+              EXPECT_EQ(GetErrorCode(), ERR_DOF);
               ReportErrors();
-              std::exit((wrong == 0 && counted) ? vortest::kBodyDone : 1);
             }),
             vortest::kBodyDone);
   const std::string report = Read("VorErrors0.txt");
-  auto count = [&report](const std::string& text) {
-    int n = 0;
-    for (size_t at = report.find(text); at != std::string::npos; at = report.find(text, at + 1))
-      n++;
-    return n;
-  };
+  auto count = [&report](const std::string& text) { return vortest::Count(report, text); };
   EXPECT_EQ(count("Not enough degrees of freedom for StudentInvCDF()"), 2);
   EXPECT_EQ(count("Not enough degrees of freedom for StudentCDF()"), 1);
   EXPECT_EQ(count("Not enough degrees of freedom for FdistCDF()"), 2);

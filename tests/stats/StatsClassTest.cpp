@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -574,6 +575,9 @@ TEST_F(StatsClassTest, ResidualFilesAreWrittenOnlyWhenAskedAndStatisticsAreOn) {
                   }),
               kBodyDone);
     EXPECT_FALSE(Exists("VorResiduals_GML_P000_S001.txt")) << sections;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      EXPECT_NE(e.path().filename().string().rfind("VorResiduals", 0), 0u)
+          << e.path().filename() << " written with " << sections;
   }
 }
 

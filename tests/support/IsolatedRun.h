@@ -3,6 +3,7 @@
 #ifndef VORLANE_TESTS_SUPPORT_ISOLATEDRUN_H
 #define VORLANE_TESTS_SUPPORT_ISOLATEDRUN_H
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,21 +26,62 @@ namespace vortest {
 // Status a child returns when its body ran to the end (a fatal exit never gets there).
 constexpr int kBodyDone = 42;
 
+// Hands every failed expectation of a child process to the parent through a pipe, so that
+// EXPECT_* and ASSERT_* inside a child fail the test with their own messages. The text is
+// capped so that a child with very many failures never blocks on a full pipe.
+class ChildFailureForwarder : public ::testing::EmptyTestEventListener {
+ public:
+  explicit ChildFailureForwarder(int fd) : m_Fd(fd) {}
+  void OnTestPartResult(const ::testing::TestPartResult& result) override {
+    if (!result.failed() || m_Sent > kCap) return;
+    std::string text = std::string(result.file_name() ? result.file_name() : "?") + ":" +
+                       std::to_string(result.line_number()) + ": " + result.message() + "\n";
+    if (m_Sent + text.size() > kCap) text = "... more failures\n";
+    m_Sent += text.size();
+    if (write(m_Fd, text.data(), text.size()) < 0) m_Sent = kCap + 1;
+  }
+
+ private:
+  static constexpr size_t kCap = 32768;
+  int m_Fd;
+  size_t m_Sent = 0;
+};
+
 // Runs child in a forked process that exits with the status child returns, its standard output
 // flushed. The parent runs inParent (if any) meanwhile, then waits; returns the child's exit
-// status, -1 when it did not exit.
+// status, -1 when it did not exit. Expectations the child fails fail the test in the parent.
 inline int ForkAndWait(const std::function<int()>& child,
                        const std::function<void()>& inParent = nullptr) {
+  int failures[2];
+  if (pipe2(failures, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipe for the child's failures";
+    return -1;
+  }
   std::fflush(nullptr);
   pid_t pid = fork();
+  if (pid < 0) {
+    close(failures[0]);
+    close(failures[1]);
+    ADD_FAILURE() << "fork failed";
+    return -1;
+  }
   if (pid == 0) {
+    close(failures[0]);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ChildFailureForwarder(failures[1]));
     int code = child();
     std::fflush(stdout);
     _exit(code);
   }
+  close(failures[1]);
   if (inParent) inParent();
+  std::string failed;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(failures[0], buf, sizeof(buf))) > 0) failed.append(buf, static_cast<size_t>(n));
+  close(failures[0]);
   int status = 0;
   waitpid(pid, &status, 0);
+  if (!failed.empty()) ADD_FAILURE() << "in the child process:\n" << failed;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
