@@ -23,6 +23,7 @@
 #include "core/ProgramType.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "dds/DDSAlgorithm.h"
 #include "parameters/ParameterGroup.h"
 
@@ -138,8 +139,8 @@ int main(int argc, char** argv) {
 
   MPI_Init(&argc, &argv);
   InitErrors();
-  std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+  std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
+  std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
   SetProgramType(20);
 
   struct Problem {

@@ -24,6 +24,7 @@
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/Model.h"
 #include "parameters/ParameterGroup.h"
 
@@ -113,8 +114,8 @@ int main(int argc, char** argv) {
 
   WriteSetup();
   InitErrors();
-  std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+  std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
+  std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
   InitDataLine(GetVorFileName());
   SetProgramType(19);
 

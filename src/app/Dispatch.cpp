@@ -1,5 +1,6 @@
 #include "app/Dispatch.h"
 
+#include "core/ProgramType.h"
 #include "run/EntryPoints.h"
 
 namespace {
@@ -8,77 +9,76 @@ void Entry_ConvertToASCII(int /*argc*/, char** /*argv*/) { ConvertToASCII(); }
 
 using EntryFunc = void (*)(int, char**);
 
-// Entry function of each program number; the numbers 7, 9 and 22 to 26 have
-// none.
+// Entry function of each program number; numbers without a program have none.
 EntryFunc EntryOf(int type) {
   switch (type) {
-    case 1:
+    case PROG_GA:
       return GA_Program;
-    case 2:
+    case PROG_BGA:
       return BGA_Program;
-    case 3:
+    case PROG_SA:
       return SA_Program;
-    case 4:
+    case PROG_CSA:
       return CSA_Program;
-    case 5:
+    case PROG_VSA:
       return VSA_Program;
-    case 6:
+    case PROG_PSO:
       return PSO_Program;
-    case 8:
+    case PROG_PSO_LEVMAR:
       return PSO_LEVMAR_Program;
-    case 10:
+    case PROG_LEVMAR:
       return LEV_Program;
-    case 11:
+    case PROG_POWELL:
       return PWL_Program;
-    case 12:
+    case PROG_BISECTION:
       return BIS_Program;
-    case 13:
+    case PROG_SAMPLING:
       return SMP_Program;
-    case 14:
+    case PROG_STEEPEST_DESCENT:
       return STPDSC_Program;
-    case 15:
+    case PROG_FLETCHER_REEVES:
       return FLRV_Program;
-    case 16:
+    case PROG_REGRESSION_STATS:
       return STATS_Program;
-    case 17:
+    case PROG_CONVERT_TO_ASCII:
       return Entry_ConvertToASCII;
-    case 18:
+    case PROG_GRID:
       return GRID_Program;
-    case 19:
+    case PROG_MODEL_EVAL:
       return EVAL_Program;
-    case 20:
+    case PROG_DDS:
       return DDS_Program;
-    case 21:
+    case PROG_GMLMS:
       return GMLMS_Program;
-    case 27:
+    case PROG_SCEUA:
       return SCEUA_Program;
-    case 28:
+    case PROG_DISCRETE_DDS:
       return DiscreteDDS_Program;
-    case 29:
+    case PROG_GLUE:
       return GLUE_Program;
-    case 30:
+    case PROG_REJECTION_SAMPLER:
       return RJSMP_Program;
-    case 31:
+    case PROG_METROPOLIS:
       return METRO_Program;
-    case 32:
+    case PROG_JACOBIAN:
       return Jacobian_Program;
-    case 33:
+    case PROG_HESSIAN:
       return Hessian_Program;
-    case 34:
+    case PROG_GRADIENT:
       return Gradient_Program;
-    case 35:
+    case PROG_PARALLEL_DDS:
       return PDDS_Program;
-    case 36:
+    case PROG_APPSO:
       return APPSO_Program;
-    case 37:
+    case PROG_SMOOTH:
       return SMOOTH_Program;
-    case 38:
+    case PROG_PADDS:
       return PADDS_Program;
-    case 39:
+    case PROG_PARA_PADDS:
       return PARA_PADDS_Program;
-    case 40:
+    case PROG_BEERS:
       return BEERS_Program;
-    case 41:
+    case PROG_DDSAU:
       return DDSAU_Program;
     default:
       return nullptr;

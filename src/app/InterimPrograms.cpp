@@ -8,12 +8,9 @@
 
 namespace {
 [[noreturn]] void NotAvailable(const char* program) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s is not available in this build", program);
-  LogError(ERR_BAD_ARGS, msg);
   // Every process enters the same entry function, so each one can write its
   // report before the job is taken down.
-  ExitProgramAll(1);
+  FatalAllF(ERR_BAD_ARGS, "%s is not available in this build", program);
 }
 }  // namespace
 

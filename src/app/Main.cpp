@@ -5,10 +5,10 @@
 #include "app/Dispatch.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
-#include "model/Model.h"
-#include "stats/BoxCoxModel.h"
+#include "core/TextSize.h"
 
 int main(int argc, char** argv) {
   // Fixes the start of the elapsed-time clock.
@@ -17,18 +17,15 @@ int main(int argc, char** argv) {
   double t0 = GetElapsedTics();
   MPI_Init(&argc, &argv);
   double t1 = GetElapsedTics();
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  const int rank = ProcessNumber();
   if (rank == 0) std::printf("Starting up MPI required %lf seconds\n", t1 - t0);
 
   SetVorExePath((argc > 0) ? argv[0] : "");
   InitErrors();
 
-  std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+  std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
+  std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
   InitDataLine(GetVorFileName());
-
-  RegisterBuiltInModel("BoxCox()", BoxCoxModel);
 
   SetProgramType(ReadProgramType());
   DispatchProgram(GetProgramType(), argc, argv);

@@ -7,11 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
+#include "core/Processes.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
+#include "isotherm/IsothermText.h"
 
 const char* ErrorMap[NUM_ERROR_CODES] = {"NO ERROR",
                                          "BAD ARGUMENTS",
@@ -52,7 +56,7 @@ constexpr const char* kStopFile = "VorQuit.txt";
 ERROR_MSG_STRUCT m_ErrList = {ERR_NO_ERROR, "No messages", nullptr};
 ERROR_MSG_STRUCT* m_pErrTail = &m_ErrList;
 int m_Id = 0;
-char m_ErrorFile[ERR_MSG_SIZE] = "VorErrors0.txt";
+char m_ErrorFile[TEXT_SIZE] = "VorErrors0.txt";
 bool m_StopLogged = false;
 long m_CTORS = 0;
 long m_DTORS = 0;
@@ -60,13 +64,20 @@ long m_DTORS = 0;
 int m_ExitCode = -1;
 
 void CopyMessage(char* dest, const char* src) {
-  std::snprintf(dest, ERR_MSG_SIZE, "%s", (src != nullptr) ? src : "");
+  std::snprintf(dest, TEXT_SIZE, "%s", (src != nullptr) ? src : "");
 }
 
-// Writes one formatted line to standard output and, when open, to the report.
+// Writes one formatted line to the report, when open, and adds it to the
+// screen copy.
 template <typename... Args>
-void WriteBoth(FILE* file, const char* format, Args... args) {
-  std::printf(format, args...);
+void WriteBoth(FILE* file, std::string* screen, const char* format, Args... args) {
+  const int size = std::snprintf(nullptr, 0, format, args...);
+  if (size > 0) {
+    std::string line(static_cast<size_t>(size) + 1, '\0');
+    std::snprintf(&line[0], line.size(), format, args...);
+    line.resize(static_cast<size_t>(size));
+    screen->append(line);
+  }
   if (file != nullptr) std::fprintf(file, format, args...);
 }
 
@@ -83,7 +94,7 @@ const char* GetErrorName(int code) {
 }
 
 void InitErrors() {
-  MPI_Comm_rank(MPI_COMM_WORLD, &m_Id);
+  m_Id = ProcessNumber();
   std::snprintf(m_ErrorFile, sizeof(m_ErrorFile), "VorErrors%d.txt", m_Id);
   DestroyErrorList(m_ErrList.pNxt);
   m_ErrList.errCode = ERR_NO_ERROR;
@@ -121,19 +132,20 @@ void LogError(int code, const char* message) {
 
 void ReportErrors() {
   FILE* file = std::fopen(m_ErrorFile, "w");
+  std::string screen;
 
-  WriteBoth(file, "Vorlane Error Report for Processor %d \n", m_Id);
-  WriteBoth(file, "A total of %d errors and/or warnings were reported\n", gNumErrors);
+  WriteBoth(file, &screen, "Vorlane Error Report for Processor %d \n", m_Id);
+  WriteBoth(file, &screen, "A total of %d errors and/or warnings were reported\n", gNumErrors);
   for (ERROR_MSG_STRUCT* entry = &m_ErrList; entry != nullptr; entry = entry->pNxt) {
-    WriteBoth(file, "%-26s : ", GetErrorName(entry->errCode));
-    WriteBoth(file, "%s \n", entry->errMsg);
+    WriteBoth(file, &screen, "%-26s : ", GetErrorName(entry->errCode));
+    WriteBoth(file, &screen, "%s \n", entry->errMsg);
   }
   if (gNumErrors > MAX_ERRORS) {
-    WriteBoth(file,
+    WriteBoth(file, &screen,
               "Warning: The number of errors/warnings (%d) exceeded the max size of the error "
               "list (%d)\n",
               gNumErrors, MAX_ERRORS);
-    WriteBoth(file, "Only the first %d errors/warnings were logged in the error file.\n",
+    WriteBoth(file, &screen, "Only the first %d errors/warnings were logged in the error file.\n",
               MAX_ERRORS);
   }
 
@@ -142,6 +154,10 @@ void ReportErrors() {
   m_pErrTail = &m_ErrList;
   gNumErrors = 0;
   if (file != nullptr) std::fclose(file);
+  // One write of the whole report, so that the reports of the processes of a
+  // job sharing one console never interleave within a line.
+  std::fflush(stdout);
+  std::fwrite(screen.data(), 1, screen.size(), stdout);
   std::fflush(stdout);
 }
 
@@ -187,6 +203,7 @@ namespace {
 
   MatInv(nullptr, nullptr, 0);
   InitDataLine(nullptr);
+  ISO_GetFileSize(nullptr);
 
   // Only a copy that was actually made is removed; asking for the input
   // name here could try to make the copy and fail again.
@@ -202,35 +219,28 @@ void ExitProgramAll(int code) { EndRun(code, true); }
 
 void MemCheck(const void* pointer, int line, const char* unit) {
   if (pointer != nullptr) return;
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "Memory allocation error on line %d of file %s!", line,
-                (unit != nullptr) ? unit : "");
-  LogError(ERR_MALLOC, msg);
-  ExitProgram(1);
+  FatalF(ERR_MALLOC, "Memory allocation error on line %d of file %s!", line,
+         (unit != nullptr) ? unit : "");
 }
 
 void FileOpenFailure(const char* where, const char* fileName) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s(): couldn't open |%s|\n", (where != nullptr) ? where : "",
-                (fileName != nullptr) ? fileName : "");
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
+  FatalF(ERR_FILE_IO, "%s(): couldn't open |%s|\n", (where != nullptr) ? where : "",
+         (fileName != nullptr) ? fileName : "");
+}
+
+void FileOpenFailureAll(const char* where, const char* fileName) {
+  FatalAllF(ERR_FILE_IO, "%s(): couldn't open |%s|\n", (where != nullptr) ? where : "",
+            (fileName != nullptr) ? fileName : "");
 }
 
 void MissingTokenFailure(const char* token, const char* fileName) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "Missing token %s in file %s", (token != nullptr) ? token : "",
-                (fileName != nullptr) ? fileName : "");
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
+  FatalAllF(ERR_FILE_IO, "Missing token %s in file %s", (token != nullptr) ? token : "",
+            (fileName != nullptr) ? fileName : "");
 }
 
 void EndOfFileFailure(const char* where, const char* fileName) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s(): %s file input ended unexpectedly ",
-                (where != nullptr) ? where : "", (fileName != nullptr) ? fileName : "");
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
+  FatalAllF(ERR_FILE_IO, "%s(): %s file input ended unexpectedly ", (where != nullptr) ? where : "",
+            (fileName != nullptr) ? fileName : "");
 }
 
 bool IsQuit() {
@@ -245,41 +255,39 @@ bool IsQuit() {
 }
 
 bool StopRequested() {
-  int rank = 0;
-  int size = 1;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
-  int stop = (rank == 0 && IsQuit()) ? 1 : 0;
-  if (size > 1) MPI_Bcast(&stop, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  int stop = (ProcessNumber() == 0 && IsQuit()) ? 1 : 0;
+  if (NumProcesses() > 1) MPI_Bcast(&stop, 1, MPI_INT, 0, MPI_COMM_WORLD);
   return stop != 0;
 }
 
+namespace {
+void LogErrorV(int code, const char* format, va_list args) {
+  char msg[TEXT_SIZE];
+  std::vsnprintf(msg, sizeof(msg), format, args);
+  LogError(code, msg);
+}
+}  // namespace
+
 void LogErrorF(int code, const char* format, ...) {
-  char msg[ERR_MSG_SIZE];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(msg, sizeof(msg), format, args);
+  LogErrorV(code, format, args);
   va_end(args);
-  LogError(code, msg);
 }
 
 void FatalF(int code, const char* format, ...) {
-  char msg[ERR_MSG_SIZE];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(msg, sizeof(msg), format, args);
+  LogErrorV(code, format, args);
   va_end(args);
-  LogError(code, msg);
   ExitProgram(1);
 }
 
 void FatalAllF(int code, const char* format, ...) {
-  char msg[ERR_MSG_SIZE];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(msg, sizeof(msg), format, args);
+  LogErrorV(code, format, args);
   va_end(args);
-  LogError(code, msg);
   ExitProgramAll(1);
 }
 

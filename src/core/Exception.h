@@ -3,6 +3,8 @@
 #ifndef VORLANE_CORE_EXCEPTION_H
 #define VORLANE_CORE_EXCEPTION_H
 
+#include "core/TextSize.h"
+
 // Error codes: indices into the table of error names.
 constexpr int ERR_NO_ERROR = 0;
 constexpr int ERR_BAD_ARGS = 1;
@@ -37,12 +39,10 @@ constexpr int NUM_ERROR_CODES = 29;
 
 // Entries kept in the error list; further errors are only counted.
 constexpr int MAX_ERRORS = 100;
-// Size of an entry's message buffer (text is cut at 319 characters).
-constexpr int ERR_MSG_SIZE = 320;
 
 struct ERROR_MSG_STRUCT {
   int errCode;
-  char errMsg[ERR_MSG_SIZE];
+  char errMsg[TEXT_SIZE];
   ERROR_MSG_STRUCT* pNxt;
 };
 
@@ -56,7 +56,7 @@ extern int gNumErrors;
 
 void InitErrors();
 void LogError(int code, const char* message);
-// LogError with a printf-style message, cut at ERR_MSG_SIZE - 1 characters.
+// LogError with a printf-style message, cut at TEXT_SIZE - 1 characters.
 void LogErrorF(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // LogErrorF followed by ExitProgram(1): a fatal condition met by this process alone.
 [[noreturn]] void FatalF(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -76,6 +76,11 @@ void SetErrorFile(const char* name);
 
 void MemCheck(const void* pointer, int line, const char* unit);
 [[noreturn]] void FileOpenFailure(const char* where, const char* fileName);
+// FileOpenFailure for a file every process of the job fails to open at the
+// same point (every process must call it).
+[[noreturn]] void FileOpenFailureAll(const char* where, const char* fileName);
+// The input file is read by every process at the same point, so a missing
+// token or an input that ends too soon ends the run through ExitProgramAll.
 [[noreturn]] void MissingTokenFailure(const char* token, const char* fileName);
 [[noreturn]] void EndOfFileFailure(const char* where, const char* fileName);
 

@@ -2,24 +2,23 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/Exception.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 
 char* gLine = nullptr;
 int gLineSize = 0;
 
 namespace {
 
-// Buffer size used when a reader runs before InitDataLine sized the buffer.
-constexpr int FALLBACK_LINE_SIZE = 320;
-
 void EnsureLineBuffer() {
   if (gLine != nullptr && gLineSize >= 2) return;
   std::free(gLine);
-  gLine = static_cast<char*>(std::malloc(FALLBACK_LINE_SIZE));
+  gLine = static_cast<char*>(std::malloc(TEXT_SIZE));
   MemCheck(gLine, __LINE__, __FILE__);
-  gLineSize = FALLBACK_LINE_SIZE;
+  gLineSize = TEXT_SIZE;
 }
 
 // Reads the next line (or piece of an over-long line) into gLine; false when
@@ -103,9 +102,7 @@ char* GetNxtDataLine(FILE* file, const char* fileName) {
 
 char* GetCurDataLine() { return gLine; }
 
-int ExtractString(const char* text, char* word) {
-  return ExtractString(text, word, EXTRACT_WORD_SIZE);
-}
+int ExtractString(const char* text, char* word) { return ExtractString(text, word, TEXT_SIZE); }
 
 int ExtractString(const char* text, char* word, size_t size) {
   size_t kept = 0;
@@ -127,7 +124,7 @@ int ExtractString(const char* text, char* word, size_t size) {
 }
 
 int ExtractColString(const char* text, char* field, char separator) {
-  return ExtractColString(text, field, separator, EXTRACT_WORD_SIZE);
+  return ExtractColString(text, field, separator, TEXT_SIZE);
 }
 
 int ExtractColString(const char* text, char* field, char separator, size_t size) {
@@ -146,9 +143,7 @@ int ExtractColString(const char* text, char* field, char separator, size_t size)
   return result;
 }
 
-int ExtractFileName(const char* text, char* name) {
-  return ExtractFileName(text, name, EXTRACT_WORD_SIZE);
-}
+int ExtractFileName(const char* text, char* name) { return ExtractFileName(text, name, TEXT_SIZE); }
 
 int ExtractFileName(const char* text, char* name, size_t size) {
   int i = 0;
@@ -166,11 +161,8 @@ int ExtractFileName(const char* text, char* name, size_t size) {
   size_t length = static_cast<size_t>(end - start);
   if (length + 1 > size) {
     // A cut name would silently name another file.
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg),
-                  "ExtractFileName() : file name longer than %d characters: %.*s...",
-                  static_cast<int>(size > 0 ? size - 1 : 0), 60, text + start);
-    LogError(ERR_PARSE, msg);
+    LogErrorF(ERR_PARSE, "ExtractFileName() : file name longer than %d characters: %.*s...",
+              static_cast<int>(size > 0 ? size - 1 : 0), 60, text + start);
     ExitProgram(1);
   }
   std::memcpy(name, text + start, length);
@@ -181,18 +173,14 @@ int ExtractFileName(const char* text, char* name, size_t size) {
 int ValidateExtraction(int position, int item, int count, const char* caller) {
   if (position != -1) return position;
   if (item == count - 1) return 0;
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s : Unexpected end of input", caller);
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
+  // Input lines are read by every process at the same point.
+  FatalAllF(ERR_FILE_IO, "%s : Unexpected end of input", caller);
 }
 
 int CheckExtraction(int position, int item, int count, const char* caller) {
   if (position != -1) return position;
   if (item == count - 1) return 0;
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s : Unexpected end of input", caller);
-  LogError(ERR_FILE_IO, msg);
+  LogErrorF(ERR_FILE_IO, "%s : Unexpected end of input", caller);
   return -1;
 }
 
@@ -236,4 +224,32 @@ int GetMaxLineSizeInString(const char* text) {
   count++;
   if (count > longest) longest = count;
   return longest + 1;
+}
+
+bool ForEachSectionLine(FILE* file, const char* fileName, const char* begin, const char* end,
+                        SectionEnd mode, const std::function<void(char* line)>& f) {
+  std::rewind(file);
+  if (!CheckToken(file, begin)) return false;
+  FindToken(file, end, fileName);
+  std::rewind(file);
+  FindToken(file, begin, fileName);
+  const size_t endLength = std::strlen(end);
+  for (char* line = GetNxtDataLine(file, fileName);; line = GetNxtDataLine(file, fileName)) {
+    const bool atEnd = (mode == SectionEnd::kContains) ? (std::strstr(line, end) != nullptr)
+                                                       : (std::strncmp(line, end, endLength) == 0);
+    if (atEnd) break;
+    // A copy, so that f may read further lines or change the text.
+    std::string copy(line);
+    f(&copy[0]);
+  }
+  return true;
+}
+
+bool ForEachSectionLine(const char* fileName, const char* where, const char* begin, const char* end,
+                        SectionEnd mode, const std::function<void(char* line)>& f) {
+  FILE* file = std::fopen(fileName, "r");
+  if (file == nullptr) FileOpenFailure(where, fileName);
+  const bool found = ForEachSectionLine(file, fileName, begin, end, mode, f);
+  std::fclose(file);
+  return found;
 }

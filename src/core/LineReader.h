@@ -6,10 +6,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 
-// Size of the destination buffer the two-argument extraction functions assume:
-// a longer word or field is cut at 319 characters (the file name is refused).
-constexpr int EXTRACT_WORD_SIZE = 320;
+#include "core/TextSize.h"
 
 // Shared line buffer of the process and its size; a line returned by the
 // line-finding functions points into it and stays valid until the next read.
@@ -34,9 +33,24 @@ char* GetNxtDataLine(FILE* file, const char* fileName);
 // The line read last.
 char* GetCurDataLine();
 
+// How the end line of a section is told: it holds the end marker anywhere, or
+// it begins with it.
+enum class SectionEnd { kContains, kBeginsWith };
+// Calls f with a copy of every data line of the section, from the first line
+// holding begin up to its end line, searching the open file from its top.
+// The end marker must stand behind begin before any line is handed on (else
+// MissingTokenFailure ends the run). False, with nothing called and the file
+// rewound, when begin is absent.
+bool ForEachSectionLine(FILE* file, const char* fileName, const char* begin, const char* end,
+                        SectionEnd mode, const std::function<void(char* line)>& f);
+// The same on the named file, opened for the call (FileOpenFailure(where, ...)
+// when it cannot be).
+bool ForEachSectionLine(const char* fileName, const char* where, const char* begin, const char* end,
+                        SectionEnd mode, const std::function<void(char* line)>& f);
+
 // Word extraction. Each returns the position in text from which to continue,
 // or -1 when the line ended with this item. The two-argument forms write into a
-// buffer of EXTRACT_WORD_SIZE characters; the forms with a size write at most
+// buffer of TEXT_SIZE characters; the forms with a size write at most
 // size - 1 characters and a terminator.
 //
 // Word up to the next blank or tab (leading blanks and tabs skipped).
@@ -53,7 +67,8 @@ int ExtractFileName(const char* text, char* name, size_t size);
 
 // After ExtractString while reading count items (item = index just read):
 // returns position, 0 when the last item ended the line, otherwise logs
-// "<caller> : Unexpected end of input" and ends the run.
+// "<caller> : Unexpected end of input" and ends the run on every process
+// (input lines are read by every process at the same point).
 int ValidateExtraction(int position, int item, int count, const char* caller);
 // Same, but logs the error and returns -1 instead of ending the run.
 int CheckExtraction(int position, int item, int count, const char* caller);

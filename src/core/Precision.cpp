@@ -2,11 +2,9 @@
 #include "core/Precision.h"
 
 #include "core/Registry.h"
+#include "core/TextSize.h"
 
 namespace {
-
-// Callers hand in value-text buffers of this size.
-constexpr int PRECISE_TEXT_SIZE = 320;
 
 // Digits after the point; out-of-range settings fall back to the default of six.
 int PreciseDigits() {
@@ -18,12 +16,12 @@ int PreciseDigits() {
 
 int GetPreciseValAsStr(char* text, double value) {
   if (text == nullptr) return 0;
-  int n = snprintf(text, PRECISE_TEXT_SIZE, "%.*E", PreciseDigits(), value);
+  int n = snprintf(text, TEXT_SIZE, "%.*E", PreciseDigits(), value);
   if (n < 0) {
     text[0] = '\0';
     return 0;
   }
-  return (n < PRECISE_TEXT_SIZE) ? n : PRECISE_TEXT_SIZE - 1;
+  return (n < TEXT_SIZE) ? n : TEXT_SIZE - 1;
 }
 
 int WritePreciseNumber(FILE* file, double value) {

@@ -11,6 +11,7 @@
 #include "core/LineReader.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 
 int gProgChoice = 0;
 
@@ -18,7 +19,7 @@ namespace {
 bool gAlgIsMO = false;
 bool m_AlgIsMOKnown = false;
 
-constexpr int kDefaultProgram = 10;  // Levenberg-Marquardt
+constexpr int kDefaultProgram = PROG_LEVMAR;
 
 struct ProgramWord {
   const char* word;
@@ -28,49 +29,49 @@ struct ProgramWord {
 // Tested in this order; the first match wins, so longer words that share a
 // prefix with a later one ("ddsau" before "dds") must come first.
 const ProgramWord kProgramWords[] = {
-    {"geneticalgorithm", 1},
-    {"binarygeneticalgorithm", 2},
-    {"shuffledcomplexevolution", 27},
-    {"bisectionalgorithm", 12},
-    {"samplingalgorithm", 13},
-    {"particleswarm", 6},
-    {"appso", 36},
-    {"pso-gml", 8},
-    {"simulatedannealing", 3},
-    {"discretesimulatedannealing", 4},
-    {"vanderbiltsimulatedannealing", 5},
-    {"levenberg-marquardt", 10},
-    {"gml-ms", 21},
-    {"powell", 11},
-    {"steepest-descent", 14},
-    {"fletcher-reeves", 15},
-    {"regressionstatistics", 16},
-    {"jacobian", 32},
-    {"hessian", 33},
-    {"gradient", 34},
-    {"modelevaluation", 19},
-    {"gridalgorithm", 18},
-    {"ddsau", 41},
-    {"dds", 20},
-    {"paralleldds", 35},
-    {"discretedds", 28},
-    {"glue", 29},
-    {"rejectionsampler", 30},
-    {"metropolissampler", 31},
-    {"smooth", 37},
-    {"padds", 38},
-    {"parapadds", 39},
-    {"beers", 40},
+    {"geneticalgorithm", PROG_GA},
+    {"binarygeneticalgorithm", PROG_BGA},
+    {"shuffledcomplexevolution", PROG_SCEUA},
+    {"bisectionalgorithm", PROG_BISECTION},
+    {"samplingalgorithm", PROG_SAMPLING},
+    {"particleswarm", PROG_PSO},
+    {"appso", PROG_APPSO},
+    {"pso-gml", PROG_PSO_LEVMAR},
+    {"simulatedannealing", PROG_SA},
+    {"discretesimulatedannealing", PROG_CSA},
+    {"vanderbiltsimulatedannealing", PROG_VSA},
+    {"levenberg-marquardt", PROG_LEVMAR},
+    {"gml-ms", PROG_GMLMS},
+    {"powell", PROG_POWELL},
+    {"steepest-descent", PROG_STEEPEST_DESCENT},
+    {"fletcher-reeves", PROG_FLETCHER_REEVES},
+    {"regressionstatistics", PROG_REGRESSION_STATS},
+    {"jacobian", PROG_JACOBIAN},
+    {"hessian", PROG_HESSIAN},
+    {"gradient", PROG_GRADIENT},
+    {"modelevaluation", PROG_MODEL_EVAL},
+    {"gridalgorithm", PROG_GRID},
+    {"ddsau", PROG_DDSAU},
+    {"dds", PROG_DDS},
+    {"paralleldds", PROG_PARALLEL_DDS},
+    {"discretedds", PROG_DISCRETE_DDS},
+    {"glue", PROG_GLUE},
+    {"rejectionsampler", PROG_REJECTION_SAMPLER},
+    {"metropolissampler", PROG_METROPOLIS},
+    {"smooth", PROG_SMOOTH},
+    {"padds", PROG_PADDS},
+    {"parapadds", PROG_PARA_PADDS},
+    {"beers", PROG_BEERS},
 };
 
 bool WordMatches(const ProgramWord& entry, const char* value) {
-  if (entry.number == 6) return std::strstr(value, entry.word) != nullptr;
+  if (entry.number == PROG_PSO) return std::strstr(value, entry.word) != nullptr;
   size_t len = std::strlen(entry.word);
-  if (entry.number == 31) len = 16;
+  if (entry.number == PROG_METROPOLIS) len = 16;
   return std::strncmp(value, entry.word, len) == 0;
 }
 
-// The second blank-separated word of a line, cut at PROG_NAME_SIZE - 1
+// The second blank-separated word of a line, cut at TEXT_SIZE - 1
 // characters; empty when the line has only one word.
 void SecondWord(const char* line, char* value) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(line);
@@ -78,7 +79,7 @@ void SecondWord(const char* line, char* value) {
   while ((*p != '\0') && !std::isspace(*p)) p++;
   while ((*p != '\0') && std::isspace(*p)) p++;
   int n = 0;
-  while ((*p != '\0') && !std::isspace(*p) && (n < PROG_NAME_SIZE - 1)) value[n++] = *p++;
+  while ((*p != '\0') && !std::isspace(*p) && (n < TEXT_SIZE - 1)) value[n++] = *p++;
   value[n] = '\0';
 }
 
@@ -104,7 +105,7 @@ int ReadProgramType() {
     return gProgChoice;
   }
 
-  char value[PROG_NAME_SIZE];
+  char value[TEXT_SIZE];
   SecondWord(GetCurDataLine(), value);
   MyStrLwr(value);
   MyTrim(value);
@@ -125,7 +126,8 @@ int GetProgramType() { return gProgChoice; }
 
 bool AlgIsMultiObjective() {
   if (!m_AlgIsMOKnown) {
-    gAlgIsMO = (gProgChoice == 37) || (gProgChoice == 38) || (gProgChoice == 39);
+    gAlgIsMO = (gProgChoice == PROG_SMOOTH) || (gProgChoice == PROG_PADDS) ||
+               (gProgChoice == PROG_PARA_PADDS);
     m_AlgIsMOKnown = true;
   }
   return gAlgIsMO;

@@ -41,9 +41,7 @@ const char* const SEED_LABEL = "Seed for Random Nums.  :";
 
 // Fatal refusal of a number file that cannot serve as a table.
 [[noreturn]] void RefuseTable(const std::string& why) {
-  std::string msg = "MyRand(): " + std::string(RANDOM_FILE) + " " + why;
-  LogError(ERR_FILE_IO, msg.c_str());
-  ExitProgram(1);
+  FatalF(ERR_FILE_IO, "MyRand(): %s %s", RANDOM_FILE, why.c_str());
 }
 
 // Reads one line of any length; false at the end of the file.
@@ -110,8 +108,7 @@ void LoadTable() {
 }  // namespace
 
 int ReadRandomSeed(void) {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  const int rank = ProcessNumber();
 
   char* name = GetInFileName();
   FILE* file = fopen(name, "r");

@@ -9,26 +9,28 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/Processes.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 
 namespace {
 
-char gVorExePath[PROG_NAME_SIZE] = "";
-char gVorFileName[PROG_NAME_SIZE] = "";
-char gExeDirName[PROG_NAME_SIZE] = "";
+char gVorExePath[TEXT_SIZE] = "";
+char gVorFileName[TEXT_SIZE] = "";
+char gExeDirName[TEXT_SIZE] = "";
 
-char m_InFileName[RUN_NAME_SIZE] = "";
+char m_InFileName[TEXT_SIZE] = "";
 bool m_InDecided = false;
 bool m_InBusy = false;  // set while the first call runs, so the fatal path cannot re-enter
 bool m_InCopyMade = false;
 
-char m_SrgFileName[RUN_NAME_SIZE] = "";
+char m_SrgFileName[TEXT_SIZE] = "";
 bool m_SrgMade = false;
 
-char m_DynFileName[RUN_NAME_SIZE] = "";
+char m_DynFileName[TEXT_SIZE] = "";
 bool m_DynMade = false;
 
-char m_VorExeOut[RUN_NAME_SIZE] = "";
+char m_VorExeOut[TEXT_SIZE] = "";
 bool m_VorExeOutSet = false;
 
 bool m_SynchReceives = false;
@@ -99,7 +101,8 @@ char* GetInFileName() {
   std::snprintf(m_InFileName, sizeof(m_InFileName), "%s", mainName);
 
   FILE* in = std::fopen(mainName, "r");
-  if (in == nullptr) FileOpenFailure("GetInFileName()", mainName);
+  // Every process asks first at start-up, so every process meets a missing file.
+  if (in == nullptr) FileOpenFailureAll("GetInFileName()", mainName);
 
   if (!CheckToken(in, SRG_BEGIN)) {
     std::fclose(in);
@@ -109,7 +112,7 @@ char* GetInFileName() {
   }
   std::rewind(in);
 
-  char tempName[RUN_NAME_SIZE];
+  char tempName[TEXT_SIZE];
   MyTempName(tempName);
   FILE* out = std::fopen(tempName, "w");
   if (out == nullptr) {
@@ -158,7 +161,7 @@ char* GetSrgFileName() {
   FILE* in = std::fopen(mainName, "r");
   if (in == nullptr) FileOpenFailure("GetSrgFileName()", mainName);
 
-  char tempName[RUN_NAME_SIZE];
+  char tempName[TEXT_SIZE];
   MyTempName(tempName);
   FILE* out = std::fopen(tempName, "w");
   if (out == nullptr) {
@@ -198,7 +201,7 @@ char* GetDynFileName(const char* modelName) {
   FILE* in = std::fopen(srgName, "r");
   if (in == nullptr) FileOpenFailure("GetDynFileName()", srgName);
 
-  char tempName[RUN_NAME_SIZE];
+  char tempName[TEXT_SIZE];
   MyTempName(tempName);
   FILE* out = std::fopen(tempName, "w");
   if (out == nullptr) {
@@ -224,9 +227,7 @@ char* GetDynFileName(const char* modelName) {
 }
 
 char* MyTempName(char* buffer) {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  std::snprintf(buffer, RUN_NAME_SIZE, "VorTemp_%02d_%02d.txt", rank, m_TempCounter);
+  std::snprintf(buffer, TEXT_SIZE, "VorTemp_%02d_%02d.txt", ProcessNumber(), m_TempCounter);
   m_TempCounter++;
   return buffer;
 }

@@ -5,13 +5,10 @@
 #ifndef VORLANE_CORE_RUNSETTINGS_H
 #define VORLANE_CORE_RUNSETTINGS_H
 
-// Size of the names handed out here (texts are cut at 319 characters).
-constexpr int RUN_NAME_SIZE = 320;
-// Size of the run-wide name buffers below (texts are cut at 319 characters).
-constexpr int PROG_NAME_SIZE = 320;
+#include "core/TextSize.h"
 
 // Run-wide names: the path the program was started as, the main input file
-// and the folder where the model runs. The buffers hold PROG_NAME_SIZE
+// and the folder where the model runs. The buffers hold TEXT_SIZE
 // characters and are written by their users.
 void SetVorExePath(const char* path);
 char* GetVorExePath();
@@ -32,7 +29,7 @@ char* GetSrgFileName();
 // and returns null.
 char* GetDynFileName(const char* modelName);
 // Writes the next temporary name "VorTemp_%02d_%02d.txt" (process number,
-// counter) into buffer (RUN_NAME_SIZE characters) and returns it.
+// counter) into buffer (TEXT_SIZE characters) and returns it.
 char* MyTempName(char* buffer);
 // Name of the file that receives the model's standard output and error.
 char* GetVorExeOut();

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/TextSize.h"
+
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -29,8 +31,8 @@ void MyTrim(char* text) {
   if (len == 0 || !IsSpace(text[0])) return;
   // A text that begins with whitespace is trimmed through the 320-character
   // working copy of the reversal, so only its first 320 characters survive.
-  if (len > static_cast<size_t>(STR_WORK_SIZE)) {
-    len = STR_WORK_SIZE;
+  if (len > static_cast<size_t>(TEXT_SIZE)) {
+    len = TEXT_SIZE;
     text[len] = '\0';
     len = TrimTrailing(text, len);
   }
@@ -53,7 +55,7 @@ void MyStrLwr(char* text) {
 void MyStrRev(char* text) {
   if (text == nullptr) return;
   size_t n = std::strlen(text);
-  if (n > static_cast<size_t>(STR_WORK_SIZE)) n = STR_WORK_SIZE;
+  if (n > static_cast<size_t>(TEXT_SIZE)) n = TEXT_SIZE;
   text[n] = '\0';
   for (size_t i = 0, j = n; i + 1 < j; i++, j--) {
     char c = text[i];

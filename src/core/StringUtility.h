@@ -6,10 +6,6 @@
 
 #include <cstddef>
 
-// Working length of trimming (of a text that begins with whitespace) and of
-// reversing: both see at most this many characters of the text.
-constexpr int STR_WORK_SIZE = 320;
-
 // Removes leading and trailing whitespace (blank, tab, CR, LF) in place. A text
 // that begins with whitespace keeps at most what stood in its first 320
 // characters; a text that does not begin with whitespace keeps its length.

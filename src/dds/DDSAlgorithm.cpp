@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "core/Exception.h"
+#include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
+#include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
@@ -37,32 +39,18 @@ constexpr int INNER_EVAL_DDS = -11;
 // Pieces shared by the DDS kinds
 // ---------------------------------------------------------------------------
 
+DDSMembers::DDSMembers(ModelABC* model) : m_pModel(model) {}
+DDSMembers::~DDSMembers() = default;
+
 bool ReadDDSSection(FILE* file, const char* fileName, const char* begin, const char* end,
                     double* rVal, int* maxIter, bool* userSuppliedInit) {
-  std::rewind(file);
-  if (!CheckToken(file, begin)) return false;
-  // The end marker must be there before any line of the section is taken.
-  FindToken(file, end, fileName);
-  std::rewind(file);
-  FindToken(file, begin, fileName);
-
-  char* line = GetNxtDataLine(file, fileName);
-  while (std::strstr(line, end) == nullptr) {
-    // The keyword itself is read into a buffer as long as the line, so a long
-    // first word cannot overflow it.
-    std::vector<char> word(std::strlen(line) + 1);
-    if (std::strstr(line, "PerturbationValue") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), rVal);
-    } else if (std::strstr(line, "MaxIterations") != nullptr) {
-      std::sscanf(line, "%s %d", word.data(), maxIter);
-    } else if (std::strstr(line, "UseInitialParamValues") != nullptr) {
-      *userSuppliedInit = true;
-    } else if (std::strstr(line, "UseRandomParamValues") != nullptr) {
-      *userSuppliedInit = false;
-    }
-    line = GetNxtDataLine(file, fileName);
-  }
-  return true;
+  KeywordTable keywords;
+  keywords.Real("PerturbationValue", rVal)
+      .Int("MaxIterations", maxIter)
+      .Set("UseInitialParamValues", userSuppliedInit, true)
+      .Set("UseRandomParamValues", userSuppliedInit, false);
+  return ForEachSectionLine(file, fileName, begin, end, SectionEnd::kContains,
+                            [&keywords](char* line) { keywords.Take(line); });
 }
 
 void CheckDDSSettings(double rVal, int maxIter) {
@@ -116,8 +104,7 @@ double DDSReflect(double v, double lwr, double upr) {
 }
 
 std::string GetDDSPnFileName() {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  const int rank = ProcessNumber();
   if (rank == 0) return "VorDDSPn.txt";
   return "VorDDSPn" + std::to_string(rank) + ".txt";
 }
@@ -257,28 +244,24 @@ void DDSWarmStart(ModelABC* model) {
   if (Model* fileModel = dynamic_cast<Model*>(model)) fileModel->SetCounter(lastRun);
 }
 
-void DDSCalibrate(AlgorithmABC* algorithm, ModelABC* model, StatsClass** stats) {
+void DDSCalibrate(AlgorithmABC* algorithm, ModelABC* model, std::unique_ptr<StatsClass>* stats) {
   if (*stats == nullptr) {
-    *stats = new StatsClass(model);
-    MemCheck(*stats, __LINE__, "DDSAlgorithm");
-    RegisterStatsPtr(*stats);
+    *stats = std::make_unique<StatsClass>(model);
+    RegisterStatsPtr(stats->get());
   }
   algorithm->Optimize();
   // Collective: every process enters it; the statistics describe process 0's
   // best point and only process 0 reports them.
   (*stats)->CalcStats();
 
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  if (rank == 0) (*stats)->AppendStats(true);
+  if (ProcessNumber() == 0) (*stats)->AppendStats(true);
 }
 
-void DestroyDDSStats(StatsClass** stats) {
+void DestroyDDSStats(std::unique_ptr<StatsClass>* stats) {
   if (*stats == nullptr) return;
-  UnregisterStatsPtr(*stats);
+  UnregisterStatsPtr(stats->get());
   (*stats)->Destroy();
-  delete *stats;
-  *stats = nullptr;
+  stats->reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -297,7 +280,7 @@ DDSAlgorithm::~DDSAlgorithm() { Destroy(); }
 void DDSAlgorithm::ReadSection() {
   const bool found = ReadDDSInput(this, "BeginDDSAlg", "EndDDSAlg", "BeginDDS", "EndDDS");
   // DDS-AU sets its searches up itself, so a missing section is no news there.
-  if (!found && GetProgramType() != DDSAU_PROGRAM_TYPE) {
+  if (!found && GetProgramType() != PROG_DDSAU) {
     LogError(ERR_FILE_IO, "Using default DDS algorithm setup.");
   }
 }

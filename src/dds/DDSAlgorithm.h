@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,14 @@ class StatsClass;
 
 // Settings and state every DDS kind holds under the same names.
 struct DDSMembers {
-  explicit DDSMembers(ModelABC* model) : m_pModel(model) {}
+  // Out of line: the statistics object is only declared here.
+  explicit DDSMembers(ModelABC* model);
+  ~DDSMembers();
+  DDSMembers(const DDSMembers&) = delete;
+  DDSMembers& operator=(const DDSMembers&) = delete;
 
   ModelABC* m_pModel = nullptr;
-  StatsClass* m_pStats = nullptr;
+  std::unique_ptr<StatsClass> m_pStats;
   // Perturbation value r, in [0, 1].
   double m_rVal = 0.2;
   // Evaluation budget of a search.
@@ -62,9 +67,6 @@ class DDSAlgorithm : public AlgorithmABC, public DDSMembers {
   double m_BestObjFunc = 0.0;
   bool m_bDestroyed = false;
 };
-
-// Program type of DDS-AU, which runs DDS searches of its own.
-constexpr int DDSAU_PROGRAM_TYPE = 41;
 
 // Reads the four keywords of the section begin ... end from the open input
 // file into the three settings; false (settings unchanged) when no line holds
@@ -155,9 +157,9 @@ void DDSWriteOptimum(ModelABC* model, const std::vector<double>& best, double be
 // group and the evaluation numbering continues from the own record file.
 void DDSWarmStart(ModelABC* model);
 // The search followed by the regression statistics of its best point.
-void DDSCalibrate(AlgorithmABC* algorithm, ModelABC* model, StatsClass** stats);
+void DDSCalibrate(AlgorithmABC* algorithm, ModelABC* model, std::unique_ptr<StatsClass>* stats);
 // Frees a statistics object made by DDSCalibrate.
-void DestroyDDSStats(StatsClass** stats);
+void DestroyDDSStats(std::unique_ptr<StatsClass>* stats);
 // The program of a DDS kind: the file-based model and the algorithm make
 // builds on it, which calibrates under the WSSE objective and else optimises.
 void RunDDSProgram(const char* unit, AlgorithmABC* (*make)(ModelABC*));

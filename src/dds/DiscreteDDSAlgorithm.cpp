@@ -15,6 +15,7 @@
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
 #include "run/ReportWriters.h"
+#include "stats/StatsClass.h"
 
 DiscreteDDSAlgorithm::DiscreteDDSAlgorithm(ModelABC* model) : DDSMembers(model) {
   RegisterAlgPtr(this);

@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "core/Exception.h"
+#include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
 #include "core/ModelABC.h"
+#include "core/NumberText.h"
 #include "core/Processes.h"
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/Model.h"
 #include "model/ModelBackup.h"
 #include "model/Observation.h"
@@ -93,18 +96,13 @@ LevenbergAlgorithm::LevenbergAlgorithm(ModelABC* model, bool multiStart) {
   m_pDmat.Resize(np, nobs);
   m_pScale.Resize(np, np);
 
-  m_pBaseBkup = new ModelBackup(model);
-  MemCheck(m_pBaseBkup, __LINE__, kFile);
-  m_pTrialBkup1 = new ModelBackup(model);
-  MemCheck(m_pTrialBkup1, __LINE__, kFile);
-  m_pTrialBkup2 = new ModelBackup(model);
-  MemCheck(m_pTrialBkup2, __LINE__, kFile);
-  m_pTrialBkup3 = new ModelBackup(model);
-  MemCheck(m_pTrialBkup3, __LINE__, kFile);
+  m_pBaseBkup = std::make_unique<ModelBackup>(model);
+  m_pTrialBkup1 = std::make_unique<ModelBackup>(model);
+  m_pTrialBkup2 = std::make_unique<ModelBackup>(model);
+  m_pTrialBkup3 = std::make_unique<ModelBackup>(model);
 
-  m_pStats = new StatsClass(model);
-  MemCheck(m_pStats, __LINE__, kFile);
-  RegisterStatsPtr(m_pStats);
+  m_pStats = std::make_unique<StatsClass>(model);
+  RegisterStatsPtr(m_pStats.get());
 
   InitFromFile(GetInFileName());
   IncCtorCount();
@@ -120,16 +118,14 @@ void LevenbergAlgorithm::Destroy() {
   m_pGamma.clear();
   m_pObsIndex.clear();
   for (Matrix* m : {&m_pAmat, &m_pBmat, &m_pCmat, &m_pDmat, &m_pScale}) m->Clear();
-  delete m_pBaseBkup;
-  delete m_pTrialBkup1;
-  delete m_pTrialBkup2;
-  delete m_pTrialBkup3;
-  m_pBaseBkup = m_pTrialBkup1 = m_pTrialBkup2 = m_pTrialBkup3 = nullptr;
+  m_pBaseBkup.reset();
+  m_pTrialBkup1.reset();
+  m_pTrialBkup2.reset();
+  m_pTrialBkup3.reset();
   if (m_pStats != nullptr) {
-    UnregisterStatsPtr(m_pStats);
+    UnregisterStatsPtr(m_pStats.get());
     m_pStats->Destroy();
-    delete m_pStats;
-    m_pStats = nullptr;
+    m_pStats.reset();
   }
   while (m_pVisited != nullptr) {
     PARAMETER_LIST_STRUCT* next = m_pVisited->next;
@@ -151,41 +147,24 @@ void LevenbergAlgorithm::InitFromFile(const char* path) {
     std::fclose(file);
     return;
   }
-  FindToken(file, "EndLevMar", path);
-  std::rewind(file);
-  FindToken(file, "BeginLevMar", path);
-
-  char* line = GetNxtDataLine(file, path);
-  while (std::strstr(line, "EndLevMar") == nullptr) {
-    // The keyword goes into a buffer as long as the line, so it cannot overflow.
-    std::vector<char> word(std::strlen(line) + 1);
-    if (std::strstr(line, "InitialLambda") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), &m_Lambda);
-    } else if (std::strstr(line, "LambdaScaleFactor") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), &m_LambdaSF);
-    } else if (std::strstr(line, "MoveLimit") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), &m_MoveLimit);
-    } else if (std::strstr(line, "AlgorithmConvergenceValue") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), &m_Converge);
-    } else if (std::strstr(line, "LambdaPhiRatio") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), &m_PhiRatioCV);
-    } else if (std::strstr(line, "LambdaRelReduction") != nullptr) {
-      std::sscanf(line, "%s %lf", word.data(), &m_PhiRelRedCV);
-    } else if (std::strstr(line, "MaxLambdas") != nullptr) {
-      std::sscanf(line, "%s %d", word.data(), &m_MaxLambdas);
-    } else if (std::strstr(line, "MaxIterations") != nullptr) {
-      std::sscanf(line, "%s %d", word.data(), &m_MaxIter);
-    } else if (std::strstr(line, "NumMultiStarts") != nullptr) {
-      std::sscanf(line, "%s %d", word.data(), &m_NumMultiStarts);
-      if (!m_bMultiStart) m_NumMultiStarts = 1;
-      if (m_NumMultiStarts < 1) m_NumMultiStarts = 1;
-    } else {
-      char msg[ERR_MSG_SIZE];
-      std::snprintf(msg, sizeof(msg), "Unknown token: %s", line);
-      LogError(ERR_FILE_IO, msg);
-    }
-    line = GetNxtDataLine(file, path);
-  }
+  KeywordTable keywords;
+  keywords.Real("InitialLambda", &m_Lambda)
+      .Real("LambdaScaleFactor", &m_LambdaSF)
+      .Real("MoveLimit", &m_MoveLimit)
+      .Real("AlgorithmConvergenceValue", &m_Converge)
+      .Real("LambdaPhiRatio", &m_PhiRatioCV)
+      .Real("LambdaRelReduction", &m_PhiRelRedCV)
+      .Int("MaxLambdas", &m_MaxLambdas)
+      .Int("MaxIterations", &m_MaxIter)
+      .Call("NumMultiStarts", [this](char* line) {
+        m_NumMultiStarts = InputInt(TextAfterFirstWord(line), m_NumMultiStarts, "NumMultiStarts");
+        if (!m_bMultiStart) m_NumMultiStarts = 1;
+        if (m_NumMultiStarts < 1) m_NumMultiStarts = 1;
+      });
+  ForEachSectionLine(file, path, "BeginLevMar", "EndLevMar", SectionEnd::kContains,
+                     [&keywords](char* line) {
+                       if (!keywords.Take(line)) LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
+                     });
   std::fclose(file);
 }
 
@@ -263,7 +242,7 @@ void LevenbergAlgorithm::CalibrateMultiStart() {
     SetTrialNumber(k);
     m_Lambda = initialLambda;
     if (k > 0) {
-      char title[ERR_MSG_SIZE];
+      char title[TEXT_SIZE];
       std::snprintf(title, sizeof(title), "GML-MS (multi-start #%d)", k + 1);
       WriteSetupNoDisclaimer(m_pModel, title);
       double distBest = 0.0;
@@ -504,12 +483,10 @@ double LevenbergAlgorithm::TryLambda(double lambda) {
     ok = CalcBeta();
   }
   if (!ok) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg),
-                  "Levenberg-Marquardt trial with lambda %E skipped: "
-                  "degenerate upgrade",
-                  lambda);
-    LogError(ERR_SING_MATRIX, msg);
+    LogErrorF(ERR_SING_MATRIX,
+              "Levenberg-Marquardt trial with lambda %E skipped: "
+              "degenerate upgrade",
+              lambda);
     return DBL_MAX;
   }
 

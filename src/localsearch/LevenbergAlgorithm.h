@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "core/AlgorithmABC.h"
@@ -92,10 +93,10 @@ class LevenbergAlgorithm : public AlgorithmABC {
   double m_BestPhi = 0.0;
   double m_PhiRatio = 1000.0;
   double m_PhiRelRed = 1000.0;
-  ModelBackup* m_pBaseBkup = nullptr;
-  ModelBackup* m_pTrialBkup1 = nullptr;
-  ModelBackup* m_pTrialBkup2 = nullptr;
-  ModelBackup* m_pTrialBkup3 = nullptr;
+  std::unique_ptr<ModelBackup> m_pBaseBkup;
+  std::unique_ptr<ModelBackup> m_pTrialBkup1;
+  std::unique_ptr<ModelBackup> m_pTrialBkup2;
+  std::unique_ptr<ModelBackup> m_pTrialBkup3;
   double* m_pResid = nullptr;  // not owned
   std::vector<double> m_pUpgrade;
   std::vector<double> m_pScaledUpgrade;
@@ -111,7 +112,7 @@ class LevenbergAlgorithm : public AlgorithmABC {
   double** m_pNormal = nullptr;   // not owned
   int32_t m_NumParams = 0;
   int32_t m_NumObs = 0;
-  StatsClass* m_pStats = nullptr;
+  std::unique_ptr<StatsClass> m_pStats;
   ModelABC* m_pModel = nullptr;
   int32_t m_NumIters = 0;
   int32_t m_AlgCount = 0;

@@ -8,6 +8,7 @@
 #include "core/LineReader.h"
 #include "core/Processes.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "localsearch/BisectionAlgorithm.h"
 #include "localsearch/FletchReevesAlgorithm.h"
 #include "localsearch/LevenbergAlgorithm.h"
@@ -99,7 +100,7 @@ void RunDerivativeProgram(bool hessian) {
     std::vector<double> point(static_cast<size_t>(np), 0.0);
     FindToken(in, "BeginInitParams", inName);
     const char* line = GetNxtDataLine(in, inName);
-    char word[EXTRACT_WORD_SIZE];
+    char word[TEXT_SIZE];
     int pos = 0;
     for (int i = 0; i < np; i++) {
       const int next = ExtractString(line + pos, word);
@@ -112,7 +113,7 @@ void RunDerivativeProgram(bool hessian) {
   std::fclose(in);
 
   const int rank = ProcessNumber();
-  char reportName[ERR_MSG_SIZE];
+  char reportName[TEXT_SIZE];
   std::snprintf(reportName, sizeof(reportName), "VorOutput%d.txt", rank);
   FILE* report = std::fopen(reportName, "w");
   if (report == nullptr) FileOpenFailure(caller, reportName);

@@ -14,6 +14,7 @@
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/RegistryLookup.h"
@@ -36,8 +37,8 @@ double Clamp(double v, double lower, double upper) {
 }
 
 std::string SecondWordLower(const char* line) {
-  char word[EXTRACT_WORD_SIZE];
-  char value[EXTRACT_WORD_SIZE] = "";
+  char word[TEXT_SIZE];
+  char value[TEXT_SIZE] = "";
   const int pos = ExtractString(line, word);
   if (pos >= 0) ExtractString(line + pos, value);
   MyStrLwr(value);

@@ -69,7 +69,7 @@ bool IsRecordLine(const std::string& line) {
 bool IsLaterHeader(const std::string& line) { return line.compare(0, 3, "Run") == 0; }
 
 std::string RecordFileName(const char* prefix, int i, const char* suffix) {
-  char name[RECORD_NAME_SIZE];
+  char name[TEXT_SIZE];
   std::snprintf(name, sizeof(name), "%s%d%s", prefix, i, suffix);
   return name;
 }
@@ -280,9 +280,9 @@ int GetNumOutputFiles(const char* prefix, const char* suffix) {
 
 void GetOutputFiles(const char* prefix, const char* suffix, int count, char** names) {
   for (int i = 0; i < count; i++) {
-    names[i] = new char[RECORD_NAME_SIZE];
+    names[i] = new char[TEXT_SIZE];
     MemCheck(names[i], __LINE__, __FILE__);
-    std::snprintf(names[i], RECORD_NAME_SIZE, "%s%d%s", prefix, i, suffix);
+    std::snprintf(names[i], TEXT_SIZE, "%s%d%s", prefix, i, suffix);
   }
 }
 

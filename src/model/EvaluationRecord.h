@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/TextSize.h"
+
 class ObservationGroup;
 class ParameterABC;
 class ParameterGroup;
 class ResponseVarGroup;
-
-// Size of the names GetOutputFiles hands out.
-constexpr int RECORD_NAME_SIZE = 320;
 
 // Header word of the objective column of a single-objective record.
 constexpr const char* RECORD_OBJ_HEADER = "obj.function";
@@ -27,7 +26,7 @@ Finding the record files
 // Number n such that "%s%d%s" (prefix, i, suffix) opens for reading for
 // i = 0 .. n-1 and not for i = n.
 int GetNumOutputFiles(const char* prefix, const char* suffix);
-// Fills names[0 .. count-1] with new RECORD_NAME_SIZE buffers holding
+// Fills names[0 .. count-1] with new TEXT_SIZE buffers holding
 // "%s%d%s"; the caller frees them with delete[].
 void GetOutputFiles(const char* prefix, const char* suffix, int count, char** names);
 

@@ -81,10 +81,7 @@ void FilePipe::SetWorkingText(const char* text) { m_Working = (text != nullptr) 
 void FilePipe::StringToFile() {
   FILE* file = std::fopen(m_OutFile.c_str(), "wb");
   if (file == nullptr) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Couldn't open model output file: |%s|", m_OutFile.c_str());
-    LogError(ERR_FILE_IO, msg);
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO, "Couldn't open model output file: |%s|", m_OutFile.c_str());
   }
   std::fwrite(m_Working.data(), 1, m_Working.size(), file);
   std::fclose(file);
@@ -183,10 +180,8 @@ void FileList::Cleanup(const char* folder) {
 
     if (!m_bCleanupFinished) {
       const bool asStored = !HasFolderPart(node->m_Name);
-      char msg[ERR_MSG_SIZE];
-      std::snprintf(msg, sizeof(msg), "Vorlane deleted %s/%s", dir.c_str(),
-                    asStored ? node->m_Name : name.c_str());
-      LogError(ERR_CLEANUP, msg);
+      LogErrorF(ERR_CLEANUP, "Vorlane deleted %s/%s", dir.c_str(),
+                asStored ? node->m_Name : name.c_str());
     }
   }
   m_bCleanupFinished = true;

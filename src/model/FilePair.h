@@ -6,8 +6,7 @@
 
 #include <string>
 
-// Size of a file-list entry (names are cut at 319 characters).
-constexpr int FILE_LIST_NAME_SIZE = 320;
+#include "core/TextSize.h"
 
 // Holds the template text (read once) and a working copy in which parameter
 // names are replaced; the working copy is written out as the model input file
@@ -85,7 +84,7 @@ class FileList {
   FileList* GetNext() { return m_pNext; }
 
  private:
-  char m_Name[FILE_LIST_NAME_SIZE];
+  char m_Name[TEXT_SIZE];
   FileList* m_pNext = nullptr;
 };
 

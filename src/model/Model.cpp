@@ -6,16 +6,22 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
-#include <utility>
+#include <system_error>
 #include <vector>
 
+#include "constrained/GenConstrainedOpt.h"
+#include "constrained/PumpAndTreat.h"
 #include "core/Exception.h"
+#include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
+#include "core/NumberText.h"
 #include "core/Precision.h"
 #include "core/Processes.h"
 #include "core/ProgramType.h"
@@ -23,6 +29,8 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
+#include "isotherm/BuiltInModels.h"
 #include "model/EvaluationRecord.h"
 #include "model/FilePair.h"
 #include "model/ModelCommand.h"
@@ -34,12 +42,12 @@
 #include "model/SAWE.h"
 #include "model/SuperMUSE.h"
 #include "model/UserObjFunc.h"
+#include "model/ValueExtractor.h"
 #include "model/WSSE.h"
 #include "parameters/ParameterGroup.h"
+#include "stats/BoxCoxModel.h"
 
 namespace {
-// Texts read from the input file are cut at 319 characters.
-constexpr int kWordSize = 320;
 // Length of "ModelSubdir": the run folder's name is what follows it.
 constexpr size_t kSubdirKeyLen = 11;
 constexpr const char* kBoxCoxHeading = "Estimated Optimal Box-Cox Transformation";
@@ -49,11 +57,9 @@ constexpr const char* kBoxCoxHeading = "Estimated Optimal Box-Cox Transformation
 std::string m_InFile;
 std::string m_ExeOut;
 
+// Met while the model is built, by every process at the same point.
 [[noreturn]] void NotAvailable(const char* what) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s is not available in this build", what);
-  LogError(ERR_BAD_ARGS, msg);
-  ExitProgram(1);
+  FatalAllF(ERR_BAD_ARGS, "%s is not available in this build", what);
 }
 
 // Finds the keyword's line from the top of the file; false when there is none.
@@ -62,31 +68,14 @@ bool FindKeywordLine(FILE* file, const char* keyword) {
   return CheckToken(file, keyword);
 }
 
-// The lower-cased second word of the keyword's line ("" when it has none);
-// false when no line holds the keyword.
-bool ReadKeywordValue(FILE* file, const char* keyword, char* value) {
-  value[0] = '\0';
-  if (!FindKeywordLine(file, keyword)) return false;
-  char first[kWordSize];
-  std::sscanf(GetCurDataLine(), "%319s %319s", first, value);
-  MyStrLwr(value);
-  return true;
-}
-
-bool ReadYesNo(FILE* file, const char* keyword) {
-  char value[kWordSize];
-  if (!ReadKeywordValue(file, keyword, value)) return false;
-  return std::strncmp(value, "yes", 3) == 0;
-}
-
 // The name that follows the first word of the current line (it may hold
 // blanks), with one pair of enclosing double quotes removed.
 std::string ReadNameAfterKeyword() {
   std::string line = GetCurDataLine();
-  char word[kWordSize];
+  char word[TEXT_SIZE];
   int pos = ExtractString(line.c_str(), word);
   pos = ValidateExtraction(pos, 0, 2, "Model()");
-  char name[kWordSize];
+  char name[TEXT_SIZE];
   ExtractFileName(line.c_str() + pos, name);
   return Unquote(name);
 }
@@ -104,59 +93,38 @@ void CopyIntoRunFolder(const std::string& file) {
   if (!RunFolderInUse()) return;
   if (access(file.c_str(), F_OK) != 0) return;  // reported by the caller's existence test
   if (!CopyFileInto(file, GetExeDirName())) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to copy |%s| into the run folder |%s|", file.c_str(),
-                  GetExeDirName());
-    LogError(ERR_FILE_IO, msg);
+    LogErrorF(ERR_FILE_IO, "Unable to copy |%s| into the run folder |%s|", file.c_str(),
+              GetExeDirName());
   }
 }
 
-[[noreturn]] void MissingFile(const char* format, const std::string& name) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), format, name.c_str());
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
-}
-
-std::vector<std::pair<std::string, BuiltInModelFn>>& BuiltInModels() {
-  static std::vector<std::pair<std::string, BuiltInModelFn>> models;
-  return models;
-}
-
-BuiltInModelFn FindBuiltInModel(const std::string& word) {
-  for (const auto& entry : BuiltInModels()) {
-    if (entry.first == word) return entry.second;
-  }
-  return nullptr;
-}
 }  // namespace
 
 /******************************************************************************
 Construction
 ******************************************************************************/
 Model::Model() {
-  // 1. Registered first, so that a fatal exit during construction releases
+  // Registered first, so that a fatal exit during construction releases
   // what was built so far (the copies in the run folder included).
   RegisterModelPtr(this);
   RememberWorkingFolder();
   m_InFile = GetInFileName();
   m_ExeOut = GetVorExeOut();
 
-  // 2.
-  m_pFileList = new FileList("Vorlane");
-  MemCheck(m_pFileList, __LINE__, "Model.cpp");
+  // The files copied into the run folder, removed again at the end.
+  m_pFileList = std::make_unique<FileList>("Vorlane");
 
-  // 3.
   FILE* file = std::fopen(m_InFile.c_str(), "r");
   if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
 
-  // 4. Required keywords, before anything is created.
+  // Required keywords, before anything is created.
   FindToken(file, "BeginFilePairs", m_InFile.c_str());
   FindToken(file, "EndFilePairs", m_InFile.c_str());
   std::rewind(file);
   FindToken(file, "ModelExecutable", m_InFile.c_str());
 
-  // 5.-7.
+  // Run folder, model command, file pairs, extra files and folders, and the
+  // model's own keywords.
   InitRunFolder(file);
   // Processes sharing the working folder overwrite each other's model input
   // and output files between writing and reading them, so their results are
@@ -175,71 +143,66 @@ Model::Model() {
   InitExtraDirs(file);
   ReadModelKeywords(file);
 
-  // 8.
   std::fclose(file);
   if (GetSuperMusePtr() != nullptr) CleanSuperMUSE();
 
-  // 9. Database converters.
+  // Database converters.
   file = std::fopen(m_InFile.c_str(), "r");
   if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
   bool converters = CheckToken(file, "BeginTypeConversion");
   std::fclose(file);
   if (converters) NotAvailable("Database conversion (BeginTypeConversion)");
 
-  // 10.
-  m_pParamGroup = new ParameterGroup(m_pFilePairs);
-  MemCheck(m_pParamGroup, __LINE__, "Model.cpp");
+  // Parameters, which take their extracted initial values from the model
+  // input files of the file pairs.
+  m_pParamGroup = std::make_unique<ParameterGroup>(m_pFilePairs.get());
   m_pParamGroup->CheckBounds();
 
-  // 11.
+  // Observations, for the objectives that compare with them.
   if (m_ObjFuncId == OBJ_FUNC_WSSE || m_ObjFuncId == OBJ_FUNC_SAWE) {
-    m_pObsGroup = new ObservationGroup();
-    MemCheck(m_pObsGroup, __LINE__, "Model.cpp");
+    m_pObsGroup = std::make_unique<ObservationGroup>();
   }
 
-  // 12.
+  // The objective.
   switch (m_ObjFuncId) {
     case OBJ_FUNC_WSSE:
-      m_pObjFunc = new WSSE(m_pObsGroup, m_bBoxCox, m_BoxCoxLambda);
+      m_pObjFunc = std::make_unique<WSSE>(m_pObsGroup.get(), m_bBoxCox, m_BoxCoxLambda);
       break;
     case OBJ_FUNC_SAWE:
-      m_pObjFunc = new SAWE(m_pObsGroup);
+      m_pObjFunc = std::make_unique<SAWE>(m_pObsGroup.get());
       break;
     case OBJ_FUNC_USER:
-      m_pObjFunc = new UserObjFunc(m_ExeOut.c_str());
+      m_pObjFunc = std::make_unique<UserObjFunc>(m_ExeOut.c_str());
       break;
     case OBJ_FUNC_PATO:
-      NotAvailable("The pump-and-treat objective (ObjectiveFunction pato)");
+      m_pObjFunc = std::make_unique<PATO>(m_pParamGroup.get());
+      break;
     case OBJ_FUNC_GCOP:
     default:
-      NotAvailable("The general constrained objective (ObjectiveFunction gcop)");
+      m_pObjFunc = std::make_unique<GCOP>(m_pParamGroup.get());
+      break;
   }
-  MemCheck(m_pObjFunc, __LINE__, "Model.cpp");
   m_bMultiObjProblem = (m_pObjFunc->CalcMultiObjFunc(nullptr, -1) > 1);
 
-  // 13. Special parameters find the objective's constraints by name, so the
+  // Special parameters find the objective's constraints by name, so the
   // objective exists first.
   m_pParamGroup->InitSpecialParams(m_InFile.c_str());
-  m_pParamGroup->CheckTemplateFiles(m_pFilePairs);
+  m_pParamGroup->CheckTemplateFiles(m_pFilePairs.get());
   m_pParamGroup->CheckMnemonics();
 
-  // 14.
   if (m_bSurrogate) NotAvailable("The surrogate approach (SurrogateApproach)");
 
-  // 15.
   CheckGlobalSensitivity();
 
-  // 16.
+  // Parameter correction.
   file = std::fopen(m_InFile.c_str(), "r");
   if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
   bool correction = CheckToken(file, "BeginParameterCorrection");
   std::fclose(file);
   if (correction) {
-    m_pParamCorr = new ParameterCorrection(m_pParamGroup);
-    MemCheck(m_pParamCorr, __LINE__, "Model.cpp");
+    m_pParamCorr = std::make_unique<ParameterCorrection>(m_pParamGroup.get());
   }
 
-  // 17.
   IncCtorCount();
 }
 
@@ -249,8 +212,7 @@ void Model::InitRunFolder(FILE* file) {
   std::vector<char> line(GetCurDataLine(), GetCurDataLine() + std::strlen(GetCurDataLine()) + 1);
   MyTrim(line.data());
   if (std::strlen(line.data()) <= kSubdirKeyLen) {
-    LogError(ERR_PARSE, "Bad ModelSubdir");
-    ExitProgram(1);
+    FatalAllF(ERR_PARSE, "Bad ModelSubdir");
   }
   char* name = line.data() + kSubdirKeyLen;
   MyTrim(name);
@@ -259,38 +221,29 @@ void Model::InitRunFolder(FILE* file) {
   if (len > 0 && name[len - 1] == '"') name[len - 1] = ' ';
   MyTrim(name);
   std::snprintf(m_DirName, sizeof(m_DirName), "%s", name);
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", m_DirName);
+  std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", m_DirName);
 
   if (!RunFolderInUse()) return;
 
   // The folder is entered and left by name from the working folder, so it
   // has to lie directly inside it.
   if (HasFolderPart(m_DirName)) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg),
-                  "Bad ModelSubdir |%s|: the run folder name must not hold a path separator",
-                  m_DirName);
-    LogError(ERR_PARSE, msg);
-    ExitProgram(1);
+    FatalAllF(ERR_PARSE, "Bad ModelSubdir |%s|: the run folder name must not hold a path separator",
+              m_DirName);
   }
 
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s%d", m_DirName, rank);
+  std::snprintf(GetExeDirName(), TEXT_SIZE, "%s%d", m_DirName, ProcessNumber());
   if (!MakeFolder(GetExeDirName())) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to create the run folder |%s|", GetExeDirName());
-    LogError(ERR_FILE_IO, msg);
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO, "Unable to create the run folder |%s|", GetExeDirName());
   }
 
   // A fatal error during an evaluation ends the run inside the run folder;
   // the error report still belongs in the working folder. A path too long
   // for the name buffer keeps the plain name.
-  char report[ERR_MSG_SIZE + 64];
-  const int reportLen =
-      std::snprintf(report, sizeof(report), "%s/VorErrors%d.txt", GetWorkingFolder(), rank);
-  if (reportLen > 0 && reportLen < ERR_MSG_SIZE) SetErrorFile(report);
+  char report[TEXT_SIZE + 64];
+  const int reportLen = std::snprintf(report, sizeof(report), "%s/VorErrors%d.txt",
+                                      GetWorkingFolder(), ProcessNumber());
+  if (reportLen > 0 && reportLen < TEXT_SIZE) SetErrorFile(report);
 }
 
 void Model::InitModelCommand(FILE* file) {
@@ -299,17 +252,18 @@ void Model::InitModelCommand(FILE* file) {
   const std::string name = ReadNameAfterKeyword();
 
   if (name.size() >= 2 && name.compare(name.size() - 2, 2, "()") == 0) {
+    // A built-in word is run by its entry at each evaluation; an unknown
+    // one is refused there.
     m_bInternalModel = true;
     m_ExecCmd = name;
-    if (FindBuiltInModel(name) != nullptr) return;
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "The built-in model %s", name.c_str());
-    NotAvailable(msg);
+    return;
   }
 
   if (HasFolderPart(name)) m_pFileList->Insert(FileNamePart(name).c_str());
+  m_ProgramPath = name;
   CopyIntoRunFolder(name);
-  if (access(name.c_str(), F_OK) != 0) MissingFile("Model executable (|%s|) not found", name);
+  if (access(name.c_str(), F_OK) != 0)
+    FatalAllF(ERR_FILE_IO, "Model executable (|%s|) not found", name.c_str());
 
   m_ExecCmd = ProgramWord(name) + " > " + ShellQuote(m_ExeOut) + " 2>&1";
 }
@@ -323,8 +277,8 @@ void Model::ReadFilePairs(FILE* file) {
     if (line.find(';') == std::string::npos && line.find('\t') == std::string::npos) {
       LogError(ERR_FILE_IO, "Model::CTOR(): missing separator (;) in file pair.");
     }
-    char tpl[kWordSize];
-    char inp[kWordSize];
+    char tpl[TEXT_SIZE];
+    char inp[TEXT_SIZE];
     int pos = ExtractFileName(line.c_str(), tpl);
     ExtractFileName(line.c_str() + pos, inp);
 
@@ -334,7 +288,7 @@ void Model::ReadFilePairs(FILE* file) {
     FilePair* pair = new FilePair(tpl, input.c_str());
     MemCheck(pair, __LINE__, "Model.cpp");
     if (m_pFilePairs == nullptr)
-      m_pFilePairs = pair;
+      m_pFilePairs.reset(pair);
     else
       m_pFilePairs->InsertPair(pair);
   }
@@ -348,10 +302,15 @@ void Model::InitExtraFiles(FILE* file) {
   for (;;) {
     const std::string line = GetNxtDataLine(file, m_InFile.c_str());
     if (line.find("EndExtraFiles") != std::string::npos) break;
-    char name[kWordSize];
+    char name[TEXT_SIZE];
     ExtractFileName(line.c_str(), name);
     m_pFileList->Insert(name);
-    CopyIntoRunFolder(Unquote(name));
+    if (!RunFolderInUse()) continue;
+    const std::string extra = Unquote(name);
+    if (!CopyFileInto(extra, GetExeDirName())) {
+      LogErrorF(ERR_FILE_IO, "Unable to copy the file |%s| into the run folder |%s|", extra.c_str(),
+                GetExeDirName());
+    }
   }
 }
 
@@ -363,39 +322,34 @@ void Model::InitExtraDirs(FILE* file) {
   for (;;) {
     const std::string line = GetNxtDataLine(file, m_InFile.c_str());
     if (line == "EndExtraDirs") break;
-    char name[kWordSize];
+    char name[TEXT_SIZE];
     ExtractFileName(line.c_str(), name);
     if (!RunFolderInUse()) continue;
     const std::string dir = Unquote(name);
     if (!CopyDirInto(dir, GetExeDirName())) {
-      char msg[ERR_MSG_SIZE];
-      std::snprintf(msg, sizeof(msg), "Unable to copy the folder |%s| into the run folder |%s|",
-                    dir.c_str(), GetExeDirName());
-      LogError(ERR_FILE_IO, msg);
+      LogErrorF(ERR_FILE_IO, "Unable to copy the folder |%s| into the run folder |%s|", dir.c_str(),
+                GetExeDirName());
     }
   }
 }
 
-void Model::InitPreserveBest(FILE* file) {
-  if (!FindKeywordLine(file, "PreserveBestModel")) return;
+void Model::InitPreserveBest() {
   const std::string name = ReadNameAfterKeyword();
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0) {
-    MissingFile("File for saving best solution (|%s|) not found", name);
+    FatalAllF(ERR_FILE_IO, "File for saving best solution (|%s|) not found", name.c_str());
   }
   m_SaveCmd = ProgramWord(name) + " > VorSaveOut.txt 2>&1";
   m_bPreserveBest = true;
 }
 
-void Model::InitPreserveOutput(FILE* file) {
-  char value[kWordSize];
-  if (!ReadKeywordValue(file, "PreserveModelOutput", value)) return;
-  MyTrim(value);
-  if (std::strcmp(value, "yes") == 0) {
+void Model::InitPreserveOutput(const char* line) {
+  const std::string value = KeywordTable::KeywordValue(line);
+  if (value == "yes") {
     m_bPreserveModelOutput = true;
     return;
   }
-  if (std::strcmp(value, "no") == 0) {
+  if (value == "no") {
     m_bPreserveModelOutput = false;
     return;
   }
@@ -403,83 +357,69 @@ void Model::InitPreserveOutput(FILE* file) {
   const std::string name = ReadNameAfterKeyword();
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0) {
-    MissingFile("File for preserving model output (|%s|) not found", name);
+    FatalAllF(ERR_FILE_IO, "File for preserving model output (|%s|) not found", name.c_str());
   }
   m_PreserveCmd = ProgramWord(name);
   m_bPreserveModelOutput = true;
 }
 
 void Model::ReadModelKeywords(FILE* file) {
-  char value[kWordSize];
-
-  m_bDiskless = ReadYesNo(file, "DisklessModel");
-
-  InitPreserveBest(file);
-
-  if (ReadKeywordValue(file, "ObjectiveFunction", value)) {
-    if (std::strstr(value, "user") != nullptr)
-      m_ObjFuncId = OBJ_FUNC_USER;
-    else if (std::strstr(value, "sawe") != nullptr)
-      m_ObjFuncId = OBJ_FUNC_SAWE;
-    else if (std::strstr(value, "wsse") != nullptr)
-      m_ObjFuncId = OBJ_FUNC_WSSE;
-    else if (std::strstr(value, "pato") != nullptr)
-      m_ObjFuncId = OBJ_FUNC_PATO;
-    else if (std::strstr(value, "gcop") != nullptr)
-      m_ObjFuncId = OBJ_FUNC_GCOP;
-  }
-
-  m_bCheckSens = ReadYesNo(file, "CheckSensitivities");
-  m_bSurrogate = ReadYesNo(file, "SurrogateApproach");
-  if (ReadYesNo(file, "SuperMUSE")) {
-    // The section is read from the keyword line on.
-    EnableSuperMUSE();
-    InitSuperMUSE(file, this);
-  }
-
-  InitPreserveOutput(file);
-
-  if (ReadYesNo(file, "VorlaneWarmStart")) {
-    std::printf("Warm Start has been activated\n");
-    std::printf("Vorlane will resume a pervious search.\n");
-    m_bWarmStart = true;
-    RestoreRandomSeed();
-  }
-
-  m_bCaching = ReadYesNo(file, "VorlaneCaching");
-
-  if (FindKeywordLine(file, "NumDigitsOfPrecision")) {
-    char first[kWordSize];
-    int digits = m_Precision;
-    if (std::sscanf(GetCurDataLine(), "%319s %d", first, &digits) == 2) m_Precision = digits;
-    if (m_Precision < 1 || m_Precision > 32) {
-      LogError(ERR_FILE_IO, "Invalid precision setting - defaulting to 6 digits.");
-      m_Precision = 6;
-    }
-  }
-
-  if (ReadKeywordValue(file, "TelescopingStrategy", value)) {
-    if (std::strcmp(value, "convex-power") == 0)
-      m_TelescopingStrategy = TS_PVX;
-    else if (std::strcmp(value, "convex") == 0)
-      m_TelescopingStrategy = TS_VEX;
-    else if (std::strcmp(value, "linear") == 0)
-      m_TelescopingStrategy = TS_LIN;
-    else if (std::strcmp(value, "concave") == 0)
-      m_TelescopingStrategy = TS_CVE;
-    else if (std::strcmp(value, "delayed-concave") == 0)
-      m_TelescopingStrategy = TS_DCV;
-    else
-      m_TelescopingStrategy = TS_NONE;
-  }
-
-  if (ReadKeywordValue(file, "BoxCoxTransformation", value)) {
-    m_bBoxCox = true;
-    if (std::strcmp(value, "extract") == 0)
-      m_BoxCoxLambda = ExtractBoxCoxValue();
-    else
-      m_BoxCoxLambda = std::atof(value);
-  }
+  auto yes = [](const char* line) {
+    return KeywordTable::KeywordValue(line).compare(0, 3, "yes") == 0;
+  };
+  KeywordTable keywords;
+  keywords.YesNo("DisklessModel", &m_bDiskless)
+      .Call("PreserveBestModel", [this](char*) { InitPreserveBest(); })
+      .Choice<int>("ObjectiveFunction", &m_ObjFuncId,
+                   {{"user", OBJ_FUNC_USER},
+                    {"sawe", OBJ_FUNC_SAWE},
+                    {"wsse", OBJ_FUNC_WSSE},
+                    {"pato", OBJ_FUNC_PATO},
+                    {"gcop", OBJ_FUNC_GCOP}},
+                   WordMatch::kContains)
+      .YesNo("CheckSensitivities", &m_bCheckSens)
+      .YesNo("SurrogateApproach", &m_bSurrogate)
+      .Call("SuperMUSE",
+            [this, file, &yes](char* line) {
+              if (!yes(line)) return;
+              // The section is read from the keyword line on.
+              EnableSuperMUSE();
+              InitSuperMUSE(file, this);
+            })
+      .Call("PreserveModelOutput", [this](char* line) { InitPreserveOutput(line); })
+      .Call("VorlaneWarmStart",
+            [this, &yes](char* line) {
+              if (!yes(line)) return;
+              std::printf("Warm Start has been activated\n");
+              std::printf("Vorlane will resume a pervious search.\n");
+              m_bWarmStart = true;
+              RestoreRandomSeed();
+            })
+      .YesNo("VorlaneCaching", &m_bCaching)
+      .Call("NumDigitsOfPrecision",
+            [this](char* line) {
+              m_Precision = InputInt(TextAfterFirstWord(line), m_Precision, "NumDigitsOfPrecision");
+              if (m_Precision < 1 || m_Precision > 32) {
+                LogError(ERR_FILE_IO, "Invalid precision setting - defaulting to 6 digits.");
+                m_Precision = 6;
+              }
+            })
+      .Choice<int>("TelescopingStrategy", &m_TelescopingStrategy,
+                   {{"convex-power", TS_PVX},
+                    {"convex", TS_VEX},
+                    {"linear", TS_LIN},
+                    {"concave", TS_CVE},
+                    {"delayed-concave", TS_DCV}},
+                   WordMatch::kEquals, TS_NONE)
+      .Call("BoxCoxTransformation", [this](char* line) {
+        const std::string value = KeywordTable::KeywordValue(line);
+        m_bBoxCox = true;
+        if (value == "extract")
+          m_BoxCoxLambda = ExtractBoxCoxValue();
+        else
+          m_BoxCoxLambda = InputReal(value.c_str(), 0.0, "BoxCoxTransformation");
+      });
+  keywords.TakeEach(file);
 }
 
 double Model::ExtractBoxCoxValue() {
@@ -515,16 +455,11 @@ void Model::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
 
-  delete m_pObsGroup;
-  m_pObsGroup = nullptr;
-  delete m_pParamGroup;
-  m_pParamGroup = nullptr;
-  delete m_pParamCorr;
-  m_pParamCorr = nullptr;
-  delete m_pObjFunc;
-  m_pObjFunc = nullptr;
-  delete m_pFilePairs;
-  m_pFilePairs = nullptr;
+  m_pObsGroup.reset();
+  m_pParamGroup.reset();
+  m_pParamCorr.reset();
+  m_pObjFunc.reset();
+  m_pFilePairs.reset();
   m_pDbaseList = nullptr;  // never built in this build
   m_ExecCmd.clear();
   m_SaveCmd.clear();
@@ -539,9 +474,9 @@ void Model::Destroy() {
       // may come from inside the run folder.
       if (chdir(GetWorkingFolder()) == 0) m_pFileList->Cleanup(GetExeDirName());
     }
-    delete m_pFileList;
-    m_pFileList = nullptr;
+    m_pFileList.reset();
   }
+  ReleaseBuiltInModels();
 
   IncDtorCount();
 }
@@ -558,13 +493,16 @@ void Model::SetCmdToExecModel(const char* command) {
 }
 
 void Model::AddFilePair(FilePair* pair) {
+  m_KeptFiles.clear();
   if (m_pFilePairs == nullptr)
-    m_pFilePairs = pair;
+    m_pFilePairs.reset(pair);
   else
     m_pFilePairs->InsertPair(pair);
 }
 
-void Model::AddDatabase(DatabaseABC* /*database*/) { NotAvailable("Database conversion"); }
+void Model::AddDatabase(DatabaseABC* /*database*/) {
+  FatalF(ERR_BAD_ARGS, "Database conversion is not available in this build");
+}
 
 void Model::SetCounter(int count) {
   m_Counter = count;
@@ -583,13 +521,10 @@ void Model::SaveBest(int rank) {
   // An empty name (a quoted "" after ModelSubdir) names no run folder either.
   const bool inFolder = (m_DirName[0] != '.' && m_DirName[0] != '\0');
   if (inFolder) {
-    char folder[MODEL_DIR_SIZE + 16];
+    char folder[TEXT_SIZE + 16];
     std::snprintf(folder, sizeof(folder), "%s%d", m_DirName, rank);
     if (!EnterRunFolder(folder)) {
-      char msg[ERR_MSG_SIZE];
-      std::snprintf(msg, sizeof(msg), "Unable to enter the run folder |%s| to save the best model",
-                    folder);
-      LogError(ERR_FILE_IO, msg);
+      LogErrorF(ERR_FILE_IO, "Unable to enter the run folder |%s| to save the best model", folder);
       return;
     }
   }
@@ -609,9 +544,7 @@ void Model::PreserveModel(int rank, int trial, int counter, const char* category
   char folder[64];
   std::snprintf(folder, sizeof(folder), "run%d", counter);
   if (!MakeFolder(folder)) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to create the folder |%s| to preserve the run", folder);
-    LogError(ERR_FILE_IO, msg);
+    LogErrorF(ERR_FILE_IO, "Unable to create the folder |%s| to preserve the run", folder);
     return;
   }
   CopyCurrentFilesInto(folder);
@@ -628,45 +561,68 @@ constexpr double kLargestDouble = DBL_MAX;
 constexpr double kCacheTolerance = 1e-10;
 // Objective and observation differences up to this size show no sensitivity.
 constexpr double kInsensitive = 1e-10;
+constexpr const char* kStopFile = "VorQuit.txt";
+
+// The built-in models by their model word: the entry of an evaluation from
+// files (keep is 1 when the evaluations after the first are to run in
+// memory) and, for the words that have one, the in-memory form.
+struct BuiltInModel {
+  const char* word;
+  int (*run)(int keep);
+  void (*diskless)(ParameterGroup* params, ObservationGroup* obs);
+};
+
+const BuiltInModel kBuiltInModels[] = {
+    {"Isotherm()", Isotherm, DisklessIsotherm},
+    {"Orear()", [](int) { return Orear(); }, nullptr},
+    {"McCammon()", McCammon, DisklessMcCammon},
+    {"Kinniburgh()", Kinniburgh, DisklessKinniburgh},
+    {"AdvancedKinniburgh()", [](int) { return AdvancedKinniburgh(); }, nullptr},
+    {"BoxCox()", [](int) { return BoxCoxModel(); }, nullptr},
+};
+
+const BuiltInModel* FindBuiltInModel(const std::string& word) {
+  for (const BuiltInModel& m : kBuiltInModels) {
+    if (word == m.word) return &m;
+  }
+  return nullptr;
+}
 
 // Built-in words whose model keeps its state in memory after the first run.
 bool IsDisklessWord(const std::string& word) {
-  return word == "Isotherm()" || word == "McCammon()" || word == "Kinniburgh()";
+  const BuiltInModel* m = FindBuiltInModel(word);
+  return m != nullptr && m->diskless != nullptr;
 }
 
 // Program types whose evaluations are labelled "best" or "other".
 bool LabelsBest(int type) {
   switch (type) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 8:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 20:
-    case 21:
-    case 27:
-    case 28:
-    case 35:
-    case 36:
-    case 40:
+    case PROG_GA:
+    case PROG_BGA:
+    case PROG_SA:
+    case PROG_CSA:
+    case PROG_VSA:
+    case PROG_PSO:
+    case PROG_PSO_LEVMAR:
+    case PROG_LEVMAR:
+    case PROG_POWELL:
+    case PROG_BISECTION:
+    case PROG_SAMPLING:
+    case PROG_STEEPEST_DESCENT:
+    case PROG_FLETCHER_REEVES:
+    case PROG_DDS:
+    case PROG_GMLMS:
+    case PROG_SCEUA:
+    case PROG_DISCRETE_DDS:
+    case PROG_PARALLEL_DDS:
+    case PROG_APPSO:
+    case PROG_BEERS:
       return true;
     default:
       return false;
   }
 }
 
-[[noreturn]] void RecordFailure(const char* message) {
-  LogError(ERR_FILE_IO, message);
-  ExitProgram(1);
-}
 }  // namespace
 
 double Model::Execute() {
@@ -675,7 +631,8 @@ double Model::Execute() {
     value = DisklessExecute();
   } else if (m_bSurrogate) {
     // Refused at construction; kept so that no road bypasses the refusal.
-    NotAvailable("The surrogate approach (SurrogateApproach)");
+    FatalF(ERR_BAD_ARGS,
+           "The surrogate approach (SurrogateApproach) is not available in this build");
   } else {
     value = StdExecute(0.0);
   }
@@ -683,19 +640,12 @@ double Model::Execute() {
   return value;
 }
 
-void RegisterBuiltInModel(const char* word, BuiltInModelFn run) {
-  BuiltInModels().emplace_back(word, run);
-}
-
 double Model::Execute(double penalty) { return StdExecute(penalty); }
 
 void Model::EnterModelFolder() {
   if (!RunFolderInUse()) return;
   if (!EnterRunFolder(GetExeDirName())) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to enter the run folder |%s|", GetExeDirName());
-    LogError(ERR_FILE_IO, msg);
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO, "Unable to enter the run folder |%s|", GetExeDirName());
   }
 }
 
@@ -703,35 +653,109 @@ void Model::LeaveModelFolder() {
   if (RunFolderInUse()) LeaveRunFolder();
 }
 
-void Model::LaunchModel() {
+CommandEnd Model::LaunchModel() {
   if (m_bInternalModel) {
-    // Construction refuses a word without a registered model. The model
-    // reports its outcome through its output file, which is extracted next.
-    FindBuiltInModel(m_ExecCmd)();
-    return;
+    const BuiltInModel* m = FindBuiltInModel(m_ExecCmd);
+    if (m == nullptr) FatalF(ERR_BAD_ARGS, "Unknown internal model");
+    // An entry returns only when it ran to the end.
+    CommandEnd end;
+    end.started = true;
+    end.exitStatus = m->run((m_bDiskless && !m_bDisklessOff) ? 1 : 0);
+    return end;
   }
-  RunShellCommand(m_ExecCmd);
+  return RunShellCommand(m_ExecCmd);
+}
+
+void Model::RemoveStaleOutputs() {
+  // Without run folders the processes of a job share one set of outputs, and
+  // one would remove what another is about to read.
+  if (!RunFolderInUse() && NumProcesses() > 1) return;
+  namespace fs = std::filesystem;
+  const fs::path home = GetWorkingFolder();
+  if (m_KeptFiles.empty()) {
+    // What the model reads or was given is never removed, even when an
+    // extraction recipe names it.
+    auto keep = [this, &home](const fs::path& path) {
+      m_KeptFiles.push_back((home / path).lexically_normal().string());
+    };
+    for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
+      keep(pair->GetTemplateFileName());
+      keep(pair->GetModelInputFileName());
+    }
+    std::vector<std::string> given;
+    if (!m_ProgramPath.empty()) given.push_back(m_ProgramPath);
+    // The file list's first entry is the program's own name.
+    FileList* entry = (m_pFileList != nullptr) ? m_pFileList->GetNext() : nullptr;
+    for (; entry != nullptr; entry = entry->GetNext()) given.push_back(Unquote(entry->GetName()));
+    for (const std::string& name : given) {
+      keep(name);
+      if (RunFolderInUse()) keep(fs::path(GetExeDirName()) / FileNamePart(name));
+    }
+  }
+
+  std::vector<std::string> outputs = ValueExtractor::FileNamesInUse();
+  if (m_ObjFuncId == OBJ_FUNC_USER) outputs.push_back(m_ExeOut);
+  std::error_code ec;
+  const fs::path here = fs::current_path(ec);
+  if (ec) return;
+  for (const std::string& name : outputs) {
+    const std::string path = (here / name).lexically_normal().string();
+    bool kept = false;
+    for (const std::string& k : m_KeptFiles) kept = kept || (k == path);
+    if (kept || !fs::is_regular_file(path, ec)) continue;
+    if (!fs::remove(path, ec) || ec) {
+      LogErrorF(ERR_FILE_IO, "Unable to remove the model output file |%s| before run %d",
+                name.c_str(), m_Counter);
+    }
+  }
+}
+
+bool Model::RunModel() {
+  // Outputs of the run before would otherwise be read as this run's when
+  // the model writes nothing.
+  RemoveStaleOutputs();
+  const CommandEnd end = LaunchModel();
+  if (end.signal == 0) return true;
+  const std::string name = SignalName(end.signal);
+  char what[64];
+  if (name.compare(0, 3, "SIG") == 0)
+    std::snprintf(what, sizeof(what), "signal %d (%s)", end.signal, name.c_str());
+  else
+    std::snprintf(what, sizeof(what), "signal %d", end.signal);
+  if (end.signal == SIGINT || end.signal == SIGQUIT) {
+    // Ctrl-C in a terminal reaches the model with the whole process group.
+    // The stop file in the working folder makes every process of the job
+    // stop in order; the next run removes it at start.
+    LogErrorF(ERR_USER_ABORT, "Model run %d was interrupted by %s: stopping as on the stop file",
+              m_Counter, what);
+    const std::string stop = std::string(GetWorkingFolder()) + "/" + kStopFile;
+    if (FILE* file = std::fopen(stop.c_str(), "a")) {
+      std::fclose(file);
+    } else {
+      LogErrorF(ERR_FILE_IO, "Unable to create the stop file |%s|", stop.c_str());
+    }
+    return false;
+  }
+  LogErrorF(ERR_MODEL_EXE, "Model run %d ended by %s", m_Counter, what);
+  return true;
 }
 
 double Model::StdExecute(double penalty) {
-  // 1.
+  // A user stop scores every further run with the largest double.
   if (IsQuit()) return kLargestDouble;
-  // 2., 3.
   const int rank = ProcessNumber();
   m_Counter++;
 
-  // 4.
   if (m_pParamGroup != nullptr && !m_pParamGroup->FixGeometry()) {
     LogError(ERR_MODEL_EXE, "Could not correct model topology");
   }
-  // 5.
-  for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
+  // The candidate values into the model input files.
+  for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
-  // 6. (7. database converters are refused at construction in this build.)
+  // Database converters are refused at construction in this build.
   EnterModelFolder();
 
-  // 8.
   double f = 0.0;
   if (m_bCaching && CheckCache(&f)) {
     m_NumCacheHits++;
@@ -741,22 +765,25 @@ double Model::StdExecute(double penalty) {
     return f;
   }
 
-  // 9.-12.
-  LaunchModel();
+  // An interrupted run counts and records nothing, as a stop would.
+  if (!RunModel()) {
+    m_Counter--;
+    LeaveModelFolder();
+    return kLargestDouble;
+  }
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
   f = m_pObjFunc->CalcObjFunc();
 
-  // 13. A zero penalty leaves the value alone (also an infinite one).
+  // A zero penalty leaves the value alone (also an infinite one).
   if (penalty != 0.0) f += penalty * MyMax(1.0, f);
 
-  // 14., 15. The category reaches nothing but the preservation script, and
+  // The category reaches nothing but the preservation script, and
   // its best-objective test reads every record, so it is decided only for it.
   if (m_bPreserveModelOutput) {
     const char* category = GetObjFuncCategory(&f, 1);
     PreserveModel(rank, GetTrialNumber(), m_Counter, category);
   }
 
-  // 16.-18.
   LeaveModelFolder();
   Write(f);
   m_CurObjFuncVal = f;
@@ -764,21 +791,29 @@ double Model::StdExecute(double penalty) {
 }
 
 void Model::Execute(double* values, int count) {
-  // 1., 2.
+  // The vector evaluation runs the model command through the shell only.
+  if (m_bInternalModel) {
+    FatalF(ERR_BAD_ARGS, "The built-in model %s cannot be used with several objectives",
+           m_ExecCmd.c_str());
+  }
+  // A user stop scores every objective with the largest double.
   for (int i = 0; i < count; i++) values[i] = kLargestDouble;
   if (IsQuit()) return;
 
-  // 3.-6.
   const int rank = ProcessNumber();
   m_Counter++;
-  for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
+  for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
   EnterModelFolder();
 
-  // 7.-10. The objective may fill more entries than the caller asked for
+  // The objective may fill more entries than the caller asked for
   // (one per observation group), so it fills a buffer of its own size.
-  LaunchModel();
+  if (!RunModel()) {
+    m_Counter--;
+    LeaveModelFolder();
+    return;
+  }
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
   const int produced = m_pObjFunc->CalcMultiObjFunc(nullptr, -1);
   const size_t size = static_cast<size_t>((produced > count) ? produced : count);
@@ -787,7 +822,6 @@ void Model::Execute(double* values, int count) {
   m_pObjFunc->CalcMultiObjFunc(m_MultiObjScratch.data(), count);
   for (int i = 0; i < count; i++) values[i] = m_MultiObjScratch[static_cast<size_t>(i)];
 
-  // 11.-13.
   LeaveModelFolder();
   if (m_bPreserveModelOutput) {
     const char* category = GetObjFuncCategory(values, count);
@@ -796,7 +830,6 @@ void Model::Execute(double* values, int count) {
     LeaveModelFolder();
   }
 
-  // 14.
   const double first = (count > 0) ? values[0] : kLargestDouble;
   m_CurObjFuncVal = first;
   if (m_CurMultiObjF.empty() && count > 0) m_CurMultiObjF.assign(static_cast<size_t>(count), 0.0);
@@ -804,14 +837,32 @@ void Model::Execute(double* values, int count) {
     m_CurMultiObjF[i] = values[i];
   }
 
-  // 15.
   Write(first);
 }
 
 double Model::DisklessExecute() {
-  // Construction refuses every built-in word in this build, so no first
-  // file-based run can have kept an isotherm in memory.
-  NotAvailable("Disk-less evaluation (DisklessModel)");
+  // A first evaluation answered from the cache ran no model and kept nothing.
+  if (!m_bDisklessOff && !ISO_DisklessKept(m_ExecCmd.c_str())) return StdExecute(0.0);
+  // Checked at every call: a parameter taken out of the search later on
+  // leaves the group, and its value then reaches the model through the files.
+  if (!m_bDisklessOff &&
+      !ISO_DisklessReady(m_ExecCmd.c_str(), m_pParamGroup.get(), m_pObsGroup.get())) {
+    m_bDisklessOff = true;
+    ReleaseBuiltInModels();
+  }
+  if (m_bDisklessOff) return StdExecute(0.0);
+
+  m_Counter++;
+  FindBuiltInModel(m_ExecCmd)->diskless(m_pParamGroup.get(), m_pObsGroup.get());
+  const double f = m_pObjFunc->CalcObjFunc();
+  m_CurObjFuncVal = f;
+  return f;
+}
+
+void Model::ReleaseBuiltInModels() {
+  DisklessIsotherm(nullptr, nullptr);
+  DisklessMcCammon(nullptr, nullptr);
+  DisklessKinniburgh(nullptr, nullptr);
 }
 
 const char* Model::GetObjFuncCategory(double* values, int count) {
@@ -821,10 +872,10 @@ const char* Model::GetObjFuncCategory(double* values, int count) {
     const int np = (m_pParamGroup != nullptr) ? m_pParamGroup->GetNumParams() : 0;
     return (values[0] < GetBestObjFunc(np)) ? "best" : "other";
   }
-  if (type == 29 || type == 41) {
+  if (type == PROG_GLUE || type == PROG_DDSAU) {
     return (values[0] < GetObjFuncThreshold()) ? "behavioral" : "non-behavioral";
   }
-  if (type == 37 || type == 38 || type == 39) {
+  if (type == PROG_SMOOTH || type == PROG_PADDS || type == PROG_PARA_PADDS) {
     if (m_Counter <= 1 || IsNonDominated(values, count)) return "non-dominated";
     return "dominated";
   }
@@ -839,7 +890,7 @@ bool Model::CheckCache(double* value) {
   if (m_bFirstRecord && !m_bWarmStart) return false;
   double recorded = 0.0;
   std::string key;
-  if (!FindRecordedSet(m_pParamGroup, kCacheTolerance, &recorded, &key)) return false;
+  if (!FindRecordedSet(m_pParamGroup.get(), kCacheTolerance, &recorded, &key)) return false;
 
   // The record holds the objective and the marked observations only; what
   // callers read afterwards (every observation, the response variables) comes
@@ -868,7 +919,7 @@ bool Model::CheckCache(double* value) {
 }
 
 void Model::KeepForCache(double value) {
-  std::string key = RecordKey(m_pParamGroup);
+  std::string key = RecordKey(m_pParamGroup.get());
   if (m_CachedValues.count(key) != 0) return;
   CachedValues values;
   values.objective = value;
@@ -898,9 +949,9 @@ bool Model::RecordHasObjColumn() const { return !(m_bMultiObjProblem && AlgIsMul
 RecordLayout Model::GetRecordLayout() {
   RecordLayout layout;
   layout.objectiveColumn = RecordHasObjColumn();
-  layout.observations = m_pObsGroup;
+  layout.observations = m_pObsGroup.get();
   layout.responses = RecordResponseVars();
-  layout.params = m_pParamGroup;
+  layout.params = m_pParamGroup.get();
   if (m_pObsGroup != nullptr && AlgIsMultiObjective()) {
     // One entry per group, whatever the last vector evaluation held.
     const size_t numGroups = static_cast<size_t>(m_pObsGroup->GetNumGroups());
@@ -917,7 +968,7 @@ void Model::Write(double value) {
 
   if (m_bFirstRecord) {
     if (!m_bWarmStart && access(name, F_OK) == 0) {
-      if (std::remove(name) != 0) RecordFailure("Write(): Couldn't delete VorModel.txt file");
+      if (std::remove(name) != 0) FatalF(ERR_FILE_IO, "Write(): Couldn't delete VorModel.txt file");
       m_CachedValues.clear();
     }
     m_bFirstRecord = false;
@@ -925,7 +976,7 @@ void Model::Write(double value) {
   }
 
   FILE* file = OpenRecordForAppend(name);
-  if (file == nullptr) RecordFailure("Write(): Couldn't open VorModel.txt file");
+  if (file == nullptr) FatalF(ERR_FILE_IO, "Write(): Couldn't open VorModel.txt file");
   if (m_bHeaderDue) {
     WriteRecordHeader(file, layout);
     m_bHeaderDue = false;
@@ -952,10 +1003,8 @@ void Model::WriteMetrics(FILE* file) {
 }
 
 void Model::Bookkeep(bool final) {
-  int rank = 0;
-  int size = 1;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &size);
+  const int rank = ProcessNumber();
+  const int size = NumProcesses();
   if (size == 1) return;
   if (!final) return;
   for (int root = 1; root < size; root++) {
@@ -968,11 +1017,8 @@ void Model::Bookkeep(bool final) {
 double Model::GatherTask(char* directory) {
   m_Counter++;
   if (!EnterRunFolder(directory)) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to enter the task folder |%s|",
-                  (directory != nullptr) ? directory : "");
-    LogError(ERR_FILE_IO, msg);
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO, "Unable to enter the task folder |%s|",
+           (directory != nullptr) ? directory : "");
   }
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
   const double f = m_pObjFunc->CalcObjFunc();
@@ -1030,19 +1076,15 @@ void Model::CheckGlobalSensitivity() {
     }
   }
 
-  char msg[ERR_MSG_SIZE];
   for (const std::string& name : params) {
-    std::snprintf(msg, sizeof(msg),
-                  "%s appears to be insensitive and has been set to a constant value",
-                  name.c_str());
-    LogError(ERR_INS_PARM, msg);
+    LogErrorF(ERR_INS_PARM, "%s appears to be insensitive and has been set to a constant value",
+              name.c_str());
     m_pParamGroup->ExcludeParam(name.c_str());
   }
   for (const std::string& name : observations) {
-    std::snprintf(msg, sizeof(msg),
-                  "%s appears to be insensitive and has been excluded from the calibration",
-                  name.c_str());
-    LogError(ERR_INS_OBS, msg);
+    LogErrorF(ERR_INS_OBS,
+              "%s appears to be insensitive and has been excluded from the calibration",
+              name.c_str());
     m_pObsGroup->ExcludeObs(name.c_str());
   }
   // Later record lines have fewer columns than the header above them, and

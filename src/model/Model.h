@@ -6,11 +6,14 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/ModelABC.h"
+#include "core/TextSize.h"
 #include "model/EvaluationRecord.h"
+#include "model/ModelCommand.h"
 
 class FilePair;
 class FileList;
@@ -19,14 +22,6 @@ class DecisionModule;
 class ParameterCorrection;
 class ResponseVarGroup;
 
-// Size of the run folder's base name (cut at 319 characters).
-constexpr int MODEL_DIR_SIZE = 320;
-
-// A built-in model: runs in the model's folder in place of the shell
-// command when ModelExecutable names its word (such as "BoxCox()").
-using BuiltInModelFn = int (*)();
-void RegisterBuiltInModel(const char* word, BuiltInModelFn run);
-
 class Model : public ModelABC {
  public:
   Model();
@@ -34,9 +29,9 @@ class Model : public ModelABC {
 
   // ModelABC
   void Destroy() override;
-  ObservationGroup* GetObsGroupPtr() override { return m_pObsGroup; }
-  ParameterGroup* GetParamGroupPtr() override { return m_pParamGroup; }
-  ObjectiveFunction* GetObjFuncPtr() override { return m_pObjFunc; }
+  ObservationGroup* GetObsGroupPtr() override { return m_pObsGroup.get(); }
+  ParameterGroup* GetParamGroupPtr() override { return m_pParamGroup.get(); }
+  ObjectiveFunction* GetObjFuncPtr() override { return m_pObjFunc.get(); }
   double GetObjFuncVal() override { return m_CurObjFuncVal; }
   void SetObjFuncVal(double value) override { m_CurObjFuncVal = value; }
   int GetCounter() override { return m_Counter; }
@@ -72,8 +67,8 @@ class Model : public ModelABC {
   // "run<counter>", when preservation of every run is on.
   void PreserveModel(int rank, int trial, int counter, const char* category);
 
-  FilePair* GetFilePairsPtr() { return m_pFilePairs; }
-  FileList* GetFileListPtr() { return m_pFileList; }
+  FilePair* GetFilePairsPtr() { return m_pFilePairs.get(); }
+  FileList* GetFileListPtr() { return m_pFileList.get(); }
   DatabaseABC* GetDatabasesPtr() { return m_pDbaseList; }
   const char* GetDirBaseName() const { return m_DirName; }
   const char* GetSaveCmd() const { return m_SaveCmd.c_str(); }
@@ -93,11 +88,17 @@ class Model : public ModelABC {
   // Internal steps of one evaluation.
   bool CheckCache(double* value);
   double DisklessExecute();
+  // Frees what the built-in models retained for their in-memory evaluations.
+  static void ReleaseBuiltInModels();
   const char* GetObjFuncCategory(double* values, int count);
   void CheckGlobalSensitivity();
   void EnterModelFolder();
   void LeaveModelFolder();
-  void LaunchModel();
+  CommandEnd LaunchModel();
+  // Removes the outputs that extraction reads, runs the model and reports a
+  // signal that ended it; false when the user interrupted the run.
+  bool RunModel();
+  void RemoveStaleOutputs();
   // The record keeps an objective column unless the objectives are the
   // per-group columns of a multi-objective program.
   bool RecordHasObjColumn() const;
@@ -113,28 +114,33 @@ class Model : public ModelABC {
   void ReadFilePairs(FILE* file);
   void InitExtraFiles(FILE* file);
   void InitExtraDirs(FILE* file);
-  void InitPreserveBest(FILE* file);
-  void InitPreserveOutput(FILE* file);
+  // Each reads the keyword line just found (GetCurDataLine).
+  void InitPreserveBest();
+  void InitPreserveOutput(const char* line);
   void ReadModelKeywords(FILE* file);
   double ExtractBoxCoxValue();
 
   int m_ObjFuncId = 0;
-  ObservationGroup* m_pObsGroup = nullptr;
-  ObjectiveFunction* m_pObjFunc = nullptr;
-  ParameterGroup* m_pParamGroup = nullptr;
+  std::unique_ptr<ObservationGroup> m_pObsGroup;
+  std::unique_ptr<ObjectiveFunction> m_pObjFunc;
+  std::unique_ptr<ParameterGroup> m_pParamGroup;
   DecisionModule* m_pDecision = nullptr;
-  ParameterCorrection* m_pParamCorr = nullptr;
+  std::unique_ptr<ParameterCorrection> m_pParamCorr;
   int m_TelescopingStrategy = 0;
   DatabaseABC* m_pDbaseList = nullptr;
-  FilePair* m_pFilePairs = nullptr;
+  std::unique_ptr<FilePair> m_pFilePairs;  // the head owns the rest of the list
   int m_Counter = 0;
   int m_NumCacheHits = 0;
   int m_Precision = 6;
   std::string m_ExecCmd;
   std::string m_SaveCmd;      // empty unless PreserveBestModel is given
   std::string m_PreserveCmd;  // empty unless a preservation script is given
-  char m_DirName[MODEL_DIR_SIZE] = ".";
-  FileList* m_pFileList = nullptr;
+  std::string m_ProgramPath;  // the model program as the input file names it
+  // Normalised paths of the files the model reads or was given, never
+  // removed before a run; filled at the first run.
+  std::vector<std::string> m_KeptFiles;
+  char m_DirName[TEXT_SIZE] = ".";
+  std::unique_ptr<FileList> m_pFileList;
 
   bool m_bInternalModel = false;
   bool m_bCheckSens = false;
@@ -144,6 +150,8 @@ class Model : public ModelABC {
   bool m_bCaching = false;
   bool m_bPreserveBest = false;
   bool m_bDiskless = false;
+  // Off once the in-memory form did not fit the parameter or observation group.
+  bool m_bDisklessOff = false;
   bool m_bMultiObjProblem = false;
   bool m_bFirstRecord = true;
   // A header is appended before the next record line: the record layout

@@ -57,10 +57,7 @@ void ModelBackup::StoreObsVals() {
 void ModelBackup::ExtractRespVals() {
   const bool inFolder = RunFolderInUse();
   if (inFolder && !EnterRunFolder(GetExeDirName())) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to enter the run folder |%s|", GetExeDirName());
-    LogError(ERR_FILE_IO, msg);
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO, "Unable to enter the run folder |%s|", GetExeDirName());
   }
   m_pRespGroup->ExtractVals();
   if (inFolder) LeaveRunFolder();

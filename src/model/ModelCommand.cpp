@@ -1,7 +1,12 @@
 #include "model/ModelCommand.h"
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +16,8 @@
 #include "core/Exception.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -60,10 +67,7 @@ bool EnterRunFolder(const char* folder) {
 void LeaveRunFolder() {
   const char* home = GetWorkingFolder();
   if (home[0] == '\0' || chdir(home) != 0) {
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Unable to return to the working folder |%s|", home);
-    LogError(ERR_FILE_IO, msg);
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO, "Unable to return to the working folder |%s|", home);
   }
 }
 
@@ -139,8 +143,75 @@ void CopyCurrentFilesInto(const std::string& folder) {
   }
 }
 
-void RunShellCommand(const std::string& command) {
+CommandEnd RunShellCommand(const std::string& command) {
   std::fflush(stdout);
-  int status = std::system(command.c_str());
-  (void)status;
+  CommandEnd end;
+
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction oldInt = {};
+  struct sigaction oldQuit = {};
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+  sigset_t childMask;
+  sigset_t oldMask;
+  sigemptyset(&childMask);
+  sigaddset(&childMask, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &childMask, &oldMask);
+
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  if (oldInt.sa_handler != SIG_IGN) sigaddset(&defaults, SIGINT);
+  if (oldQuit.sa_handler != SIG_IGN) sigaddset(&defaults, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &oldMask);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::string shell = "sh";
+  std::string option = "-c";
+  std::string line = command;
+  char* argv[] = {shell.data(), option.data(), line.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ) == 0) {
+    int status = 0;
+    pid_t got;
+    do {
+      got = waitpid(pid, &status, 0);
+    } while (got == -1 && errno == EINTR);
+    if (got == pid) {
+      end.started = true;
+      if (WIFSIGNALED(status)) {
+        end.signal = WTERMSIG(status);
+      } else if (WIFEXITED(status)) {
+        end.exitStatus = WEXITSTATUS(status);
+        // The shell reports a command that a signal ended as 128 + n.
+        if (end.exitStatus > 128 && end.exitStatus <= 128 + 64) end.signal = end.exitStatus - 128;
+      }
+    }
+  }
+  posix_spawnattr_destroy(&attr);
+
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+  return end;
+}
+
+std::string SignalName(int signal) {
+  static const struct {
+    int number;
+    const char* name;
+  } kNames[] = {{SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+                {SIGILL, "SIGILL"},   {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"},
+                {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},   {SIGKILL, "SIGKILL"},
+                {SIGUSR1, "SIGUSR1"}, {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+                {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"},
+                {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"}};
+  for (const auto& entry : kNames) {
+    if (entry.number == signal) return entry.name;
+  }
+  return "signal " + std::to_string(signal);
 }

@@ -38,7 +38,21 @@ bool CopyDirInto(const std::string& dir, const std::string& folder);
 // Copies every regular, non-hidden file of the current folder into folder.
 void CopyCurrentFilesInto(const std::string& folder);
 
-// Runs a command line through the shell; the exit status is ignored.
-void RunShellCommand(const std::string& command);
+// How a shell command ended.
+struct CommandEnd {
+  bool started = false;  // the shell could be started and waited for
+  int exitStatus = -1;   // the shell's exit status, -1 when it did not exit
+  int signal = 0;        // the signal that ended the command, 0 when none
+};
+
+// Runs a command line through "/bin/sh -c" and waits for it. The shell is
+// started with posix_spawn, so that a large calling process is not copied;
+// like system(), the caller ignores interrupt and quit signals meanwhile
+// while the command keeps their inherited disposition. A command ended by a
+// signal (the shell itself, or the status 128 + n the shell reports for its
+// command) gives that signal.
+CommandEnd RunShellCommand(const std::string& command);
+// "SIGINT" and the like for the common signals, else "signal <n>".
+std::string SignalName(int signal);
 
 #endif

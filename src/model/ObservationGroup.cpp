@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 
 namespace {
 constexpr const char* kBegin = "BeginObservations";
@@ -17,26 +20,31 @@ constexpr const char* kEnd = "EndObservations";
 constexpr const char* kCaller = "ObservationGroup()";
 // Weights at or below this magnitude count as zero.
 constexpr double kZeroWeight = 1e-10;
-// Size of one field of an observation line (words are cut at 319 characters).
-constexpr int kFieldSize = 320;
 
 // One data line of the section, parsed.
 struct ObsLine {
-  char name[kFieldSize] = "";
+  char name[TEXT_SIZE] = "";
   double measured = 0.0;
   double weight = 0.0;
-  char file[kFieldSize] = "";
-  char keyword[kFieldSize] = "";
+  char file[TEXT_SIZE] = "";
+  char keyword[TEXT_SIZE] = "";
   int line = 0;
   int column = 0;
   char token = ' ';
   bool print = false;
-  char group[kFieldSize] = "none";
+  char group[TEXT_SIZE] = "none";
 };
+
+// A number of observation name's line; one that is not finite ends the run
+// naming the observation and what is read.
+double ObsReal(const char* word, const char* name, const char* what) {
+  const std::string subject = std::string("Observation ") + name + ", " + what;
+  return InputReal(word, 0.0, subject.c_str());
+}
 
 // Fields 1 to 6 must each be followed by more text; 7 to 10 may be missing.
 void ParseObsLine(const char* text, ObsLine& obs) {
-  char word[kFieldSize];
+  char word[TEXT_SIZE];
   int pos = 0;
   int next;
 
@@ -45,13 +53,13 @@ void ParseObsLine(const char* text, ObsLine& obs) {
 
   next = ExtractString(text + pos, word, sizeof(word));
   pos += ValidateExtraction(next, 1, 10, kCaller);
-  obs.measured = std::strtod(word, nullptr);
+  obs.measured = ObsReal(word, obs.name, "measured value");
 
   next = ExtractString(text + pos, word, sizeof(word));
   pos += ValidateExtraction(next, 2, 10, kCaller);
-  obs.weight = std::strtod(word, nullptr);
+  obs.weight = ObsReal(word, obs.name, "weight");
 
-  char lineWord[kFieldSize];
+  char lineWord[TEXT_SIZE];
   next =
       ExtractRecipe(text, pos, 3, 10, kCaller, obs.file, obs.keyword, lineWord, word, sizeof(word));
   obs.line = RecipeWordToInt(lineWord);
@@ -120,11 +128,11 @@ void ObservationGroup::ReadErrorSetting(FILE* file) {
   MyStrLwr(line.data());
   if (std::strstr(line.c_str(), "quit") != nullptr) return;
   m_bQuit = false;
-  char word[kFieldSize];
+  char word[TEXT_SIZE];
   int next = ExtractString(line.c_str(), word, sizeof(word));
   if (next == -1) return;
   ExtractString(line.c_str() + next, word, sizeof(word));
-  m_FillVal = std::strtod(word, nullptr);
+  m_FillVal = InputReal(word, 0.0, "OnObsError");
 }
 
 void ObservationGroup::AddFile(const char* fileName, const char* obsName) {
@@ -145,35 +153,25 @@ int ObservationGroup::InitFromFile(const char* fileName) {
 
   ReadErrorSetting(file);
 
-  std::rewind(file);
-  FindToken(file, kBegin, fileName);
-  int numLines = 0;
-  for (char* line = GetNxtDataLine(file, fileName); std::strstr(line, kEnd) == nullptr;
-       line = GetNxtDataLine(file, fileName)) {
-    numLines++;
-  }
-  if (numLines == 0) {
-    std::fclose(file);
-    LogError(ERR_FILE_IO, "No observations specified");
-    ExitProgram(1);
-  }
+  std::vector<std::string> lines;
+  ForEachSectionLine(file, fileName, kBegin, kEnd, SectionEnd::kContains,
+                     [&lines](char* line) { lines.emplace_back(line); });
+  std::fclose(file);
+  // Every process reads the same section.
+  if (lines.empty()) FatalAllF(ERR_FILE_IO, "No observations specified");
 
   m_pObs.clear();
-  m_pObs.resize(static_cast<size_t>(numLines));
+  m_pObs.resize(lines.size());
   m_pExtractor.reset();
   m_NumObs = 0;
   m_NumGroups = 0;
 
-  std::rewind(file);
-  FindToken(file, kBegin, fileName);
-  for (char* line = GetNxtDataLine(file, fileName); std::strstr(line, kEnd) == nullptr;
-       line = GetNxtDataLine(file, fileName)) {
+  for (const std::string& line : lines) {
     ObsLine obs;
-    ParseObsLine(line, obs);
+    ParseObsLine(line.c_str(), obs);
     if (std::fabs(obs.weight) <= kZeroWeight && !obs.print) {
-      std::string msg = std::string(obs.name) +
-                        " has a weight of zero and has been excluded from the calibration";
-      LogError(ERR_OBS_WEIGHT, msg.c_str());
+      LogErrorF(ERR_OBS_WEIGHT,
+                "%s has a weight of zero and has been excluded from the calibration", obs.name);
       continue;
     }
     m_pObs[static_cast<size_t>(m_NumObs)] =
@@ -182,7 +180,6 @@ int ObservationGroup::InitFromFile(const char* fileName) {
     m_NumObs++;
     AddFile(obs.file, obs.name);
   }
-  std::fclose(file);
 
   return GetNumGroups();
 }

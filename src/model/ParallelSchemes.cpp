@@ -8,9 +8,9 @@
 #include "core/Exception.h"
 #include "core/ModelABC.h"
 #include "core/Processes.h"
+#include "core/ProgressWriters.h"
 #include "model/SuperMUSE.h"
 #include "parameters/ParameterGroup.h"
-#include "run/ReportWriters.h"
 
 namespace {
 

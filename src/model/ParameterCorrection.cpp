@@ -10,6 +10,7 @@
 #include "core/LineReader.h"
 #include "core/Processes.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/FilePair.h"
 #include "model/ModelCommand.h"
 #include "model/ResponseVarGroup.h"
@@ -28,7 +29,7 @@ constexpr double kRelTolerance = 1e-4;
 
 // The text after the line's first word; the keyword alone is too short.
 const char* AfterKeyword(const char* line) {
-  char word[EXTRACT_WORD_SIZE];
+  char word[TEXT_SIZE];
   const int pos = ExtractString(line, word);
   if (pos == -1) TooShort();
   return line + pos;
@@ -69,12 +70,13 @@ ParameterCorrection::ParameterCorrection(ParameterGroup* group) : m_pParamGroup(
   }
   std::fclose(file);
 
-  m_pCorrections = std::make_unique<ResponseVarGroup>("Corrections");
+  // The corrections are read from the program's files, not the model's.
+  m_pCorrections = std::make_unique<ResponseVarGroup>("Corrections", m_pParamGroup, false);
   IncCtorCount();
 }
 
 void ParameterCorrection::ReadExecutable(const char* line) {
-  char name[EXTRACT_WORD_SIZE];
+  char name[TEXT_SIZE];
   ExtractFileName(AfterKeyword(line), name);
   const std::string program = Unquote(name);
   if (program.empty()) TooShort();
@@ -98,8 +100,8 @@ void ParameterCorrection::ReadTemplate(const char* line) {
     LogError(ERR_FILE_IO, "ParameterCorrection::CTOR(): missing separator (;) in file pair.");
   }
   const char* rest = AfterKeyword(line);
-  char tpl[EXTRACT_WORD_SIZE];
-  char out[EXTRACT_WORD_SIZE];
+  char tpl[TEXT_SIZE];
+  char out[TEXT_SIZE];
   const int pos = ExtractFileName(rest, tpl);
   ExtractFileName(rest + pos, out);
   // A pair needs both names: one name alone would write the template over

@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/TiedRespVar.h"
 #include "parameters/ParameterGroup.h"
 
@@ -22,11 +24,15 @@ constexpr const char* kCaller = "ResponseVarGroup::InitFromFile()";
 // Name, file name, keyword and line must each be followed by more text; the
 // column may end the line.
 constexpr int kRequiredItems = 5;
-// Size of one field of a line (words are cut at 319 characters).
-constexpr int kFieldSize = 320;
 
-bool BeginsWith(const char* line, const char* marker) {
-  return std::strncmp(line, marker, std::strlen(marker)) == 0;
+// The data lines of the section; its end is the first line that begins
+// with the end marker.
+std::vector<std::string> SectionLines(FILE* file, const char* path, const char* begin,
+                                      const char* end) {
+  std::vector<std::string> lines;
+  ForEachSectionLine(file, path, begin, end, SectionEnd::kBeginsWith,
+                     [&lines](char* line) { lines.emplace_back(line); });
+  return lines;
 }
 
 void LogRespVarFailure(ResponseVar* rv) {
@@ -40,8 +46,8 @@ ResponseVarGroup::ResponseVarGroup(ParameterGroup* params) : m_pParamGroup(param
   InitFromFile(GetInFileName());
 }
 
-ResponseVarGroup::ResponseVarGroup(const char* name, ParameterGroup* params)
-    : m_pParamGroup(params) {
+ResponseVarGroup::ResponseVarGroup(const char* name, ParameterGroup* params, bool modelOutput)
+    : m_pParamGroup(params), m_bModelOutput(modelOutput) {
   IncCtorCount();
   const std::string base = (name != nullptr) ? name : "";
   const std::string begin = "Begin" + base;
@@ -62,40 +68,21 @@ void ResponseVarGroup::Destroy() {
   m_pExtractor.reset();
 }
 
-int ResponseVarGroup::CountLines(FILE* file, const char* path, const char* beginMarker,
-                                 const char* endMarker) {
-  std::rewind(file);
-  FindToken(file, beginMarker, path);
-  int count = 0;
-  for (char* line = GetNxtDataLine(file, path); !BeginsWith(line, endMarker);
-       line = GetNxtDataLine(file, path)) {
-    count++;
-  }
-  std::rewind(file);
-  return count;
-}
-
-void ResponseVarGroup::ReadLines(FILE* file, const char* path, const char* beginMarker,
-                                 const char* endMarker, int count) {
+void ResponseVarGroup::ReadLines(const std::vector<std::string>& lines) {
   m_pRespVarList.clear();
-  m_pRespVarList.reserve(static_cast<size_t>(count));
+  m_pRespVarList.reserve(lines.size());
   m_NumRespVars = 0;
   m_pExtractor.reset();
-  std::rewind(file);
-  FindToken(file, beginMarker, path);
-  for (char* line = GetNxtDataLine(file, path); !BeginsWith(line, endMarker);
-       line = GetNxtDataLine(file, path)) {
-    ParseLine(line);
-  }
+  for (const std::string& line : lines) ParseLine(line.c_str());
 }
 
 void ResponseVarGroup::ParseLine(const char* text) {
-  char name[kFieldSize];
-  char file[kFieldSize];
-  char keyword[kFieldSize];
-  char lineWord[kFieldSize];
-  char colWord[kFieldSize];
-  char word[kFieldSize];
+  char name[TEXT_SIZE];
+  char file[TEXT_SIZE];
+  char keyword[TEXT_SIZE];
+  char lineWord[TEXT_SIZE];
+  char colWord[TEXT_SIZE];
+  char word[TEXT_SIZE];
   int pos = 0;
   int next;
 
@@ -144,7 +131,7 @@ void ResponseVarGroup::ParseLine(const char* text) {
 
   const std::string user = std::string("response variable ") + name;
   if (m_pExtractor == nullptr) {
-    m_pExtractor = std::make_unique<ValueExtractor>(file, true, 0.0, user.c_str());
+    m_pExtractor = std::make_unique<ValueExtractor>(file, true, 0.0, user.c_str(), m_bModelOutput);
   } else {
     m_pExtractor->Insert(file, user.c_str());
   }
@@ -159,14 +146,13 @@ void ResponseVarGroup::InitFromFile(const char* path) {
   FindToken(file, kMainBegin, path);
   FindToken(file, kMainEnd, path);
 
-  const int count = CountLines(file, path, kMainBegin, kMainEnd);
-  if (count == 0) {
-    std::fclose(file);
+  const std::vector<std::string> lines = SectionLines(file, path, kMainBegin, kMainEnd);
+  std::fclose(file);
+  if (lines.empty()) {
     LogError(ERR_FILE_IO, "No response variables specified");
     return;
   }
-  ReadLines(file, path, kMainBegin, kMainEnd, count);
-  std::fclose(file);
+  ReadLines(lines);
 
   InitTiedRespVars(path);
 }
@@ -180,18 +166,13 @@ void ResponseVarGroup::InitFromFile(const char* path, const char* beginMarker,
     std::fclose(file);
     return;
   }
-  std::rewind(file);
-  FindToken(file, beginMarker, path);
-  FindToken(file, endMarker, path);
-
-  const int count = CountLines(file, path, beginMarker, endMarker);
-  if (count == 0) {
-    std::fclose(file);
+  const std::vector<std::string> lines = SectionLines(file, path, beginMarker, endMarker);
+  std::fclose(file);
+  if (lines.empty()) {
     LogError(ERR_FILE_IO, "No response variables specified");
     return;
   }
-  ReadLines(file, path, beginMarker, endMarker, count);
-  std::fclose(file);
+  ReadLines(lines);
 }
 
 void ResponseVarGroup::InitTiedRespVars(const char* path) {
@@ -201,33 +182,25 @@ void ResponseVarGroup::InitTiedRespVars(const char* path) {
     std::fclose(file);
     return;
   }
-  FindToken(file, kTiedEnd, path);
-  const int count = CountLines(file, path, kTiedBegin, kTiedEnd);
-  if (count == 0) {
-    std::fclose(file);
+  const std::vector<std::string> lines = SectionLines(file, path, kTiedBegin, kTiedEnd);
+  std::fclose(file);
+  if (lines.empty()) {
     LogError(ERR_FILE_IO, "No tied response variables specified");
     return;
   }
   m_pTiedRespVarList.clear();
-  m_pTiedRespVarList.reserve(static_cast<size_t>(count));
+  m_pTiedRespVarList.reserve(lines.size());
   m_NumTiedRespVars = 0;
-  std::rewind(file);
-  FindToken(file, kTiedBegin, path);
-  for (char* line = GetNxtDataLine(file, path); !BeginsWith(line, kTiedEnd);
-       line = GetNxtDataLine(file, path)) {
-    // The line buffer is reused by the next read; a failing line ends the
-    // run with the file still open, which the exit does not mind.
-    const std::string text = line;
-    m_pTiedRespVarList.push_back(ParseTiedLine(text.c_str()));
+  for (const std::string& line : lines) {
+    m_pTiedRespVarList.push_back(ParseTiedLine(line.c_str()));
     m_NumTiedRespVars++;
   }
-  std::fclose(file);
 }
 
 // name, n, n source names, type word, coefficients.
 std::unique_ptr<RespVarABC> ResponseVarGroup::ParseTiedLine(const char* text) {
-  char name[kFieldSize];
-  char word[kFieldSize];
+  char name[TEXT_SIZE];
+  char word[TEXT_SIZE];
   int pos = 0;
 
   pos += ValidateExtraction(ExtractString(text, name, sizeof(name)), 0, 3, kTiedCaller);

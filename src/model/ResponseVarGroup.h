@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/RespVarABC.h"
@@ -22,8 +23,10 @@ class ResponseVarGroup {
   // words that name a parameter or tied parameter of params follow its value.
   explicit ResponseVarGroup(ParameterGroup* params = nullptr);
   // The optional section "Begin" + name ... "End" + name; absent gives an
-  // empty group without a message.
-  explicit ResponseVarGroup(const char* name, ParameterGroup* params = nullptr);
+  // empty group without a message. modelOutput false: the files are not the
+  // model's, so they are not removed before model runs.
+  explicit ResponseVarGroup(const char* name, ParameterGroup* params = nullptr,
+                            bool modelOutput = true);
   ~ResponseVarGroup();
   ResponseVarGroup(const ResponseVarGroup&) = delete;
   ResponseVarGroup& operator=(const ResponseVarGroup&) = delete;
@@ -56,10 +59,8 @@ class ResponseVarGroup {
 
  private:
   ParameterGroup* m_pParamGroup = nullptr;  // owned by the model
-  // Counts the data lines up to the line beginning with the end marker.
-  int CountLines(FILE* file, const char* path, const char* beginMarker, const char* endMarker);
-  void ReadLines(FILE* file, const char* path, const char* beginMarker, const char* endMarker,
-                 int count);
+  // Replaces the plain variables by those of the section's data lines.
+  void ReadLines(const std::vector<std::string>& lines);
   void ParseLine(const char* text);
   std::unique_ptr<RespVarABC> ParseTiedLine(const char* text);
   void Extract(bool initial);
@@ -69,6 +70,7 @@ class ResponseVarGroup {
   std::vector<std::unique_ptr<RespVarABC>> m_pTiedRespVarList;
   int m_NumTiedRespVars = 0;
   std::unique_ptr<ValueExtractor> m_pExtractor;
+  bool m_bModelOutput = true;
 };
 
 #endif

@@ -4,13 +4,14 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
 
 namespace {
 // Reads count numbers from text into values; every number but the last must
 // be followed by another word, words after the last are ignored.
 void ReadCoefficients(const char* text, double* const* values, int count, const char* caller) {
-  char word[EXTRACT_WORD_SIZE];
+  char word[TEXT_SIZE];
   int pos = 0;
   for (int i = 0; i < count; i++) {
     const int next = ExtractString(text + pos, word);

@@ -1,17 +1,17 @@
 #include "model/UserObjFunc.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/Exception.h"
+#include "core/TextSize.h"
 
 namespace {
 constexpr const char* kValueTag = "VOR_ObjFuncVal";
 constexpr const char* kErrorTag = "VOR_ModelErrCode";
 constexpr const char* kNoErrors = "no_errors";
-// Words read from the model output are cut at 319 characters.
-constexpr int kWordSize = 320;
 }  // namespace
 
 UserObjFunc::UserObjFunc(const char* fileName) : m_FileName(fileName != nullptr ? fileName : "") {
@@ -54,8 +54,8 @@ double UserObjFunc::CalcObjFunc() {
   // The last tag in the output decides; a tag with no word after it keeps the
   // value of the tag before it.
   double value = 0.0;
-  char tagWord[kWordSize];
-  char valWord[kWordSize];
+  char tagWord[TEXT_SIZE];
+  char valWord[TEXT_SIZE];
   valWord[0] = '\0';
   while (hit != nullptr) {
     tagWord[0] = '\0';
@@ -67,15 +67,17 @@ double UserObjFunc::CalcObjFunc() {
     value = std::atof(valWord);
     hit = std::strstr(hit + 1, kValueTag);
   }
+  // nan or inf would win or lose every comparison of the search.
+  if (!std::isfinite(value)) {
+    LogErrorF(ERR_FILE_IO, "The objective value |%s| in |%s| is not a finite number", valWord,
+              m_FileName.c_str());
+    ExitProgram(1);
+  }
 
   const char* err = std::strstr(text, kErrorTag);
   if (err != nullptr && std::strstr(err, kNoErrors) == nullptr) {
-    size_t len = std::strcspn(err, "\n");
-    char msg[ERR_MSG_SIZE];
-    if (len > sizeof(msg) - 1) len = sizeof(msg) - 1;
-    std::memcpy(msg, err, len);
-    msg[len] = '\0';
-    LogError(ERR_MODEL_EXE, msg);
+    const int len = static_cast<int>(std::strcspn(err, "\n"));
+    LogErrorF(ERR_MODEL_EXE, "%.*s", len, err);
   }
   return value;
 }

@@ -1,13 +1,17 @@
 // Reads numbers back from the model's output files. Each node of the list
 // holds one output file; the whole list is read into memory once per
 // extraction pass and every value is then cut out of the in-memory text by
-// keyword, line offset, column and column separator.
+// keyword, line offset, column and column separator. The text is indexed
+// (line starts, longest line, keyword positions) once per pass, so a pass
+// costs time linear in the text and the number of values.
 #ifndef VORLANE_MODEL_VALUEEXTRACTOR_H
 #define VORLANE_MODEL_VALUEEXTRACTOR_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Keyword that stands for the beginning of the file.
@@ -18,8 +22,10 @@ class ValueExtractor {
   // A one-node list. quit: a failed extraction is to end the run; fillVal:
   // the value a failed extraction delivers. user, when given, names what
   // first needed the file (e.g. "observation obs1") for the missing-file
-  // message.
-  ValueExtractor(const char* fileName, bool quit, double fillVal, const char* user = nullptr);
+  // message. modelOutput: the file is one the model writes, removed before
+  // each model run (see FileNamesInUse).
+  ValueExtractor(const char* fileName, bool quit, double fillVal, const char* user = nullptr,
+                 bool modelOutput = true);
   ~ValueExtractor();
   ValueExtractor(const ValueExtractor&) = delete;
   ValueExtractor& operator=(const ValueExtractor&) = delete;
@@ -27,7 +33,8 @@ class ValueExtractor {
   void Destroy();
 
   // Appends a node for the file unless some node already holds exactly this
-  // name; the new node copies the head's quit flag and fill value.
+  // name; the new node copies the head's quit flag, fill value and
+  // model-output flag.
   void Insert(const char* fileName, const char* user = nullptr);
 
   // Reads every file of the list, in list order. A missing or unreadable file
@@ -49,9 +56,34 @@ class ValueExtractor {
 
   const char* GetFileName() const { return m_FileName.c_str(); }
 
+  // The distinct names of the model output files that the living extractors
+  // read, so that they can be removed before the model runs.
+  static std::vector<std::string> FileNamesInUse();
+
  private:
   // Finds the value text; false (with the message logged) on failure.
   bool FindValueText(const char* keyword, int line, int column, char token, std::string& value);
+  // Builds the index of the text read last, once per pass.
+  void IndexText();
+  // Finds the first occurrence of every keyword of earlier passes in one
+  // scan of the text per keyword length, when there are many of them.
+  void FindKnownKeywords(const char* text, int len);
+  void PlanKeywordScan();
+
+  // Where a keyword first occurs in the text of pass m_Pass (-1: nowhere);
+  // an entry of an older pass is out of date.
+  struct KeywordPos {
+    int pos = -1;
+    unsigned pass = 0;
+  };
+  // The keywords of one length, looked for together by rolling hash.
+  struct ScanGroup {
+    size_t width = 0;
+    uint64_t power = 1;  // the hash base to the power width - 1
+    std::vector<uint64_t> filter;
+    std::unordered_map<uint64_t, std::vector<std::pair<const std::string*, KeywordPos*>>> wanted;
+    size_t count = 0;
+  };
 
   std::string m_FileName;
   // Text of the file with a terminating zero byte; its size is the capacity,
@@ -59,9 +91,23 @@ class ValueExtractor {
   std::vector<char> m_Text;
   // Number of characters read at the last pass (without the terminator).
   int m_TextLen = 0;
+  // Index of the text up to its first zero byte, valid while m_bIndexed.
+  bool m_bIndexed = false;
+  std::vector<int> m_LineStarts;
+  int m_MaxLineSize = 1;
+  // Every keyword asked for so far; the map's nodes never move, so the scan
+  // plan may point into it.
+  std::unordered_map<std::string, KeywordPos> m_Keywords;
+  unsigned m_Pass = 1;
+  std::vector<ScanGroup> m_Plan;
+  bool m_bPlanStale = true;
+  // Work buffer for one field; one line always fits.
+  std::vector<char> m_Field;
+  bool m_bRegistered = false;
   bool m_bQuit;
   double m_FillVal;
   std::string m_User;
+  bool m_bModelOutput;
   std::unique_ptr<ValueExtractor> m_pNext;
 };
 

@@ -7,6 +7,7 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/Precision.h"
+#include "core/TextSize.h"
 
 namespace {
 // The texts of one combinatorial line: the initial value and the n values.
@@ -14,13 +15,6 @@ struct ComboTexts {
   std::string initial;
   std::vector<std::string> values;
 };
-
-[[noreturn]] void ComboFailure(const char* kind, const char* what) {
-  char msg[ERR_MSG_SIZE];
-  std::snprintf(msg, sizeof(msg), "%s: %s", kind, what);
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
-}
 
 // Splits "initial TAB n TAB v1 TAB ... TAB vn"; a malformed text ends the run.
 // caller is "ComboIntParam()" and the like.
@@ -39,7 +33,7 @@ ComboTexts SplitComboText(const char* text, const char* caller) {
   next = ExtractString(text + pos, field.data(), field.size());
   pos += ValidateExtraction(next, 0, 2, caller);
   long count = std::strtol(field.data(), nullptr, 10);
-  if (count <= 0) ComboFailure(caller, "Invalid number of combinations");
+  if (count <= 0) FatalAllF(ERR_FILE_IO, "%s: Invalid number of combinations", caller);
   if (count > INT_MAX) count = INT_MAX;
 
   while (text[pos] == '\t') pos++;
@@ -80,7 +74,7 @@ int FindInitialIndex(const std::vector<T>& values, const T& initial, const char*
   for (size_t j = 0; j < values.size(); j++) {
     if (values[j] == initial) index = static_cast<int>(j);
   }
-  if (index < 0) ComboFailure(caller, "Invalid initial parameter value");
+  if (index < 0) FatalAllF(ERR_FILE_IO, "%s: Invalid initial parameter value", caller);
   return index;
 }
 }  // namespace
@@ -110,7 +104,7 @@ void ComboIntParam::Destroy() {
 }
 
 void ComboIntParam::GetValAsStr(char* text) const {
-  std::snprintf(text, PARAM_TEXT_SIZE, "%d", static_cast<int>(GetTransformedVal()));
+  std::snprintf(text, TEXT_SIZE, "%d", static_cast<int>(GetTransformedVal()));
 }
 
 double ComboIntParam::GetTransformedVal() const {
@@ -245,7 +239,7 @@ const char* StrValue(const std::vector<std::string>& values, int index) {
 void ComboStrParam::GetValAsStr(char* text) const {
   const char* v = StrValue(m_Vals, m_CurIdx);
   if (std::strcmp(v, COMBO_NULL_VALUE) == 0) v = "";
-  std::snprintf(text, PARAM_TEXT_SIZE, "%s", v);
+  std::snprintf(text, TEXT_SIZE, "%s", v);
 }
 
 double ComboStrParam::GetTransformedVal() const {

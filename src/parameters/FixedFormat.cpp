@@ -8,25 +8,19 @@
 #include <cstring>
 
 #include "core/Exception.h"
+#include "core/TextSize.h"
 
 namespace {
 
-// Size of the caller's value-text buffer.
-constexpr int FIXED_TEXT_SIZE = 320;
-
 [[noreturn]] void DoesNotFit(const char* format, double value) {
-  char msg[ERR_MSG_SIZE];
-  snprintf(msg, sizeof(msg), "Parameter value %E does not fit into fixed format of %s\n", value,
-           format);
-  LogError(ERR_FIXED_FMT, msg);
-  ExitProgram(1);
+  FatalF(ERR_FIXED_FMT, "Parameter value %E does not fit into fixed format of %s\n", value, format);
 }
 
 // A field keeps fixed columns only when the whole number fits in it: a wider text would
 // have to lose digits, which changes the value the model reads.
 bool StoreField(char* text, const char* format, double value, int width, const char* field,
                 int length) {
-  if (length < 0 || length > width || length >= FIXED_TEXT_SIZE) DoesNotFit(format, value);
+  if (length < 0 || length > width || length >= TEXT_SIZE) DoesNotFit(format, value);
   memcpy(text, field, static_cast<size_t>(length) + 1);
   return true;
 }
@@ -40,7 +34,7 @@ bool GetFixedFormatValAsStr(char* text, const char* format, double value) {
   const char kind = static_cast<char>(toupper(static_cast<unsigned char>(format[0])));
   const bool hasPoint = (strchr(format, '.') != nullptr);
   // Large enough for any width the value text can hold; wider fields are refused.
-  char field[FIXED_TEXT_SIZE + 64];
+  char field[TEXT_SIZE + 64];
 
   if (kind == 'E' || kind == 'D') {
     if (len <= 3 || !hasPoint) return false;
@@ -52,7 +46,7 @@ bool GetFixedFormatValAsStr(char* text, const char* format, double value) {
     if (w < d + s + 7) d = w - s - 7;
     if (d == -1) d = 0;
     if (d < -1) DoesNotFit(format, value);
-    if (w >= FIXED_TEXT_SIZE || d >= FIXED_TEXT_SIZE) DoesNotFit(format, value);
+    if (w >= TEXT_SIZE || d >= TEXT_SIZE) DoesNotFit(format, value);
     int n = snprintf(field, sizeof(field), "%*.*E", w, d, value);
     return StoreField(text, format, value, w, field, n);
   }
@@ -61,7 +55,7 @@ bool GetFixedFormatValAsStr(char* text, const char* format, double value) {
     if (len == 1) return false;
     int w = 0;
     if (sscanf(format + 1, "%d", &w) != 1) return false;
-    if (w >= FIXED_TEXT_SIZE) DoesNotFit(format, value);
+    if (w >= TEXT_SIZE) DoesNotFit(format, value);
     // Truncate toward zero without the undefined cast of an out-of-range double.
     const double t = trunc(value);
     if (!(t >= static_cast<double>(LLONG_MIN) && t < static_cast<double>(LLONG_MAX))) {
@@ -76,7 +70,7 @@ bool GetFixedFormatValAsStr(char* text, const char* format, double value) {
     int w = 0;
     int d = 0;
     if (sscanf(format + 1, "%d.%d", &w, &d) != 2) return false;
-    if (w >= FIXED_TEXT_SIZE || d >= FIXED_TEXT_SIZE) DoesNotFit(format, value);
+    if (w >= TEXT_SIZE || d >= TEXT_SIZE) DoesNotFit(format, value);
     // A huge value prints hundreds of digits: measure before formatting into the field.
     int n = snprintf(nullptr, 0, "%*.*f", w, d, value);
     if (n < 0 || n > w) DoesNotFit(format, value);

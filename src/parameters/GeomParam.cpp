@@ -8,6 +8,7 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/RandomNumbers.h"
+#include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "parameters/TiedParam.h"
@@ -398,11 +399,6 @@ namespace {
 
 constexpr const char* GEOM_READER = "InitGeomParams()";
 
-[[noreturn]] void GeomInputError(const char* msg) {
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
-}
-
 bool BeginsWith(const char* line, const char* word) {
   return std::strncmp(line, word, std::strlen(word)) == 0;
 }
@@ -413,7 +409,7 @@ std::vector<std::string> VertexWords(const char* line, int count) {
   std::vector<std::string> words;
   const char* p = line;
   for (int i = 0; i < count; i++) {
-    char word[EXTRACT_WORD_SIZE];
+    char word[TEXT_SIZE];
     int j = ExtractString(p, word);
     if (i < count - 1) {
       ValidateExtraction(j, i, count, GEOM_READER);
@@ -434,14 +430,12 @@ void ResolveWord(const ParameterGroup* group, const char* word, ParameterABC** p
 // Reads one shape, from the line after "BeginShape" through its "EndShape".
 std::unique_ptr<GeomParamABC> ReadShape(FILE* file, const char* fileName,
                                         const ParameterGroup* group, int index) {
-  char msg[ERR_MSG_SIZE];
   const char* line = GetNxtDataLine(file, fileName);
   if (BeginsWith(line, "EndShape") || BeginsWith(line, "EndGeomParams")) {
-    snprintf(msg, sizeof(msg), "InitGeomParams(): shape %d has no name and type line", index + 1);
-    GeomInputError(msg);
+    FatalAllF(ERR_FILE_IO, "InitGeomParams(): shape %d has no name and type line", index + 1);
   }
-  char name[EXTRACT_WORD_SIZE];
-  char word[EXTRACT_WORD_SIZE];
+  char name[TEXT_SIZE];
+  char word[TEXT_SIZE];
   int j = ExtractString(line, name);
   j = ValidateExtraction(j, 0, 2, GEOM_READER);
   ExtractString(line + j, word);
@@ -453,14 +447,13 @@ std::unique_ptr<GeomParamABC> ReadShape(FILE* file, const char* fileName,
   } else if (std::strcmp(word, "poly3") == 0) {
     shape = std::make_unique<GeomParamPoly3>(name);
   } else if (std::strcmp(word, "line2") == 0) {
-    GeomInputError("line2 geometry type not supported");
+    FatalAllF(ERR_FILE_IO, "line2 geometry type not supported");
   } else if (std::strcmp(word, "line3") == 0) {
     shape = std::make_unique<GeomParamLine3>(name);
   } else if (std::strcmp(word, "circ4") == 0) {
     circle = true;
   } else {
-    snprintf(msg, sizeof(msg), "unknown geomtry type |%s|", word);
-    GeomInputError(msg);
+    FatalAllF(ERR_FILE_IO, "unknown geomtry type |%s|", word);
   }
 
   int numVertexLines = 0;
@@ -468,8 +461,7 @@ std::unique_ptr<GeomParamABC> ReadShape(FILE* file, const char* fileName,
     line = GetNxtDataLine(file, fileName);
     if (BeginsWith(line, "EndShape")) break;
     if (BeginsWith(line, "EndGeomParams") || BeginsWith(line, "BeginShape")) {
-      snprintf(msg, sizeof(msg), "InitGeomParams(): shape |%s| has no EndShape line", name);
-      GeomInputError(msg);
+      FatalAllF(ERR_FILE_IO, "InitGeomParams(): shape |%s| has no EndShape line", name);
     }
     numVertexLines++;
     if (circle) {
@@ -483,8 +475,7 @@ std::unique_ptr<GeomParamABC> ReadShape(FILE* file, const char* fileName,
     }
   }
   if (numVertexLines == 0) {
-    snprintf(msg, sizeof(msg), "InitGeomParams(): shape |%s| has no vertices", name);
-    GeomInputError(msg);
+    FatalAllF(ERR_FILE_IO, "InitGeomParams(): shape |%s| has no vertices", name);
   }
   return shape;
 }
@@ -532,7 +523,7 @@ void ReadGeomParams(const char* fileName, const ParameterGroup* group,
   }
   if (numBegin != numEnd) {
     fclose(file);
-    GeomInputError("Mismatch between number of BeginShape and EndShape tags");
+    FatalAllF(ERR_FILE_IO, "Mismatch between number of BeginShape and EndShape tags");
   }
 
   rewind(file);
@@ -545,10 +536,8 @@ void ReadGeomParams(const char* fileName, const ParameterGroup* group,
       shapes.push_back(ReadShape(file, fileName, group, static_cast<int>(shapes.size())));
     } else if (BeginsWith(line, "BeginShape")) {
       // It would count as a shape without opening one.
-      char msg[ERR_MSG_SIZE];
-      snprintf(msg, sizeof(msg), "InitGeomParams(): BeginShape must stand alone on its line |%s|",
-               line);
-      GeomInputError(msg);
+      FatalAllF(ERR_FILE_IO, "InitGeomParams(): BeginShape must stand alone on its line |%s|",
+                line);
     }
   }
   fclose(file);
@@ -559,20 +548,17 @@ bool FixGeometry(const std::vector<std::unique_ptr<GeomParamABC>>& shapes) {
   for (const auto& shape : shapes) shape->Convert();
 
   bool ok = true;
-  char msg[ERR_MSG_SIZE];
   for (const auto& shape : shapes) {
     if (!shape->Reorder()) {
-      snprintf(msg, sizeof(msg), "geometry reorder failed |%s|", shape->GetName());
-      LogError(ERR_PRM_MISMATCH, msg);
+      LogErrorF(ERR_PRM_MISMATCH, "geometry reorder failed |%s|", shape->GetName());
       ok = false;
     }
   }
   for (size_t i = 0; i < shapes.size(); i++) {
     for (size_t j = i + 1; j < shapes.size(); j++) {
       if (!shapes[i]->FixVertices(shapes[j].get())) {
-        snprintf(msg, sizeof(msg), "fix-vertex geometry failed |%s| and |%s|", shapes[i]->GetName(),
-                 shapes[j]->GetName());
-        LogError(ERR_PRM_MISMATCH, msg);
+        LogErrorF(ERR_PRM_MISMATCH, "fix-vertex geometry failed |%s| and |%s|",
+                  shapes[i]->GetName(), shapes[j]->GetName());
         ok = false;
       }
     }

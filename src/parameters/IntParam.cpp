@@ -6,14 +6,9 @@
 #include <cmath>
 
 #include "core/Exception.h"
+#include "core/TextSize.h"
 
 namespace {
-
-#if defined(VORLANE_SERIAL) && VORLANE_SERIAL
-constexpr bool kNameInBoundWarnings = true;
-#else
-constexpr bool kNameInBoundWarnings = false;
-#endif
 
 // Truncation toward zero that cannot overflow.
 int TruncToInt(double value) {
@@ -64,26 +59,17 @@ void IntParam::SetThreshVal(double lower, double upper, double off) {
 }
 
 double IntParam::SetEstVal(double value) {
-  char msg[ERR_MSG_SIZE];
   int n = RoundToInt(value);
   double violation = 0.0;
   if (n < m_LwrBnd) {
-    if (kNameInBoundWarnings) {
-      snprintf(msg, sizeof(msg), "%d < lower bound (%d) (para = %s)", n, m_LwrBnd, m_Name.c_str());
-    } else {
-      snprintf(msg, sizeof(msg), "%d < lower bound (%d)", n, m_LwrBnd);
-    }
-    LogError(ERR_PRM_BNDS, msg);
+    LogErrorF(ERR_PRM_BNDS, "%d < lower bound (%d)%s", n, m_LwrBnd,
+              BoundWarningNote(m_Name).c_str());
     violation = static_cast<double>(m_LwrBnd) - n;
     n = m_LwrBnd;
   }
   if (n > m_UprBnd) {
-    if (kNameInBoundWarnings) {
-      snprintf(msg, sizeof(msg), "%d > upper bound (%d) (para = %s)", n, m_UprBnd, m_Name.c_str());
-    } else {
-      snprintf(msg, sizeof(msg), "%d > upper bound (%d)", n, m_UprBnd);
-    }
-    LogError(ERR_PRM_BNDS, msg);
+    LogErrorF(ERR_PRM_BNDS, "%d > upper bound (%d)%s", n, m_UprBnd,
+              BoundWarningNote(m_Name).c_str());
     violation = static_cast<double>(n) - m_UprBnd;
     n = m_UprBnd;
   }
@@ -92,7 +78,7 @@ double IntParam::SetEstVal(double value) {
   return violation;
 }
 
-void IntParam::GetValAsStr(char* text) const { snprintf(text, PARAM_TEXT_SIZE, "%d", m_EstVal); }
+void IntParam::GetValAsStr(char* text) const { snprintf(text, TEXT_SIZE, "%d", m_EstVal); }
 
 void IntParam::Write(FILE* file, int mode) const {
   switch (mode) {

@@ -4,9 +4,9 @@
 #define VORLANE_PARAMETERS_PARAMETERABC_H
 
 #include <cstdio>
+#include <string>
 
-// Size of the caller's buffer for GetValAsStr and of every name buffer.
-constexpr int PARAM_TEXT_SIZE = 320;
+#include "core/TextSize.h"
 
 // Write modes shared by every Write(FILE*, int) of parameters and groups.
 constexpr int WRITE_SCI = 1;     // values in scientific notation
@@ -16,13 +16,24 @@ constexpr int WRITE_TX_BNR = 4;  // name only
 constexpr int WRITE_DBG = 5;     // detail block
 constexpr int WRITE_OPT = 6;     // one line of the optimal set: name and value
 
+// The end of a bound warning: the serial deliverable names the parameter
+// (" (para = name)"), the parallel one does not.
+inline std::string BoundWarningNote(const std::string& name) {
+#if defined(VORLANE_SERIAL) && VORLANE_SERIAL
+  return " (para = " + name + ")";
+#else
+  (void)name;
+  return "";
+#endif
+}
+
 class ParameterABC {
  public:
   virtual ~ParameterABC() = default;
   // Frees what the parameter owns; safe to call more than once.
   virtual void Destroy() = 0;
   // The text that replaces the name in model input files (text holds
-  // PARAM_TEXT_SIZE characters).
+  // TEXT_SIZE characters).
   virtual void GetValAsStr(char* text) const = 0;
   virtual void Write(FILE* file, int mode) const = 0;
   // Bounds and estimate in the search space.

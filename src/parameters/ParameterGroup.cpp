@@ -6,9 +6,11 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/RandomNumbers.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 #include "model/FilePair.h"
 #include "parameters/ComboParam.h"
 #include "parameters/GeomParam.h"
@@ -25,33 +27,6 @@ constexpr const char* CHECK_VALUE_TEXT = "0.00";
 // Uniform number in [0, 1] from the raw generator.
 double RandomFraction() { return MyRand() / 2147483647.0; }
 
-[[noreturn]] void Fatal(int code, const char* message) {
-  LogError(code, message);
-  ExitProgram(1);
-}
-
-// Calls f with a copy of every data line of the section; an absent section
-// calls nothing, a missing end marker ends the run.
-template <typename F>
-void ForEachSectionLine(const char* fileName, const char* label, const char* begin, const char* end,
-                        F f) {
-  FILE* file = fopen(fileName, "r");
-  if (file == nullptr) FileOpenFailure(label, fileName);
-  if (!CheckToken(file, begin)) {
-    fclose(file);
-    return;
-  }
-  FindToken(file, end, fileName);
-  rewind(file);
-  FindToken(file, begin, fileName);
-  for (char* line = GetNxtDataLine(file, fileName); strstr(line, end) == nullptr;
-       line = GetNxtDataLine(file, fileName)) {
-    std::string copy(line);
-    f(copy);
-  }
-  fclose(file);
-}
-
 // Splits a parameter line into at most maxFields words; a line that ends
 // before the required number of fields ends the run with the caller's
 // unexpected-end message.
@@ -64,7 +39,7 @@ std::vector<std::string> SplitFields(const std::string& line, int required, int 
     int j = ExtractString(p, word.data(), word.size());
     // Words keep the 320-character limit of the input buffers.
     std::string w(word.data());
-    if (w.size() > PARAM_TEXT_SIZE - 1) w.resize(PARAM_TEXT_SIZE - 1);
+    if (w.size() > TEXT_SIZE - 1) w.resize(TEXT_SIZE - 1);
     fields.push_back(w);
     if (j == -1) {
       if (i < required - 1) ValidateExtraction(-1, i, required, caller);
@@ -75,11 +50,16 @@ std::vector<std::string> SplitFields(const std::string& line, int required, int 
   return fields;
 }
 
-int WordToInt(const std::string& word) {
-  long v = strtol(word.c_str(), nullptr, 10);
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
-  return static_cast<int>(v);
+// A number of parameter name's line; one that is not finite, or an integer
+// outside the range of an int, ends the run naming the parameter and what is read.
+double ParamReal(const std::string& word, const std::string& name, const char* what) {
+  const std::string subject = "Parameter " + name + ", " + what;
+  return InputReal(word.c_str(), 0.0, subject.c_str());
+}
+
+int ParamInt(const std::string& word, const std::string& name, const char* what) {
+  const std::string subject = "Parameter " + name + ", " + what;
+  return InputInt(word.c_str(), 0, subject.c_str());
 }
 
 // Truncation toward zero that cannot overflow.
@@ -168,7 +148,7 @@ void ParameterGroup::InitFromFile(const char* fileName) {
   m_NumParams = 0;
   m_bExtracted = false;
   const int count = CountParams(fileName);
-  if (count == 0) Fatal(ERR_FILE_IO, "No parameters specified");
+  if (count == 0) FatalAllF(ERR_FILE_IO, "No parameters specified");
   m_ParamNameList.assign(count, std::string());
   GetParameterNames(fileName);
   m_pList.clear();
@@ -185,10 +165,12 @@ void ParameterGroup::InitFromFile(const char* fileName) {
 int ParameterGroup::CountParams(const char* fileName) const {
   int count = 0;
   auto add = [&count](const std::string&) { count++; };
-  ForEachSectionLine(fileName, "CountParams()", "BeginParams", "EndParams", add);
-  ForEachSectionLine(fileName, "CountParams()", "BeginIntegerParams", "EndIntegerParams", add);
+  ForEachSectionLine(fileName, "CountParams()", "BeginParams", "EndParams", SectionEnd::kContains,
+                     add);
+  ForEachSectionLine(fileName, "CountParams()", "BeginIntegerParams", "EndIntegerParams",
+                     SectionEnd::kContains, add);
   ForEachSectionLine(fileName, "CountParams()", "BeginCombinatorialParams",
-                     "EndCombinatorialParams", add);
+                     "EndCombinatorialParams", SectionEnd::kContains, add);
   return count;
 }
 
@@ -196,15 +178,16 @@ void ParameterGroup::GetParameterNames(const char* fileName) {
   size_t i = 0;
   auto take = [this, &i](const std::string& line) {
     if (i >= m_ParamNameList.size()) return;
-    char word[PARAM_TEXT_SIZE];
+    char word[TEXT_SIZE];
     ExtractString(line.c_str(), word, sizeof(word));
     m_ParamNameList[i++] = word;
   };
-  ForEachSectionLine(fileName, "GetParameterNames()", "BeginParams", "EndParams", take);
+  ForEachSectionLine(fileName, "GetParameterNames()", "BeginParams", "EndParams",
+                     SectionEnd::kContains, take);
   ForEachSectionLine(fileName, "GetParameterNames()", "BeginIntegerParams", "EndIntegerParams",
-                     take);
+                     SectionEnd::kContains, take);
   ForEachSectionLine(fileName, "GetParameterNames()", "BeginCombinatorialParams",
-                     "EndCombinatorialParams", take);
+                     "EndCombinatorialParams", SectionEnd::kContains, take);
 }
 
 int ParameterGroup::GetNextEmptyParamIdx() {
@@ -219,14 +202,15 @@ int ParameterGroup::GetNextEmptyParamIdx() {
 void ParameterGroup::InitRealParams(const char* fileName) {
   m_bExtracted = false;
   ForEachSectionLine(
-      fileName, "InitRealParams()", "BeginParams", "EndParams", [this](const std::string& line) {
+      fileName, "InitRealParams()", "BeginParams", "EndParams", SectionEnd::kContains,
+      [this](const std::string& line) {
         std::vector<std::string> f = SplitFields(line, 4, 8, "InitRealParams()");
         const char* defaults[8] = {"", "", "", "", "none", "none", "none", "free"};
         while (f.size() < 8) f.push_back(defaults[f.size()]);
         const std::string& name = f[0];
         const std::string& init = f[1];
-        const double lwr = atof(f[2].c_str());
-        const double upr = atof(f[3].c_str());
+        const double lwr = ParamReal(f[2], name, "lower bound");
+        const double upr = ParamReal(f[3], name, "upper bound");
         const bool isRandom = (init == "random");
         const bool isExtract = (init == "extract");
         const bool fixed = (f[7] != "free");
@@ -243,7 +227,7 @@ void ParameterGroup::InitRealParams(const char* fileName) {
             v = lwr + (upr - lwr) * RandomFraction();
           }
         } else {
-          v = atof(init.c_str());
+          v = ParamReal(init, name, "initial value");
         }
 
         const int idx = GetNextEmptyParamIdx();
@@ -266,15 +250,15 @@ void ParameterGroup::InitRealParams(const char* fileName) {
 
 void ParameterGroup::InitIntParams(const char* fileName) {
   ForEachSectionLine(fileName, "InitIntParams()", "BeginIntegerParams", "EndIntegerParams",
-                     [this](const std::string& line) {
+                     SectionEnd::kContains, [this](const std::string& line) {
                        std::vector<std::string> f = SplitFields(line, 4, 4, "InitIntParams()");
-                       const int lwr = WordToInt(f[2]);
-                       const int upr = WordToInt(f[3]);
+                       const int lwr = ParamInt(f[2], f[0], "lower bound");
+                       const int upr = ParamInt(f[3], f[0], "upper bound");
                        int v = 0;
                        if (f[1] == "random") {
                          v = TruncToInt(lwr + (static_cast<double>(upr) - lwr) * RandomFraction());
                        } else {
-                         v = WordToInt(f[1]);
+                         v = ParamInt(f[1], f[0], "initial value");
                        }
                        const int idx = GetNextEmptyParamIdx();
                        m_pList[idx] = std::make_unique<IntParam>(f[0].c_str(), v, lwr, upr);
@@ -283,39 +267,36 @@ void ParameterGroup::InitIntParams(const char* fileName) {
 }
 
 void ParameterGroup::InitComboParams(const char* fileName) {
-  ForEachSectionLine(fileName, "InitComboParams()", "BeginCombinatorialParams",
-                     "EndCombinatorialParams", [this](const std::string& line) {
-                       const char* caller = "InitComboParams()";
-                       std::vector<char> name(line.size() + 1);
-                       std::vector<char> type(line.size() + 1);
-                       const char* p = line.c_str();
-                       int j = ExtractString(p, name.data(), name.size());
-                       j = ValidateExtraction(j, 0, 3, caller);
-                       p += j;
-                       j = ExtractString(p, type.data(), type.size());
-                       j = ValidateExtraction(j, 1, 3, caller);
-                       const char* rest = p + j;
-                       std::string nm(name.data());
-                       if (nm.size() > PARAM_TEXT_SIZE - 1) nm.resize(PARAM_TEXT_SIZE - 1);
+  ForEachSectionLine(
+      fileName, "InitComboParams()", "BeginCombinatorialParams", "EndCombinatorialParams",
+      SectionEnd::kContains, [this](const std::string& line) {
+        const char* caller = "InitComboParams()";
+        std::vector<char> name(line.size() + 1);
+        std::vector<char> type(line.size() + 1);
+        const char* p = line.c_str();
+        int j = ExtractString(p, name.data(), name.size());
+        j = ValidateExtraction(j, 0, 3, caller);
+        p += j;
+        j = ExtractString(p, type.data(), type.size());
+        j = ValidateExtraction(j, 1, 3, caller);
+        const char* rest = p + j;
+        std::string nm(name.data());
+        if (nm.size() > TEXT_SIZE - 1) nm.resize(TEXT_SIZE - 1);
 
-                       std::unique_ptr<ParameterABC> param;
-                       if (strcmp(type.data(), "real") == 0) {
-                         param = std::make_unique<ComboDblParam>(nm.c_str(), rest);
-                       } else if (strcmp(type.data(), "integer") == 0) {
-                         param = std::make_unique<ComboIntParam>(nm.c_str(), rest);
-                       } else if (strcmp(type.data(), "string") == 0) {
-                         param = std::make_unique<ComboStrParam>(nm.c_str(), rest);
-                       } else {
-                         char msg[ERR_MSG_SIZE];
-                         snprintf(msg, sizeof(msg),
-                                  "InitComboParams(): unknown combinatorial type |%s|",
-                                  type.data());
-                         Fatal(ERR_FILE_IO, msg);
-                       }
-                       const int idx = GetNextEmptyParamIdx();
-                       m_pList[idx] = std::move(param);
-                       m_NumParams++;
-                     });
+        std::unique_ptr<ParameterABC> param;
+        if (strcmp(type.data(), "real") == 0) {
+          param = std::make_unique<ComboDblParam>(nm.c_str(), rest);
+        } else if (strcmp(type.data(), "integer") == 0) {
+          param = std::make_unique<ComboIntParam>(nm.c_str(), rest);
+        } else if (strcmp(type.data(), "string") == 0) {
+          param = std::make_unique<ComboStrParam>(nm.c_str(), rest);
+        } else {
+          FatalAllF(ERR_FILE_IO, "InitComboParams(): unknown combinatorial type |%s|", type.data());
+        }
+        const int idx = GetNextEmptyParamIdx();
+        m_pList[idx] = std::move(param);
+        m_NumParams++;
+      });
 }
 
 void ParameterGroup::InitTiedParams(const char* fileName) {
@@ -391,11 +372,9 @@ void ParameterGroup::CheckBounds() const {
   for (int i = 0; i < m_NumParams; i++) {
     const ParameterABC* p = m_pList[i].get();
     if (p->GetUprBnd() < p->GetLwrBnd()) {
-      char msg[ERR_MSG_SIZE];
-      snprintf(msg, sizeof(msg),
-               "Parameter (%s) has incorrect bounds (upper bound less than lower bound)\n",
-               p->GetName());
-      Fatal(ERR_FILE_IO, msg);
+      FatalAllF(ERR_FILE_IO,
+                "Parameter (%s) has incorrect bounds (upper bound less than lower bound)\n",
+                p->GetName());
     }
   }
 }
@@ -426,7 +405,7 @@ void ParameterGroup::Write(FILE* file, int mode) const {
 std::vector<std::pair<std::string, std::string>> ParameterGroup::GetSubstitutions(
     bool withSpecial) const {
   std::vector<std::pair<std::string, std::string>> subs;
-  char text[PARAM_TEXT_SIZE];
+  char text[TEXT_SIZE];
   auto add = [&subs, &text](const ParameterABC* p) {
     text[0] = '\0';
     p->GetValAsStr(text);
@@ -476,11 +455,9 @@ void ParameterGroup::SubIntoDbase(DatabaseABC* chain) const {
 void ParameterGroup::WriteDatabaseParameter(DatabaseABC* chain, const char* name,
                                             const char* /*text*/) const {
   if (chain != nullptr) {
-    Fatal(ERR_BAD_ARGS, "Database converters are not available in this build");
+    FatalF(ERR_BAD_ARGS, "Database converters are not available in this build");
   }
-  char msg[ERR_MSG_SIZE];
-  snprintf(msg, sizeof(msg), "Parameter |%s| not found in list of database entries!", name);
-  LogError(ERR_PRM_MISMATCH, msg);
+  LogErrorF(ERR_PRM_MISMATCH, "Parameter |%s| not found in list of database entries!", name);
 }
 
 void ParameterGroup::WriteSuperMuseArgs(FILE* file) const {
@@ -506,9 +483,7 @@ void ParameterGroup::CheckTemplateFiles(FilePair* list) const {
       }
     }
     if (!found) {
-      char msg[ERR_MSG_SIZE];
-      snprintf(msg, sizeof(msg), "Parameter |%s| not found in any template file", name.c_str());
-      LogError(ERR_FILE_IO, msg);
+      LogErrorF(ERR_FILE_IO, "Parameter |%s| not found in any template file", name.c_str());
     }
   }
   for (size_t k = 0; k < pipes.size(); k++) {
@@ -524,15 +499,13 @@ void ParameterGroup::CheckMnemonics() const {
     for (size_t q = 0; q < names.size(); q++) {
       if (p == q) continue;
       if (names[q].find(names[p]) != std::string::npos) {
-        char msg[ERR_MSG_SIZE];
-        snprintf(msg, sizeof(msg), "|%s| is a substring of |%s|", names[p].c_str(),
-                 names[q].c_str());
-        LogError(ERR_PRM_NAME, msg);
+        LogErrorF(ERR_PRM_NAME, "|%s| is a substring of |%s|", names[p].c_str(), names[q].c_str());
         failed = true;
       }
     }
   }
-  if (failed) ExitProgram(1);
+  // Every process builds the same group and meets the same names.
+  if (failed) ExitProgramAll(1);
 }
 
 int GetMaxLineSize(FILE* file) {
@@ -610,9 +583,9 @@ bool ExtractParameter(const char* name, const char* templateFile, const char* mo
     }
     if (!match) continue;
 
-    char number[PARAM_TEXT_SIZE];
+    char number[TEXT_SIZE];
     int k = 0;
-    while (k < PARAM_TEXT_SIZE - 1 && M[k] != '\0' && IsNumeric(M[k])) {
+    while (k < TEXT_SIZE - 1 && M[k] != '\0' && IsNumeric(M[k])) {
       number[k] = M[k];
       k++;
     }

@@ -28,13 +28,6 @@ double Untransform(int code, double x) {
   }
 }
 
-// The serial deliverable names the parameter in its bound warnings.
-#if defined(VORLANE_SERIAL) && VORLANE_SERIAL
-constexpr bool kNameInBoundWarnings = true;
-#else
-constexpr bool kNameInBoundWarnings = false;
-#endif
-
 }  // namespace
 
 RealParam::RealParam() { IncCtorCount(); }
@@ -72,9 +65,7 @@ void RealParam::SetTransformation(TRANSFORM_STAGE stage, const char* keyword) {
   } else if (std::strcmp(keyword, "ln") == 0) {
     m_Transformation[stage] = TX_LN;
   } else {
-    char msg[ERR_MSG_SIZE];
-    snprintf(msg, sizeof(msg), "Unknown transformation: %s", keyword);
-    LogError(ERR_FILE_IO, msg);
+    LogErrorF(ERR_FILE_IO, "Unknown transformation: %s", keyword);
     m_Transformation[stage] = TX_NONE;
   }
 }
@@ -133,25 +124,16 @@ double RealParam::GetTransformedVal() const {
 }
 
 double RealParam::SetEstVal(double x) {
-  char msg[ERR_MSG_SIZE];
   double violation = 0.0;
   if (x < m_LwrBnd) {
-    if (kNameInBoundWarnings) {
-      snprintf(msg, sizeof(msg), "%E < lower bound (%E) (para = %s)", x, m_LwrBnd, m_Name.c_str());
-    } else {
-      snprintf(msg, sizeof(msg), "%E < lower bound (%E)", x, m_LwrBnd);
-    }
-    LogError(ERR_PRM_BNDS, msg);
+    LogErrorF(ERR_PRM_BNDS, "%E < lower bound (%E)%s", x, m_LwrBnd,
+              BoundWarningNote(m_Name).c_str());
     violation = m_LwrBnd - x;
     x = m_LwrBnd;
   }
   if (x > m_UprBnd) {
-    if (kNameInBoundWarnings) {
-      snprintf(msg, sizeof(msg), "%E > upper bound (%E) (para = %s)", x, m_UprBnd, m_Name.c_str());
-    } else {
-      snprintf(msg, sizeof(msg), "%E > upper bound (%E)", x, m_UprBnd);
-    }
-    LogError(ERR_PRM_BNDS, msg);
+    LogErrorF(ERR_PRM_BNDS, "%E > upper bound (%E)%s", x, m_UprBnd,
+              BoundWarningNote(m_Name).c_str());
     violation = x - m_UprBnd;
     x = m_UprBnd;
   }

@@ -2,25 +2,20 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "constrained/ConstraintABC.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/Precision.h"
+#include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
+#include "run/RegistryLookup.h"
 
 namespace {
 
 constexpr const char* READER = "InitSpecialParams()";
-
-// Constraints belong to the constrained objectives, which this build lacks;
-// a parameter that follows one cannot be served.
-[[noreturn]] void ConstraintsUnavailable(const char* name) {
-  char msg[ERR_MSG_SIZE];
-  snprintf(msg, sizeof(msg),
-           "Special parameter |%s|: BestConstraint is not available in this build", name);
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
-}
 
 }  // namespace
 
@@ -44,18 +39,30 @@ void SpecialParam::Destroy() {
   IncDtorCount();
 }
 
-void SpecialParam::SetEstVal(double bestCost, double /*constraintValue*/) {
+void SpecialParam::SetEstVal(double bestCost, double constraintValue) {
   if (!m_bEnabled) return;
   if (m_Type == "BestCost") {
     m_EstVal = bestCost;
   } else if (m_Type == "BestConstraint") {
-    ConstraintsUnavailable(GetName());
+    ConstraintABC* constraint = GetConstraint();
+    if (m_Limit == "upper") {
+      // Without a constraint there is no limit to hold the value to.
+      if (constraint == nullptr) return;
+      const double upper = constraint->GetUpperLimit();
+      m_EstVal = (constraintValue > upper) ? constraintValue : upper;
+    } else if (m_Limit == "lower") {
+      if (constraint == nullptr) return;
+      const double lower = constraint->GetLowerLimit();
+      m_EstVal = (constraintValue < lower) ? constraintValue : lower;
+    } else {
+      m_EstVal = constraintValue;
+    }
   }
 }
 
 ConstraintABC* SpecialParam::GetConstraint() const {
-  if (m_Type == "BestConstraint") ConstraintsUnavailable(GetName());
-  return nullptr;
+  if (m_Type != "BestConstraint") return nullptr;
+  return GetConstraintByName(m_Constraint.c_str());
 }
 
 void SpecialParam::GetValAsStr(char* text) const { GetPreciseValAsStr(text, m_EstVal); }
@@ -85,46 +92,29 @@ void SpecialParam::Write(FILE* file, int mode) const {
 }
 
 void ReadSpecialParams(const char* fileName, SpecialParamList& list) {
-  FILE* file = fopen(fileName, "r");
-  if (file == nullptr) FileOpenFailure(READER, fileName);
-  if (!CheckToken(file, "BeginSpecialParams")) {
-    fclose(file);
-    return;
-  }
-  FindToken(file, "EndSpecialParams", fileName);
-  rewind(file);
-  FindToken(file, "BeginSpecialParams", fileName);
-  int count = 0;
-  while (std::strstr(GetNxtDataLine(file, fileName), "EndSpecialParams") == nullptr) count++;
-
-  rewind(file);
-  FindToken(file, "BeginSpecialParams", fileName);
-  list.reserve(list.size() + static_cast<size_t>(count));
-  for (int i = 0; i < count; i++) {
-    const char* p = GetNxtDataLine(file, fileName);
-    // name, initial value, type, limit, constraint: all five are required.
-    constexpr int NUM_WORDS = 5;
-    char words[NUM_WORDS][EXTRACT_WORD_SIZE];
-    for (int k = 0; k < NUM_WORDS; k++) {
-      int j = ExtractString(p, words[k]);
-      j = ValidateExtraction(j, k, NUM_WORDS, READER);
-      p += j;
-    }
-    if (std::strcmp(words[2], "BestConstraint") == 0) {
-      fclose(file);
-      ConstraintsUnavailable(words[0]);
-    }
-    list.push_back(
-        std::make_unique<SpecialParam>(words[0], words[2], words[3], words[4], atof(words[1])));
-  }
-  fclose(file);
+  ForEachSectionLine(fileName, READER, "BeginSpecialParams", "EndSpecialParams",
+                     SectionEnd::kContains, [&list](char* line) {
+                       const char* p = line;
+                       // name, initial value, type, limit, constraint: all five are required.
+                       constexpr int NUM_WORDS = 5;
+                       char words[NUM_WORDS][TEXT_SIZE];
+                       for (int k = 0; k < NUM_WORDS; k++) {
+                         int j = ExtractString(p, words[k]);
+                         j = ValidateExtraction(j, k, NUM_WORDS, READER);
+                         p += j;
+                       }
+                       const std::string subject =
+                           std::string("Special parameter ") + words[0] + ", initial value";
+                       const double initial = InputReal(words[1], 0.0, subject.c_str());
+                       list.push_back(std::make_unique<SpecialParam>(words[0], words[2], words[3],
+                                                                     words[4], initial));
+                     });
 }
 
 void GetSpecialConstraints(const SpecialParamList& list, double* values) {
-  // No special parameter of this build follows a constraint.
   for (size_t i = 0; i < list.size(); i++) {
-    list[i]->GetConstraint();
-    values[i] = 0.0;
+    ConstraintABC* constraint = list[i]->GetConstraint();
+    values[i] = (constraint != nullptr) ? constraint->GetResponseVar() : 0.0;
   }
 }
 

@@ -6,7 +6,9 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/Precision.h"
+#include "core/TextSize.h"
 #include "parameters/FixedFormat.h"
 #include "parameters/ParameterABC.h"
 
@@ -16,13 +18,6 @@ namespace {
 // selects the natural exponential and logarithm.
 constexpr double NATURAL_BASE = 2.718;
 
-[[noreturn]] void EndOfInput(const char* context) {
-  char msg[ERR_MSG_SIZE];
-  snprintf(msg, sizeof(msg), "%s : Unexpected end of input", context);
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
-}
-
 // "free" unless the trimmed text is a fixed format the formatter applies.
 std::string ParseFormat(const char* text) {
   if (text == nullptr) return "free";
@@ -31,7 +26,7 @@ std::string ParseFormat(const char* text) {
   const size_t first = format.find_first_not_of(blanks);
   if (first == std::string::npos) return "free";
   format = format.substr(first, format.find_last_not_of(blanks) - first + 1);
-  char probe[PARAM_TEXT_SIZE];
+  char probe[TEXT_SIZE];
   if (GetFixedFormatValAsStr(probe, format.c_str(), 0.0)) return format;
   return "free";
 }
@@ -44,9 +39,9 @@ std::vector<std::string> ReadWords(const char* text, int n, const char* context,
   const char* p = (text != nullptr) ? text : "";
   const char* rest = nullptr;
   for (int i = 0; i < n; i++) {
-    char word[EXTRACT_WORD_SIZE];
+    char word[TEXT_SIZE];
     int j = ExtractString(p, word);
-    if (word[0] == '\0') EndOfInput(context);
+    if (word[0] == '\0') FatalAllF(ERR_FILE_IO, "%s : Unexpected end of input", context);
     words.emplace_back(word);
     j = ValidateExtraction(j, i, n, context);
     if (i < n - 1) {
@@ -59,11 +54,17 @@ std::vector<std::string> ReadWords(const char* text, int n, const char* context,
   return words;
 }
 
-std::vector<double> ReadCoefficients(const char* text, int n, const char* context,
+// A coefficient of the tied parameter name; one that is not finite ends the run.
+double Coefficient(const std::string& word, const char* name) {
+  const std::string subject = std::string("Tied parameter ") + name + ", coefficient";
+  return InputReal(word.c_str(), 0.0, subject.c_str());
+}
+
+std::vector<double> ReadCoefficients(const char* name, const char* text, int n, const char* context,
                                      std::string* format) {
   std::vector<double> values;
   for (const std::string& w : ReadWords(text, n, context, format)) {
-    values.push_back(atof(w.c_str()));
+    values.push_back(Coefficient(w, name));
   }
   return values;
 }
@@ -135,7 +136,7 @@ TiedParamLin1::TiedParamLin1() { IncCtorCount(); }
 TiedParamLin1::TiedParamLin1(const char* name, const META_PARAMETER* x, const char* text) {
   Construct(&m_Texts, name);
   m_X = *x;
-  const std::vector<double> c = ReadCoefficients(text, 2, "TiedParamLin1()", &m_Texts.format);
+  const std::vector<double> c = ReadCoefficients(name, text, 2, "TiedParamLin1()", &m_Texts.format);
   m_C1 = c[0];
   m_C0 = c[1];
 }
@@ -167,7 +168,7 @@ TiedParamLin2::TiedParamLin2(const char* name, const META_PARAMETER* x1, const M
   Construct(&m_Texts, name);
   m_X1 = *x1;
   m_X2 = *x2;
-  const std::vector<double> c = ReadCoefficients(text, 4, "TiedParamLin2()", &m_Texts.format);
+  const std::vector<double> c = ReadCoefficients(name, text, 4, "TiedParamLin2()", &m_Texts.format);
   m_C3 = c[0];
   m_C2 = c[1];
   m_C1 = c[2];
@@ -207,10 +208,10 @@ TiedParamExp::TiedParamExp(const char* name, const META_PARAMETER* x, const char
   Construct(&m_Texts, name);
   m_X = *x;
   const std::vector<std::string> w = ReadWords(text, 4, "TiedParamExp()", &m_Texts.format);
-  m_Base = (w[0] == "exp") ? NATURAL_BASE : atof(w[0].c_str());
-  m_C2 = atof(w[1].c_str());
-  m_C1 = atof(w[2].c_str());
-  m_C0 = atof(w[3].c_str());
+  m_Base = (w[0] == "exp") ? NATURAL_BASE : Coefficient(w[0], name);
+  m_C2 = Coefficient(w[1], name);
+  m_C1 = Coefficient(w[2], name);
+  m_C0 = Coefficient(w[3], name);
 }
 
 TiedParamExp::~TiedParamExp() { Destroy(); }
@@ -245,11 +246,11 @@ TiedParamLog::TiedParamLog(const char* name, const META_PARAMETER* x, const char
   Construct(&m_Texts, name);
   m_X = *x;
   const std::vector<std::string> w = ReadWords(text, 5, "TiedParamLog()", &m_Texts.format);
-  m_Base = (w[0] == "ln") ? NATURAL_BASE : atof(w[0].c_str());
-  m_C3 = atof(w[1].c_str());
-  m_C2 = atof(w[2].c_str());
-  m_C1 = atof(w[3].c_str());
-  m_C0 = atof(w[4].c_str());
+  m_Base = (w[0] == "ln") ? NATURAL_BASE : Coefficient(w[0], name);
+  m_C3 = Coefficient(w[1], name);
+  m_C2 = Coefficient(w[2], name);
+  m_C1 = Coefficient(w[3], name);
+  m_C0 = Coefficient(w[4], name);
 }
 
 TiedParamLog::~TiedParamLog() { Destroy(); }
@@ -325,7 +326,7 @@ TiedParamSimpleRatio::TiedParamSimpleRatio(const char* name, const META_PARAMETE
   m_P1 = *p1;
   m_P2 = *p2;
   const std::vector<double> c =
-      ReadCoefficients(text, 4, "TiedParamSimpleRatio()", &m_Texts.format);
+      ReadCoefficients(name, text, 4, "TiedParamSimpleRatio()", &m_Texts.format);
   m_C3 = c[0];
   m_C2 = c[1];
   m_C1 = c[2];
@@ -367,7 +368,7 @@ TiedParamComplexRatio::TiedParamComplexRatio(const char* name, const META_PARAME
   m_Y = *y;
   m_Z = *z;
   const std::vector<double> c =
-      ReadCoefficients(text, NUM_COEFFS, "TiedParamComplexRatio()", &m_Texts.format);
+      ReadCoefficients(name, text, NUM_COEFFS, "TiedParamComplexRatio()", &m_Texts.format);
   for (int i = 0; i < NUM_COEFFS; i++) m_Coeffs[i] = c[i];
 }
 
@@ -411,7 +412,7 @@ TiedParamConstant::TiedParamConstant() { IncCtorCount(); }
 
 TiedParamConstant::TiedParamConstant(const char* name, const char* text) {
   Construct(&m_Texts, name);
-  m_Value = ReadCoefficients(text, 1, "TiedParamConstant()", &m_Texts.format)[0];
+  m_Value = ReadCoefficients(name, text, 1, "TiedParamConstant()", &m_Texts.format)[0];
 }
 
 TiedParamConstant::~TiedParamConstant() { Destroy(); }
@@ -434,7 +435,7 @@ TiedParamWsum::TiedParamWsum(const char* name, const META_PARAMETER* refs, int n
                              const char* text) {
   Construct(&m_Texts, name);
   m_Refs.assign(refs, refs + n);
-  m_Weights = ReadCoefficients(text, n, "TiedParamWsum()", &m_Texts.format);
+  m_Weights = ReadCoefficients(name, text, n, "TiedParamWsum()", &m_Texts.format);
 }
 
 TiedParamWsum::~TiedParamWsum() { Destroy(); }
@@ -470,15 +471,10 @@ namespace {
 
 constexpr const char* READER = "InitTiedParams()";
 
-[[noreturn]] void TiedInputError(const char* msg) {
-  LogError(ERR_FILE_IO, msg);
-  ExitProgram(1);
-}
-
 // The next word of *p, which must be followed by more text when required;
 // *p moves behind the word (to the end of the text when it ended the line).
 std::string NextWord(const char** p, bool mustContinue) {
-  char word[EXTRACT_WORD_SIZE];
+  char word[TEXT_SIZE];
   int j = ExtractString(*p, word);
   if (mustContinue) ValidateExtraction(j, 0, 2, READER);
   *p = (j >= 0) ? *p + j : *p + std::strlen(*p);
@@ -490,11 +486,9 @@ std::unique_ptr<TiedParamABC> ParseTiedLine(const char* line, const ParameterGro
   const std::string name = NextWord(&p, true);
   const std::string countWord = NextWord(&p, true);
   const int np = atoi(countWord.c_str());
-  char msg[ERR_MSG_SIZE];
   if (np < 0) {
-    snprintf(msg, sizeof(msg), "InitTiedParams(): negative # of params (%d) for |%s|", np,
-             name.c_str());
-    TiedInputError(msg);
+    FatalAllF(ERR_FILE_IO, "InitTiedParams(): negative # of params (%d) for |%s|", np,
+              name.c_str());
   }
   if (np == 0) return std::make_unique<TiedParamConstant>(name.c_str(), p);
 
@@ -503,13 +497,12 @@ std::unique_ptr<TiedParamABC> ParseTiedLine(const char* line, const ParameterGro
     const std::string ref = NextWord(&p, k < np - 1);
     const META_PARAMETER meta = group->GetMetaParam(ref.c_str());
     if (meta.type == 0 || meta.pParam == nullptr) {
-      snprintf(msg, sizeof(msg), "InitTiedParams(): unknown parameter |%s|", ref.c_str());
-      TiedInputError(msg);
+      FatalAllF(ERR_FILE_IO, "InitTiedParams(): unknown parameter |%s|", ref.c_str());
     }
     refs.push_back(meta);
   }
 
-  char word[EXTRACT_WORD_SIZE];
+  char word[TEXT_SIZE];
   int j = ExtractString(p, word);
   const std::string kind = word;
   if (kind != "dist") ValidateExtraction(j, 0, 2, READER);
@@ -535,36 +528,16 @@ std::unique_ptr<TiedParamABC> ParseTiedLine(const char* line, const ParameterGro
       return std::make_unique<TiedDistXY>(n, &refs[0], &refs[1], &refs[2], &refs[3], rest);
     }
   } else {
-    snprintf(msg, sizeof(msg), "InitTiedParams(): unknown relationship type |%s|", kind.c_str());
-    TiedInputError(msg);
+    FatalAllF(ERR_FILE_IO, "InitTiedParams(): unknown relationship type |%s|", kind.c_str());
   }
-  snprintf(msg, sizeof(msg), "InitTiedParams(): invalid # of params (%d) for type (%s)", np,
-           kind.c_str());
-  TiedInputError(msg);
+  FatalAllF(ERR_FILE_IO, "InitTiedParams(): invalid # of params (%d) for type (%s)", np,
+            kind.c_str());
 }
 
 }  // namespace
 
 void ReadTiedParams(const char* fileName, const ParameterGroup* group,
                     std::vector<std::unique_ptr<TiedParamABC>>& tied) {
-  FILE* file = fopen(fileName, "r");
-  if (file == nullptr) FileOpenFailure(READER, fileName);
-  if (!CheckToken(file, "BeginTiedParams")) {
-    fclose(file);
-    return;
-  }
-  FindToken(file, "EndTiedParams", fileName);
-  rewind(file);
-  FindToken(file, "BeginTiedParams", fileName);
-  int count = 0;
-  while (std::strstr(GetNxtDataLine(file, fileName), "EndTiedParams") == nullptr) count++;
-
-  rewind(file);
-  FindToken(file, "BeginTiedParams", fileName);
-  tied.reserve(tied.size() + static_cast<size_t>(count));
-  for (int i = 0; i < count; i++) {
-    const std::string line = GetNxtDataLine(file, fileName);
-    tied.push_back(ParseTiedLine(line.c_str(), group));
-  }
-  fclose(file);
+  ForEachSectionLine(fileName, READER, "BeginTiedParams", "EndTiedParams", SectionEnd::kContains,
+                     [&](char* line) { tied.push_back(ParseTiedLine(line, group)); });
 }

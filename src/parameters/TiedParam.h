@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TextSize.h"
 #include "parameters/ParameterGroup.h"  // META_PARAMETER
 
 class ParameterABC;
@@ -23,7 +24,7 @@ class TiedParamABC {
  public:
   virtual ~TiedParamABC() = default;
   virtual void Destroy() = 0;
-  // Writes the value text into the caller's buffer of PARAM_TEXT_SIZE characters.
+  // Writes the value text into the caller's buffer of TEXT_SIZE characters.
   virtual void GetValAsStr(char* text) const = 0;
   virtual void Write(FILE* file, int mode) const = 0;
   // Computed afresh from the references at every call.

@@ -2,6 +2,7 @@
 
 #include "core/ModelABC.h"
 #include "core/Registry.h"
+#include "core/TextSize.h"
 #include "model/Model.h"
 #include "model/ObjectiveFunction.h"
 #include "parameters/ParameterABC.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-char m_ParamValStr[PARAM_VAL_STR_SIZE];
+char m_ParamValStr[TEXT_SIZE];
 
 ParameterGroup* RegisteredGroup() {
   ModelABC* model = GetRegisteredModelPtr();

@@ -9,9 +9,6 @@ class TiedParamABC;
 class ConstraintABC;
 class FilePair;
 
-// Size of the buffer GetParameterValStr hands out.
-constexpr int PARAM_VAL_STR_SIZE = 320;
-
 // The value moved by the registered model's telescoping strategy; unchanged
 // without a model or with strategy 0.
 double TelescopicCorrection(double lwr, double upr, double best, double fraction, double value);

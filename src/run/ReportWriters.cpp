@@ -8,11 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "constrained/GenConstrainedOpt.h"
+#include "constrained/PumpAndTreat.h"
 #include "core/AlgorithmABC.h"
 #include "core/Exception.h"
 #include "core/ModelABC.h"
+#include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/RandomNumbers.h"
+#include "core/TextSize.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
 #include "model/ResponseVarGroup.h"
@@ -22,13 +26,11 @@
 
 namespace {
 
-constexpr int REPORT_NAME_SIZE = 320;
 constexpr const char* HYPHENS_74 =
     "--------------------------------------------------------------------------";
 
-char m_ReportName[REPORT_NAME_SIZE];
+char m_ReportName[TEXT_SIZE];
 bool m_bOpenFailureLogged = false;
-bool m_bSummaryInterimLogged = false;
 
 // Opens the report for appending. A report that cannot be opened is logged
 // once per process; the writers then go on with standard output alone.
@@ -37,10 +39,7 @@ FILE* OpenReport() {
   FILE* file = std::fopen(name, "a");
   if (file == nullptr && !m_bOpenFailureLogged) {
     m_bOpenFailureLogged = true;
-    char msg[ERR_MSG_SIZE];
-    std::snprintf(msg, sizeof(msg), "Couldn't open %s, report records go to standard output only",
-                  name);
-    LogError(ERR_FILE_IO, msg);
+    LogErrorF(ERR_FILE_IO, "Couldn't open %s, report records go to standard output only", name);
   }
   return file;
 }
@@ -74,21 +73,10 @@ void WriteRespVarColumns(FILE* file, ModelABC* model, int mode) {
   if (ResponseVarGroup* group = obj->GetResponseVarGroup()) group->Write(file, mode);
 }
 
-// Interim for the design summaries of the pump-and-treat and general
-// constrained objectives, whose writers come with those objectives.
-void SummaryNotAvailable() {
-  if (m_bSummaryInterimLogged) return;
-  m_bSummaryInterimLogged = true;
-  LogError(ERR_NULL_PTR,
-           "Design summaries of constrained objectives are not available in this build");
-}
-
 }  // namespace
 
 const char* GetReportFileName() {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  std::snprintf(m_ReportName, sizeof(m_ReportName), "VorOutput%d.txt", rank);
+  std::snprintf(m_ReportName, sizeof(m_ReportName), "VorOutput%d.txt", ProcessNumber());
   return m_ReportName;
 }
 
@@ -199,27 +187,40 @@ void WriteOptimalToFile(FILE* file, ModelABC* model, double objFunc) {
   if (ParameterGroup* params = ParamGroupOf(model)) params->Write(file, WRITE_OPT);
 }
 
-void WriteCostToFile(FILE* /*file*/, ModelABC* model) {
+void WriteCostToFile(FILE* file, ModelABC* model) {
   if (model == nullptr || model->GetObjFuncId() != OBJ_FUNC_PATO) return;
-  // Interim: "\nCost Breakdown\n" and the pump-and-treat cost table, written
-  // here once that objective is built.
-  SummaryNotAvailable();
+  auto* pato = dynamic_cast<PATO*>(ObjFuncOf(model));
+  if (pato == nullptr) return;
+  std::fprintf(file, "\nCost Breakdown\n");
+  pato->WriteCost(file, WRITE_DEC);
 }
 
-void WriteConstraintsToFile(FILE* /*file*/, ModelABC* model) {
+void WriteConstraintsToFile(FILE* file, ModelABC* model) {
   if (model == nullptr) return;
-  int id = model->GetObjFuncId();
-  if (id != OBJ_FUNC_PATO && id != OBJ_FUNC_GCOP) return;
-  // Interim: "\nSummary of Constraints\n" with the constraint header and rows
-  // of the objective, written here once the constrained objectives are built.
-  SummaryNotAvailable();
+  ObjectiveFunction* obj = ObjFuncOf(model);
+  const int id = model->GetObjFuncId();
+  if (id == OBJ_FUNC_PATO) {
+    auto* pato = dynamic_cast<PATO*>(obj);
+    if (pato == nullptr) return;
+    std::fprintf(file, "\nSummary of Constraints\n");
+    pato->WriteConstraints(file, WRITE_BNR);
+    pato->WriteConstraints(file, WRITE_SCI);
+  } else if (id == OBJ_FUNC_GCOP) {
+    auto* gcop = dynamic_cast<GCOP*>(obj);
+    if (gcop == nullptr) return;
+    std::fprintf(file, "\nSummary of Constraints\n");
+    gcop->WriteConstraints(file, WRITE_BNR);
+    gcop->WriteConstraints(file, WRITE_SCI);
+  }
 }
 
-void WriteWellsToFile(FILE* /*file*/, ModelABC* model) {
+void WriteWellsToFile(FILE* file, ModelABC* model) {
   if (model == nullptr || model->GetObjFuncId() != OBJ_FUNC_PATO) return;
-  // Interim: "\nSummary of Optimal Wells\n" and the well table, written here
-  // once the pump-and-treat objective is built.
-  SummaryNotAvailable();
+  auto* pato = dynamic_cast<PATO*>(ObjFuncOf(model));
+  if (pato == nullptr) return;
+  std::fprintf(file, "\nSummary of Optimal Wells\n");
+  pato->WriteWells(file, WRITE_BNR);
+  pato->WriteWells(file, WRITE_DEC);
 }
 
 void WriteOptimal(ModelABC* model, double objFunc) {
@@ -237,114 +238,12 @@ void WriteAlgMetrics(AlgorithmABC* algorithm) {
 }
 
 namespace {
-// Console progress state of the inner-loop writer.
-bool m_bInnerAtLineStart = false;
-int m_InnerItems = 0;
-}  // namespace
-
-void WriteStatus(STATUS_STRUCT* status) {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  if (rank != 0 || status == nullptr) return;
-  char name[REPORT_NAME_SIZE];
-  std::snprintf(name, sizeof(name), "VorStatus%d.txt", rank);
-  std::remove(name);
-  FILE* file = std::fopen(name, "w");
-  if (file == nullptr) return;
-  std::fprintf(file, "CurrentIteration : %d\n", status->curIter);
-  std::fprintf(file, "MaximumIterations : %d\n", status->maxIter);
-  std::fprintf(file, "PercentComplete : %lf\n", static_cast<double>(status->pct));
-  std::fprintf(file, "ElapsedTime : %d\n", GetElapsedTime());
-  std::fprintf(file, "ModelRuns : %d\n", status->numRuns);
-  std::fclose(file);
-}
-
-void WriteInnerEval(int code, int evals, char marker) {
-  const char* start = nullptr;
-  int number = evals;
-  switch (code) {
-    case -16:
-      start = "\nEvaluating samples (requires %d evals)\n";
-      break;
-    case -15:
-      start = "\nEvaluating Complex (requires up to %d evals)\n";
-      number = 3 * evals;
-      break;
-    case -14:
-      start = "\nEvaluating global Jacobian (requires %d evals)\n";
-      break;
-    case -13:
-      start = "\nPerforming user-defined evaluations (requires %d evals)\n";
-      break;
-    case -12:
-      start = "\nEvaluating LHS samples (requires %d evals)\n";
-      break;
-    case -11:
-      start = "\nDDS is searching for a better solution.\n";
-      break;
-    case -10:
-      start = "\nEvaluating samples (requires %d evals)\n";
-      break;
-    case -9:
-      start = "\nEvaluating inner bisections (requires at least %d evals)\n";
-      break;
-    case -8:
-      start = "\nEvaluating Mini Grid (requires %d evals)\n";
-      break;
-    case -7:
-      start = "\nAdjusting Lambda Parameter (max of %d evals)\n";
-      break;
-    case -6:
-      start = "\nPerforming Annealing Transitions (requires %d evals)\n";
-      break;
-    case -5:
-      start = "\nEvaluating Swarm (requires %d evals)\n";
-      break;
-    case -4:
-      start = "\nEvaluating Population Fitness (requires %d evals)\n";
-      break;
-    case -3:
-      if (!m_bInnerAtLineStart) std::printf("\n");
-      std::printf("Operation is complete\n\n");
-      m_bInnerAtLineStart = true;
-      m_InnerItems = 0;
-      return;
-    default:
-      break;
-  }
-  if (start != nullptr) {
-    if (code == -11) {
-      std::fputs(start, stdout);
-    } else {
-      std::printf(start, number);
-    }
-    m_bInnerAtLineStart = true;
-    m_InnerItems = 0;
-    return;
-  }
-  std::printf("%4d%c%c%c", code, marker, marker, marker);
-  m_bInnerAtLineStart = false;
-  if (++m_InnerItems == 10) {
-    std::printf("\n");
-    m_bInnerAtLineStart = true;
-    m_InnerItems = 0;
-  }
-}
-
-namespace {
 // Console progress state of the melting and line-search writers, and the
 // running number of grid samples (never reset within a run).
 bool m_bMeltAtLineStart = false;
-bool m_b1dAtLineStart = false;
 int m_GridSample = 0;
 bool m_bNonDomFailureLogged = false;
 bool m_bGridFailureLogged = false;
-
-int ProcessRank() {
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  return rank;
-}
 
 // Opens a record file of its own; a failure is logged once per file kind and
 // the writer then leaves that file out.
@@ -417,34 +316,6 @@ void WriteMelt(int code, int evals, char marker) {
   if (report != nullptr) std::fclose(report);
 }
 
-void Write1dSearch(int code, int evals) {
-  switch (code) {
-    case 0:
-      std::printf("\nBeginning Brent Search (max of %d evals)\n", evals);
-      break;
-    case -1:
-      std::printf("\nBeginning Golden Section Search (requires %d evals)\n", evals);
-      break;
-    case -2:
-      if (!m_b1dAtLineStart) std::printf("\n");
-      std::printf("\nGiving up on Brent method, switching to Golden Section\n");
-      break;
-    case -3:
-      if (!m_b1dAtLineStart) std::printf("\n");
-      std::printf("Search operation is complete\n\n");
-      break;
-    default:
-      std::printf("%4d...", code);
-      m_b1dAtLineStart = false;
-      if (code % 10 == 0) {
-        std::printf("\n");
-        m_b1dAtLineStart = true;
-      }
-      return;
-  }
-  m_b1dAtLineStart = true;
-}
-
 void WriteMultiObjRecordToFile(FILE* file, ModelABC* model, int gen, ARCHIVE_STRUCT* list,
                                double last) {
   std::fprintf(file, "\n");
@@ -460,8 +331,8 @@ void WriteMultiObjRecord(ModelABC* model, int gen, ARCHIVE_STRUCT* list, double 
     WriteMultiObjRecordToFile(report, model, gen, list, last);
     std::fclose(report);
   }
-  char name[REPORT_NAME_SIZE];
-  std::snprintf(name, sizeof(name), "VorNonDomSolutions%d.txt", ProcessRank());
+  char name[TEXT_SIZE];
+  std::snprintf(name, sizeof(name), "VorNonDomSolutions%d.txt", ProcessNumber());
   if (FILE* file = OpenRecordFile(name, "w", &m_bNonDomFailureLogged)) {
     WriteBannerToFile(file, model, "gen   ", "alg_conv_code");
     WriteMultiObjRecordToFile(file, model, gen, list, last);
@@ -493,8 +364,8 @@ void WriteMultiObjOptimal(ModelABC* model, ARCHIVE_STRUCT* nonDom, ARCHIVE_STRUC
 
 void WriteGrid(GridStruct* grid, int count) {
   if (grid == nullptr) return;
-  char name[REPORT_NAME_SIZE];
-  std::snprintf(name, sizeof(name), "VorGrid%d.csv", ProcessRank());
+  char name[TEXT_SIZE];
+  std::snprintf(name, sizeof(name), "VorGrid%d.csv", ProcessNumber());
   const int n = grid->numParams;
   if (m_GridSample == 0) {
     std::remove(name);

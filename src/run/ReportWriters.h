@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/ProgressWriters.h"
+
 class ModelABC;
 class AlgorithmABC;
 
@@ -43,29 +45,10 @@ void WriteOptimal(ModelABC* model, double objFunc);
 
 void WriteAlgMetrics(AlgorithmABC* algorithm);
 
-// Progress record of a search, filled by the caller.
-struct STATUS_STRUCT {
-  float pct;    // percent complete
-  int maxIter;  // maximum number of iterations
-  int curIter;  // current iteration
-  int numRuns;  // model runs so far
-};
-
-// Process 0 rewrites its progress file "VorStatus0.txt"; other processes
-// write nothing. A file that cannot be opened is skipped without a message.
-void WriteStatus(STATUS_STRUCT* status);
-// Console progress of an inner evaluation loop: a code from -16 to -4 starts
-// a phase, -3 ends it, any other code is one item ("%4d" and the marker three
-// times, ten to a line).
-void WriteInnerEval(int code, int evals, char marker);
 // Progress of an annealing melting phase, to the main report and the console:
 // code 0 starts it, code -1 with evals -1 ends it, any other code is an item
 // (a line ends after each code that is a multiple of 10).
 void WriteMelt(int code, int evals, char marker);
-// Console progress of a one-dimensional line search: 0 Brent start, -1
-// golden-section start, -2 switch to golden section, -3 end, else an item.
-void Write1dSearch(int code, int evals);
-
 // One solution of a multi-objective archive: nF objective values, nX
 // parameter values in the search space, a selection weight and a probability.
 struct ARCHIVE_STRUCT {

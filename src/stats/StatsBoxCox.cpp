@@ -15,6 +15,7 @@
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/ModelCommand.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
@@ -142,7 +143,7 @@ void StatsClass::CalcBestBoxCox() {
   std::fflush(stdout);
   const int status = std::system(command.c_str());
   if (status != 0) {
-    char why[ERR_MSG_SIZE];
+    char why[TEXT_SIZE];
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : status;
     std::snprintf(why, sizeof(why), "The nested run in %s failed (status %d)!", kFolder, code);
     NotComputed(why);

@@ -12,14 +12,17 @@
 #include <string>
 
 #include "core/Exception.h"
+#include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
 #include "core/ModelABC.h"
+#include "core/NumberText.h"
 #include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 #include "model/BoxCox.h"
 #include "model/ModelBackup.h"
 #include "model/Observation.h"
@@ -29,10 +32,6 @@
 #include "parameters/ParameterGroup.h"
 
 namespace {
-// Program type of the Jacobian program, which keeps zero columns as they are
-// and lives with a completely insensitive Jacobian.
-constexpr int kJacobianProgram = 32;
-constexpr int kTextSize = 320;
 
 // Residual files this process has written in this run. Files of an earlier
 // run with the same names must not take part in the "keep the better point"
@@ -58,7 +57,7 @@ bool ReadResidualFileObjective(const std::string& name, double* value) {
 }
 
 std::string ResidualFileName(const char* prefix, int rank, int step) {
-  char name[kTextSize + 1000];
+  char name[TEXT_SIZE + 1000];
   std::snprintf(name, sizeof(name), "VorResiduals%s_P%03d_S%03d.txt",
                 (prefix != nullptr) ? prefix : "", rank, step);
   return name;
@@ -72,13 +71,10 @@ StatsClass::StatsClass(ModelABC* model) : m_pModel(model) {
   ObservationGroup* obsGroup = (model != nullptr) ? model->GetObsGroupPtr() : nullptr;
   ParameterGroup* paramGroup = (model != nullptr) ? model->GetParamGroupPtr() : nullptr;
   if ((obsGroup == nullptr) || (paramGroup == nullptr)) {
-    char msg[kTextSize];
-    std::snprintf(msg, sizeof(msg),
-                  "StatsClass(): the statistics need observations, but the %s objective keeps "
-                  "none",
-                  (model != nullptr) ? model->GetObjFuncStr() : "missing");
-    LogError(ERR_BAD_ARGS, msg);
-    ExitProgram(1);
+    FatalF(ERR_BAD_ARGS,
+           "StatsClass(): the statistics need observations, but the %s objective keeps "
+           "none",
+           (model != nullptr) ? model->GetObjFuncStr() : "missing");
   }
 
   m_pParabolaMat.Resize(3, 3);
@@ -231,10 +227,10 @@ void StatsClass::ReadSection(FILE* file, const char* fileName, const char* begin
   }
 }
 
-void StatsClass::ReadIncrements(const char* line, int skip) {
+void StatsClass::ReadIncrements(const char* line, int skip, const char* keyword) {
   const size_t length = std::strlen(line);
   size_t pos = (static_cast<size_t>(skip) < length) ? static_cast<size_t>(skip) : length;
-  char word[EXTRACT_WORD_SIZE];
+  char word[TEXT_SIZE];
   int count = 0;
   while (count < m_NumParams) {
     // Stop at the end of the line; a blank tail holds no further word.
@@ -242,7 +238,7 @@ void StatsClass::ReadIncrements(const char* line, int skip) {
     while ((*rest == ' ') || (*rest == '\t')) rest++;
     if ((*rest == '\0') || (*rest == '\r') || (*rest == '\n')) break;
     int next = ExtractString(line + pos, word);
-    m_pDiffInc[static_cast<size_t>(count)] = std::atof(word);
+    m_pDiffInc[static_cast<size_t>(count)] = InputReal(word, 0.0, keyword);
     count++;
     if (next < 0) break;
     pos += static_cast<size_t>(next);
@@ -255,126 +251,113 @@ void StatsClass::ReadIncrements(const char* line, int skip) {
 }
 
 void StatsClass::HandleKeyword(char* line, bool mainSection) {
-  char word[EXTRACT_WORD_SIZE];
-  char value[EXTRACT_WORD_SIZE];
-
-  // Second blank-separated word, lower-cased (empty when there is none).
-  auto secondWord = [&]() {
-    value[0] = '\0';
-    int pos = ExtractString(line, word);
-    if (pos >= 0) ExtractString(line + pos, value);
-    MyStrLwr(value);
+  KeywordTable keywords;
+  keywords
+      .Choice<FiniteDiffType>("DiffType", &m_DiffType,
+                              {{"forward", FD_FORWARD},
+                               {"outside", FD_OUTSIDE_CENTRAL},
+                               {"parabolic", FD_PARABOLIC},
+                               {"best-fit", FD_BEST_FIT}},
+                              WordMatch::kContains)
+      .Choice<FiniteDiffIncType>("DiffIncType", &m_DiffIncType,
+                                 {{"range-relative", FD_RANGE_REL},
+                                  {"value-relative", FD_VALUE_REL},
+                                  {"absolute", FD_ABSOLUTE},
+                                  {"optimal", FD_OPTIMAL}},
+                                 WordMatch::kContains)
+      .Call("DiffRelIncrement",
+            [this](char* text) {
+              MyStrLwr(text);
+              ReadIncrements(text, 16, "DiffRelIncrement");
+              m_DiffIncType = FD_RANGE_REL;
+            })
+      .Call("DiffIncrement",
+            [this](char* text) {
+              MyStrLwr(text);
+              ReadIncrements(text, 13, "DiffIncrement");
+            })
+      .Call("DiffMinIncrement",
+            [this](char* text) {
+              // The value counts only on a line that begins with the keyword.
+              const char* key = "DiffMinIncrement";
+              if (std::strncmp(text, key, std::strlen(key)) == 0)
+                m_MinInc = InputReal(text + std::strlen(key), m_MinInc, key);
+            })
+      .Call("CI_Pct",
+            [this](char* text) {
+              double pct = m_CIPct;
+              if (ParseReal(TextAfterFirstWord(text), &pct) == NumberStatus::kNone) return;
+              pct = InputReal(TextAfterFirstWord(text), pct, "CI_Pct");
+              // A level of 0 or 100 has no finite quantile.
+              if ((pct > 0.0) && (pct < 100.0)) {
+                m_CIPct = pct;
+              } else {
+                LogError(ERR_BAD_ARGS,
+                         "CI_Pct must lie between 0 and 100 (exclusive); using the default of 95");
+                m_CIPct = 95.0;
+              }
+            })
+      .Call("Default",
+            [this](char*) {
+              m_bNoStats = false;
+              m_bStdDev = m_bStdErr = m_bCorrCoeff = true;
+              m_bNormPlot = m_bBeale = m_bLinssen = m_bCooksD = m_bDFBETAS = m_bMatrices = false;
+              m_bConfidence = m_bSensitivity = m_bRunsTest = m_bMMRI = false;
+              m_bAutorun = false;
+              m_bExcludeParams = m_bExcludeObs = true;
+              m_bBestBoxCox = false;
+            })
+      .Call("AllStats",
+            [this](char*) {
+              m_bNoStats = false;
+              m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = true;
+              m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = true;
+              m_bRunsTest = m_bMMRI = true;
+              m_bExcludeParams = m_bExcludeObs = m_bBestBoxCox = m_bAutorun = true;
+            })
+      .Call("NoStats", [this](char*) {
+        m_bNoStats = true;
+        m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = false;
+        m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = false;
+        m_bRunsTest = m_bMMRI = false;
+        m_bExcludeParams = m_bExcludeObs = m_bBestBoxCox = m_bAutorun = false;
+      });
+  // Keywords that switch one statistic on, in the order they are tested.
+  struct StatSwitch {
+    const char* keyword;
+    bool* flag;
   };
-
-  if (std::strstr(line, "DiffType") != nullptr) {
-    secondWord();
-    if (std::strstr(value, "forward") != nullptr)
-      m_DiffType = FD_FORWARD;
-    else if (std::strstr(value, "outside") != nullptr)
-      m_DiffType = FD_OUTSIDE_CENTRAL;
-    else if (std::strstr(value, "parabolic") != nullptr)
-      m_DiffType = FD_PARABOLIC;
-    else if (std::strstr(value, "best-fit") != nullptr)
-      m_DiffType = FD_BEST_FIT;
-  } else if (std::strstr(line, "DiffIncType") != nullptr) {
-    secondWord();
-    if (std::strstr(value, "range-relative") != nullptr)
-      m_DiffIncType = FD_RANGE_REL;
-    else if (std::strstr(value, "value-relative") != nullptr)
-      m_DiffIncType = FD_VALUE_REL;
-    else if (std::strstr(value, "absolute") != nullptr)
-      m_DiffIncType = FD_ABSOLUTE;
-    else if (std::strstr(value, "optimal") != nullptr)
-      m_DiffIncType = FD_OPTIMAL;
-  } else if (std::strstr(line, "DiffRelIncrement") != nullptr) {
-    MyStrLwr(line);
-    ReadIncrements(line, 16);
-    m_DiffIncType = FD_RANGE_REL;
-  } else if (std::strstr(line, "DiffIncrement") != nullptr) {
-    MyStrLwr(line);
-    ReadIncrements(line, 13);
-  } else if (std::strstr(line, "DiffMinIncrement") != nullptr) {
-    std::sscanf(line, "DiffMinIncrement %lf", &m_MinInc);
-  } else if (std::strstr(line, "CI_Pct") != nullptr) {
-    double pct = m_CIPct;
-    if (std::sscanf(line, "%319s %lf", word, &pct) == 2) {
-      // A level of 0 or 100 has no finite quantile.
-      if ((pct > 0.0) && (pct < 100.0)) {
-        m_CIPct = pct;
-      } else {
-        char msg[kTextSize];
-        std::snprintf(msg, sizeof(msg),
-                      "CI_Pct must lie between 0 and 100 (exclusive); using the default of 95");
-        LogError(ERR_BAD_ARGS, msg);
-        m_CIPct = 95.0;
-      }
-    }
-  } else if (std::strstr(line, "Default") != nullptr) {
-    m_bNoStats = false;
-    m_bStdDev = m_bStdErr = m_bCorrCoeff = true;
-    m_bNormPlot = m_bBeale = m_bLinssen = m_bCooksD = m_bDFBETAS = m_bMatrices = false;
-    m_bConfidence = m_bSensitivity = m_bRunsTest = m_bMMRI = false;
-    m_bAutorun = false;
-    m_bExcludeParams = m_bExcludeObs = true;
-    m_bBestBoxCox = false;
-  } else if (std::strstr(line, "AllStats") != nullptr) {
-    m_bNoStats = false;
-    m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = true;
-    m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = true;
-    m_bRunsTest = m_bMMRI = true;
-    m_bExcludeParams = m_bExcludeObs = m_bBestBoxCox = m_bAutorun = true;
-  } else if (std::strstr(line, "NoStats") != nullptr) {
-    m_bNoStats = true;
-    m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = false;
-    m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = false;
-    m_bRunsTest = m_bMMRI = false;
-    m_bExcludeParams = m_bExcludeObs = m_bBestBoxCox = m_bAutorun = false;
-  } else {
-    // Keywords that switch one statistic on, in the order they are tested.
-    struct StatSwitch {
-      const char* keyword;
-      bool* flag;
-    };
-    const StatSwitch switches[] = {
-        {"BestBoxCox", &m_bBestBoxCox},
-        {"StdDev", &m_bStdDev},
-        {"StdErr", &m_bStdErr},
-        {"CorrCoeff", &m_bCorrCoeff},
-        {"NormPlot", &m_bNormPlot},
-        {"Beale", &m_bBeale},
-        {"Linssen", &m_bLinssen},
-        {"CooksD", &m_bCooksD},
-        {"DFBETAS", &m_bDFBETAS},
-        {"Matrices", &m_bMatrices},
-        {"Confidence", &m_bConfidence},
-        {"Sensitivity", &m_bSensitivity},
-        {"RunsTest", &m_bRunsTest},
-        {"AutorunFunction", &m_bAutorun},
-        {"MMRI", &m_bMMRI},
-    };
-    for (const StatSwitch& s : switches) {
-      if (std::strstr(line, s.keyword) != nullptr) {
-        *s.flag = true;
-        if (mainSection) m_bNoStats = false;
-        return;
-      }
-    }
-    if (std::strstr(line, "ExcludeInsensitiveParameters") != nullptr) {
-      m_bExcludeParams = true;
-    } else if (std::strstr(line, "IncludeInsensitiveParameters") != nullptr) {
-      m_bExcludeParams = false;
-    } else if (std::strstr(line, "ExcludeInsensitiveObservations") != nullptr) {
-      m_bExcludeObs = true;
-    } else if (std::strstr(line, "IncludeInsensitiveObservations") != nullptr) {
-      m_bExcludeObs = false;
-    } else if (mainSection && (std::strstr(line, "WriteResidualsEachIteration") != nullptr)) {
-      m_bWriteIterResiduals = true;
-    } else {
-      char msg[ERR_MSG_SIZE];
-      std::snprintf(msg, sizeof(msg), "Unknown token: %s", line);
-      LogError(ERR_FILE_IO, msg);
-    }
+  const StatSwitch switches[] = {
+      {"BestBoxCox", &m_bBestBoxCox},
+      {"StdDev", &m_bStdDev},
+      {"StdErr", &m_bStdErr},
+      {"CorrCoeff", &m_bCorrCoeff},
+      {"NormPlot", &m_bNormPlot},
+      {"Beale", &m_bBeale},
+      {"Linssen", &m_bLinssen},
+      {"CooksD", &m_bCooksD},
+      {"DFBETAS", &m_bDFBETAS},
+      {"Matrices", &m_bMatrices},
+      {"Confidence", &m_bConfidence},
+      {"Sensitivity", &m_bSensitivity},
+      {"RunsTest", &m_bRunsTest},
+      {"AutorunFunction", &m_bAutorun},
+      {"MMRI", &m_bMMRI},
+  };
+  for (const StatSwitch& sw : switches) {
+    bool* flag = sw.flag;
+    keywords.Call(sw.keyword, [this, flag, mainSection](char*) {
+      *flag = true;
+      if (mainSection) m_bNoStats = false;
+    });
   }
+  keywords.Set("ExcludeInsensitiveParameters", &m_bExcludeParams, true)
+      .Set("IncludeInsensitiveParameters", &m_bExcludeParams, false)
+      .Set("ExcludeInsensitiveObservations", &m_bExcludeObs, true)
+      .Set("IncludeInsensitiveObservations", &m_bExcludeObs, false);
+  if (mainSection) keywords.Set("WriteResidualsEachIteration", &m_bWriteIterResiduals, true);
+
+  if (!keywords.Take(line)) LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
 }
 
 int StatsClass::WriteMetrics(FILE* file) {
@@ -479,7 +462,9 @@ void StatsClass::StoreMinJac() {
 void StatsClass::EvalJacSerial(double* best) {
   m_pCenterBackup->Store();
   StoreMinJac();
-  const bool retryAllowed = (GetProgramType() != kJacobianProgram);
+  // The Jacobian program keeps zero columns as they are and lives with a
+  // completely insensitive Jacobian.
+  const bool retryAllowed = (GetProgramType() != PROG_JACOBIAN);
   for (int i = 0; i < m_NumParams; i++) {
     FiniteDiffType type = m_DiffType;
     double sum = BuildColumn(i, type, m_DiffIncType, best, nullptr);
@@ -712,7 +697,7 @@ void StatsClass::EvalJacParallel(bool stop) {
     m_pPredJacob.Fill(0.0);
   }
 
-  const bool retryAllowed = (GetProgramType() != kJacobianProgram);
+  const bool retryAllowed = (GetProgramType() != PROG_JACOBIAN);
   // After a stop every column stays zero, on every process alike.
   for (int k = rank; !stop && (k < m_NumParams); k += size) {
     FiniteDiffType type = m_DiffType;
@@ -851,10 +836,9 @@ void StatsClass::TestInsensitivity(bool excludeParams, bool excludeObs) {
   for (int j = 0; j < m_NumObs; j++)
     for (int i = 0; i < m_NumParams; i++) total += std::fabs(jac[j][i]);
 
-  char msg[ERR_MSG_SIZE];
   if (total <= STATS_NEARLY_ZERO) {
     LogError(ERR_JACOBIAN, "Jacobian matrix is completely insensitive");
-    if (GetProgramType() != kJacobianProgram) {
+    if (GetProgramType() != PROG_JACOBIAN) {
       m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = false;
       m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = false;
       AppendStats(false);
@@ -871,13 +855,11 @@ void StatsClass::TestInsensitivity(bool excludeParams, bool excludeObs) {
       m_pExclObs[static_cast<size_t>(j)] = true;
       m_NumExclObs++;
     } else {
-      std::snprintf(msg, sizeof(msg), "%s appears to be insensitive", obs->GetObsPtr(j)->GetName());
-      LogError(ERR_INS_OBS, msg);
+      LogErrorF(ERR_INS_OBS, "%s appears to be insensitive", obs->GetObsPtr(j)->GetName());
     }
   }
   if (m_NumExclObs > 0) {
-    std::snprintf(msg, sizeof(msg), "Jacobian has %d insensitive observations", m_NumExclObs);
-    LogError(ERR_JACOBIAN, msg);
+    LogErrorF(ERR_JACOBIAN, "Jacobian has %d insensitive observations", m_NumExclObs);
   }
 
   ParameterGroup* params = m_pModel->GetParamGroupPtr();
@@ -889,14 +871,11 @@ void StatsClass::TestInsensitivity(bool excludeParams, bool excludeObs) {
       m_pExclParams[static_cast<size_t>(i)] = true;
       m_NumExclParams++;
     } else {
-      std::snprintf(msg, sizeof(msg), "%s appears to be insensitive",
-                    params->GetParamPtr(i)->GetName());
-      LogError(ERR_INS_PARM, msg);
+      LogErrorF(ERR_INS_PARM, "%s appears to be insensitive", params->GetParamPtr(i)->GetName());
     }
   }
   if (m_NumExclParams > 0) {
-    std::snprintf(msg, sizeof(msg), "Jacobian has %d insensitive parameters", m_NumExclParams);
-    LogError(ERR_JACOBIAN, msg);
+    LogErrorF(ERR_JACOBIAN, "Jacobian has %d insensitive parameters", m_NumExclParams);
   }
 }
 

@@ -103,7 +103,8 @@ class StatsClass : public ResidualWriterABC {
   void ReadSection(FILE* file, const char* fileName, const char* begin, const char* end,
                    bool mainSection);
   void HandleKeyword(char* line, bool mainSection);
-  void ReadIncrements(const char* line, int skip);
+  // keyword names the values in messages.
+  void ReadIncrements(const char* line, int skip, const char* keyword);
 
   // Serial evaluation and its parts.
   void EvalJacSerial(double* best);

@@ -11,6 +11,7 @@
 #include "core/Exception.h"
 #include "core/MatrixRoutines.h"
 #include "core/ModelABC.h"
+#include "core/Processes.h"
 #include "model/ModelBackup.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
@@ -20,7 +21,6 @@
 #include "stats/StatsClass.h"
 
 namespace {
-constexpr int kTextSize = 320;
 
 // A scaled pivot at or below this counts as zero: the normal matrix is scaled
 // to a unit diagonal first, so the test does not depend on parameter units.
@@ -80,8 +80,7 @@ void StatsClass::CalcStats() {
     m_bStdErr = true;
   }
 
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  const int rank = ProcessNumber();
 
   m_bStatsDone = false;
   m_bErrVarOk = m_bCovarOk = m_bCIOk = m_bNonLinOk = false;
@@ -134,13 +133,11 @@ void StatsClass::CalcStats() {
     m_ErrVar = m_ObjFunc / static_cast<double>(dof);
     m_bErrVarOk = true;
   } else {
-    char msg[kTextSize];
-    std::snprintf(msg, sizeof(msg),
-                  "No degrees of freedom left (%d used observations, %d used parameters): "
-                  "error variance, covariance, intervals and non-linearity measures are not "
-                  "computed",
-                  nobs, np);
-    LogError(ERR_DOF, msg);
+    LogErrorF(ERR_DOF,
+              "No degrees of freedom left (%d used observations, %d used parameters): "
+              "error variance, covariance, intervals and non-linearity measures are not "
+              "computed",
+              nobs, np);
   }
 
   const bool needCovar = m_bStdErr || m_bCorrCoeff || m_bConfidence || m_bBeale || m_bLinssen;

@@ -16,6 +16,7 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "core/TextSize.h"
 #include "model/Model.h"
 #include "model/ObservationGroup.h"
 #include "parameters/ParameterGroup.h"
@@ -25,7 +26,6 @@
 #include "stats/StatsClass.h"
 
 namespace {
-constexpr int kTextSize = 320;
 // Sets evaluated between two records of a single-process model evaluation.
 constexpr int kEvalGroupSize = 10;
 
@@ -35,7 +35,7 @@ using SetList = std::vector<std::vector<double>>;
 // converted into each parameter's search space; later words are ignored.
 void ReadParamSet(const char* line, ParameterGroup* group, double* values, const char* caller) {
   const int np = group->GetNumParams();
-  char word[EXTRACT_WORD_SIZE];
+  char word[TEXT_SIZE];
   int pos = 0;
   for (int i = 0; i < np; i++) {
     int next = ExtractString(line + pos, word);
@@ -144,7 +144,7 @@ void Jacobian_Program(int /*argc*/, char** /*argv*/) {
   std::fclose(in);
 
   const int rank = ProcessNumber();
-  char reportName[kTextSize];
+  char reportName[TEXT_SIZE];
   std::snprintf(reportName, sizeof(reportName), "VorOutput%d.txt", rank);
   FILE* report = std::fopen(reportName, "w");
   if (report == nullptr) FileOpenFailure("Jacobian_Program", reportName);
@@ -221,8 +221,8 @@ void EVAL_Program(int /*argc*/, char** /*argv*/) {
   bool penalize = true;
   double factor = -1.0;
   if (CheckToken(in, "PenalizeInfeasibleParameters")) {
-    char keyword[kTextSize];
-    char answer[kTextSize] = "";
+    char keyword[TEXT_SIZE];
+    char answer[TEXT_SIZE] = "";
     std::sscanf(GetCurDataLine(), "%319s %319s %lf", keyword, answer, &factor);
     MyStrLwr(answer);
     if (std::strncmp(answer, "no", 2) == 0) penalize = false;
@@ -303,12 +303,8 @@ void STATS_Program(int /*argc*/, char** /*argv*/) {
   // The statistics are sized from the observations; an objective without
   // any has nothing to analyse.
   if ((model->GetObsGroupPtr() == nullptr) || (model->GetObsGroupPtr()->GetNumObs() <= 0)) {
-    char msg[kTextSize];
-    std::snprintf(msg, sizeof(msg),
-                  "Regression statistics need observations, but the %s objective has none",
-                  model->GetObjFuncStr());
-    LogError(ERR_BAD_ARGS, msg);
-    ExitProgram(1);
+    FatalF(ERR_BAD_ARGS, "Regression statistics need observations, but the %s objective has none",
+           model->GetObjFuncStr());
   }
 
   StatsClass* stats = new StatsClass(model);
@@ -316,7 +312,7 @@ void STATS_Program(int /*argc*/, char** /*argv*/) {
   RegisterStatsPtr(stats);
 
   const int rank = ProcessNumber();
-  char reportName[kTextSize];
+  char reportName[TEXT_SIZE];
   std::snprintf(reportName, sizeof(reportName), "VorOutput%d.txt", rank);
   FILE* report = std::fopen(reportName, "w");
   if (report == nullptr) FileOpenFailure("STATS_Program", reportName);

@@ -11,6 +11,7 @@
 #include "core/ProgramType.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 
 namespace {
 
@@ -268,7 +269,7 @@ TEST_F(ExitProgramTest, FatalErrorDuringCleanUpEndsWithoutRecursing) {
 
 TEST_F(ExitProgramTest, MissingInputFileEndsOnceWithOneReport) {
   EXPECT_EQ(Run([] {
-              std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+              std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
               ReadProgramType();
             }),
             1);
@@ -286,7 +287,7 @@ TEST_F(ExitProgramTest, TemporaryInputCopyIsRemovedAtExit) {
         "BeginSurrogateModels\nS1\nEndSurrogateModels\n"
         "ModelExecutable ./model\n");
   EXPECT_EQ(Run([] {
-              std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+              std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
               GetInFileName();
               EXPECT_TRUE(std::filesystem::exists("VorTemp_00_00.txt"))
                   << "copy made before the exit";
@@ -300,7 +301,7 @@ TEST_F(ExitProgramTest, TemporaryInputCopyIsRemovedAtExit) {
 TEST_F(ExitProgramTest, InputWithoutSurrogateBlockRemovesNothing) {
   Write("vorIn.txt", "ProgramType DDS\n");
   EXPECT_EQ(Run([] {
-              std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+              std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
               GetInFileName();
               ExitProgram(1);
             }),

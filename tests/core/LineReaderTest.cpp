@@ -8,6 +8,7 @@
 #include "IsolatedRun.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/TextSize.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST(ExtractTest, ExtractString) {
       {"abc\r\n", "abc", -1},  {"   ", "", -1},    {"", "", -1},           {"\t x y", "x", 3},
   };
   for (const auto& c : cases) {
-    char word[EXTRACT_WORD_SIZE] = "junk";
+    char word[TEXT_SIZE] = "junk";
     EXPECT_EQ(ExtractString(c.text, word), c.result) << "|" << c.text << "|";
     EXPECT_STREQ(word, c.word) << "|" << c.text << "|";
   }
@@ -169,7 +170,7 @@ TEST(ExtractTest, ExtractString) {
 TEST(ExtractTest, ReadingItemsAlongALine) {
   const char* line = "x1  0.5\t-1.0E+2 10";
   const char* items[] = {"x1", "0.5", "-1.0E+2", "10"};
-  char word[EXTRACT_WORD_SIZE];
+  char word[TEXT_SIZE];
   int pos = 0;
   for (int i = 0; i < 4; i++) {
     int j = ExtractString(line + pos, word);
@@ -184,7 +185,7 @@ TEST(ExtractTest, ReadingItemsAlongALine) {
 
 TEST(ExtractTest, LongWordsAreCutToTheBuffer) {
   std::string text = std::string(500, 'w') + " next";
-  char word[EXTRACT_WORD_SIZE];
+  char word[TEXT_SIZE];
   EXPECT_EQ(ExtractString(text.c_str(), word), 500);
   EXPECT_EQ(std::strlen(word), 319u);
 
@@ -211,7 +212,7 @@ TEST(ExtractTest, ExtractColString) {
       {"a b,c", ',', "a b", 4}, {"a\n,b", ',', "a", -1}, {"1.5\t2", '\t', "1.5", 4},
   };
   for (const auto& c : cases) {
-    char field[EXTRACT_WORD_SIZE] = "junk";
+    char field[TEXT_SIZE] = "junk";
     EXPECT_EQ(ExtractColString(c.text, field, c.separator), c.result) << "|" << c.text << "|";
     EXPECT_STREQ(field, c.field) << "|" << c.text << "|";
   }
@@ -219,7 +220,7 @@ TEST(ExtractTest, ExtractColString) {
 
 TEST(ExtractTest, ExtractFileNameKeepsInnerBlanks) {
   const char* text = " my file.txt ; next.txt";
-  char name[EXTRACT_WORD_SIZE];
+  char name[TEXT_SIZE];
   int j = ExtractFileName(text, name);
   EXPECT_STREQ(name, "my file.txt");
   EXPECT_EQ(j, 14);  // just behind the semicolon
@@ -239,7 +240,7 @@ TEST_F(ExtractFatalTest, OverlongFileNameIsRefused) {
   Isolated r = RunIsolated([] {
     InitErrors();
     std::string text = std::string(400, 'f') + ".txt;b.txt";
-    char name[EXTRACT_WORD_SIZE];
+    char name[TEXT_SIZE];
     ExtractFileName(text.c_str(), name);
     return std::string("returned");
   });
@@ -249,7 +250,7 @@ TEST_F(ExtractFatalTest, OverlongFileNameIsRefused) {
 
   // A name of exactly 319 characters fits.
   std::string fits(319, 'g');
-  char name[EXTRACT_WORD_SIZE];
+  char name[TEXT_SIZE];
   EXPECT_EQ(ExtractFileName((fits + ";").c_str(), name), 320);
   EXPECT_EQ(std::string(name), fits);
 }

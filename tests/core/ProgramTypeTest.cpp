@@ -10,6 +10,7 @@
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_P(ReadProgramTypeTest, ReadsTheKeywordOfTheInputFile) {
       (c.input != nullptr) ? c.input : "xxProgramType" + std::string(400, 'x') + " DDS\n";
   Write("vorIn.txt", input);
   EXPECT_EQ(Run([&c] {
-              std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+              std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
               InitDataLine(GetVorFileName());
               const int type = ReadProgramType();
               EXPECT_EQ(type, c.type);
@@ -134,7 +135,7 @@ class ProgramTypeStateTest : public vortest::IsolatedRun {};
 TEST_F(ProgramTypeStateTest, WarningsNameTheirCause) {
   Write("vorIn.txt", "ProgramType Nonsense\n");
   EXPECT_EQ(Run([] {
-              std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+              std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
               ReadProgramType();
               ReportErrors();
             }),
@@ -145,7 +146,7 @@ TEST_F(ProgramTypeStateTest, WarningsNameTheirCause) {
             std::string::npos);
   Write("vorIn.txt", "# nothing here\n");
   EXPECT_EQ(Run([] {
-              std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+              std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
               ReadProgramType();
               ReportErrors();
             }),
@@ -211,7 +212,7 @@ TEST_F(ProgramTypeStateTest, NumbersWithoutEntryRunNothing) {
 TEST(RunWideNames, ExePathIsCutToTheBuffer) {
   std::string longPath(400, 'p');
   SetVorExePath(longPath.c_str());
-  EXPECT_EQ(std::string(GetVorExePath()), longPath.substr(0, PROG_NAME_SIZE - 1));
+  EXPECT_EQ(std::string(GetVorExePath()), longPath.substr(0, TEXT_SIZE - 1));
   SetVorExePath("/opt/bin/VorlaneMPI");
   EXPECT_STREQ(GetVorExePath(), "/opt/bin/VorlaneMPI");
 }

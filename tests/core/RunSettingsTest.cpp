@@ -11,6 +11,7 @@
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ TEST_F(RunSettingsTest, SynchReceives) {
 
 TEST_F(RunSettingsTest, TempNamesCountUp) {
   Isolated r = RunIsolated([] {
-    char a[RUN_NAME_SIZE], b[RUN_NAME_SIZE];
+    char a[TEXT_SIZE], b[TEXT_SIZE];
     std::string first = MyTempName(a);
     return first + "|" + MyTempName(b);
   });

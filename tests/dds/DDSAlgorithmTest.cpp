@@ -462,7 +462,7 @@ TEST_F(DDSRun, SectionChoiceDefaultsAndErrors) {
   };
   const Case cases[] = {
       {"", 20, false, "Using default DDS algorithm setup."},
-      {"", DDSAU_PROGRAM_TYPE, false, ""},
+      {"", PROG_DDSAU, false, ""},
       {"BeginDDSAlg\nPerturbationValue 1.5\nEndDDSAlg\n", 20, true,
        "Bad Perturbation value specified for DDS Algorithm"},
       {"BeginDDS\nPerturbationValue -0.1\nEndDDS\n", 20, true,
@@ -574,7 +574,7 @@ TEST_F(DiscreteDDSRun, SectionAndDefaults) {
   // logged even under the DDS-AU program type.
   ASSERT_EQ(RunWithInput(std::string(kIntegers) + "BeginDDSAlg\nMaxIterations 12\nEndDDSAlg\n",
                          []() {
-                           SetProgramType(DDSAU_PROGRAM_TYPE);
+                           SetProgramType(PROG_DDSAU);
                            FnModel* model = new FnModel(Sphere);
                            DiscreteDDSAlgorithm* dds = new DiscreteDDSAlgorithm(model);
                            Note(std::to_string(dds->m_MaxIter));

@@ -18,6 +18,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
 #include "model/Model.h"
@@ -27,11 +28,10 @@
 int main(int argc, char** argv) {
   MPI_Init(&argc, &argv);
   InitErrors();
-  std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+  std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
+  std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
   InitDataLine(GetVorFileName());
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  const int rank = ProcessNumber();
 
   if (argc < 4) {
     std::fprintf(stderr, "usage: schemedriver block|root|farm <count> <generations>\n");

@@ -38,17 +38,29 @@ double NormalQuantile(double p) {
   return (lo + hi) / 2.0;
 }
 
-std::vector<double> SortedResiduals(double lambda) {
+// Measured value, simulated value and weight of one observation.
+struct Row {
+  double measured, simulated, weight;
+};
+
+std::vector<Row> FixtureRows() {
+  std::vector<Row> rows;
+  for (double m : kMeasured) rows.push_back({m, kSimulated, kWeight});
+  return rows;
+}
+
+std::vector<double> SortedResiduals(const std::vector<Row>& rows, double lambda) {
   std::vector<double> r;
-  for (double m : kMeasured) {
-    r.push_back(Transform(m * kWeight, lambda) - Transform(kSimulated * kWeight, lambda));
+  for (const Row& row : rows) {
+    r.push_back(Transform(row.measured * row.weight, lambda) -
+                Transform(row.simulated * row.weight, lambda));
   }
   std::sort(r.begin(), r.end());
   return r;
 }
 
-double Correlation(double lambda) {
-  const std::vector<double> r = SortedResiduals(lambda);
+double Correlation(const std::vector<Row>& rows, double lambda) {
+  const std::vector<double> r = SortedResiduals(rows, lambda);
   const double n = static_cast<double>(r.size());
   double mean = 0.0;
   for (double v : r) mean += v / n;
@@ -63,19 +75,19 @@ double Correlation(double lambda) {
 }
 
 // The lambda of the largest correlation on [-3, 3]: a grid, then golden
-// section around its best point (the curve of this data is unimodal).
-double BestLambda() {
+// section around its best point (the curves of the data here are unimodal).
+double BestLambda(const std::vector<Row>& rows) {
   // Integer steps keep 0 exact: near it the transform loses every digit.
   double best = -3.0;
   for (int k = -300; k <= 300; k++) {
     const double l = k / 100.0;
-    if (Correlation(l) > Correlation(best)) best = l;
+    if (Correlation(rows, l) > Correlation(rows, best)) best = l;
   }
   double a = best - 0.01, b = best + 0.01;
   for (int i = 0; i < 100; i++) {
     const double c = b - 0.618033988749895 * (b - a);
     const double d = a + 0.618033988749895 * (b - a);
-    if (Correlation(c) > Correlation(d)) {
+    if (Correlation(rows, c) > Correlation(rows, d)) {
       b = d;
     } else {
       a = c;
@@ -119,19 +131,20 @@ TEST_F(BoxCoxE2E, PowellOverTheBuiltInModelFindsTheMostNormalLambda) {
   const size_t block = report.rfind("Optimal Parameter Set");
   ASSERT_NE(block, std::string::npos) << report;
   // ObjFunc carries seven digits, which limits lambda near the flat maximum.
-  EXPECT_NEAR(ValueAfter(report.substr(block), "lambda             : "), BestLambda(), 5e-3)
+  EXPECT_NEAR(ValueAfter(report.substr(block), "lambda             : "), BestLambda(FixtureRows()),
+              5e-3)
       << report;
 
   // The output of the last run, recomputed at its lambda.
   const std::string out = Read("BoxCoxOut.txt");
   const double lambda = ValueAfter(out, "LAMBDA=");
-  const double npp = Correlation(lambda);
+  const double npp = Correlation(FixtureRows(), lambda);
   EXPECT_NEAR(ValueAfter(out, "ObjFunc="), -npp, 1e-6) << out;
   EXPECT_NEAR(ValueAfter(out, "R-squared="), npp * npp, 1e-6);
   EXPECT_NEAR(ValueAfter(out, "NPP="), npp, 1e-6);
   EXPECT_NE(out.find("NUM_DATA_POINTS=9\nRESIDUALS\n"), std::string::npos) << out;
   const std::vector<std::string> lines = Lines(out);
-  const std::vector<double> expected = SortedResiduals(lambda);
+  const std::vector<double> expected = SortedResiduals(FixtureRows(), lambda);
   ASSERT_GE(lines.size(), 6 + expected.size());
   for (size_t i = 0; i < expected.size(); i++) {
     std::istringstream row(lines[6 + i]);
@@ -157,24 +170,26 @@ TEST_F(BoxCoxE2E, BuiltInModelReportsAMissingInput) {
             std::string::npos);
 }
 
-TEST_F(BoxCoxE2E, BestTransformationSearchWritesTheNestedRunAndNeverReportsAStaleLambda) {
+TEST_F(BoxCoxE2E, BestTransformationSearchFindsTheLambdaOfTheCalibratedResiduals) {
+  // y(t) = a at t = 1 .. 4: every simulated value is the calibrated a, so the
+  // order of the residuals, and with it the correlation, is smooth in lambda.
   CopyFixture("analytic");
-  Write("model.tpl", "linear aaa bbb ccc\n");
+  Write("model.tpl", "linear aaa 0 0\n");
   std::string obs = "BeginObservations\n";
+  const double measured[4] = {2.0, 3.0, 4.5, 9.0};
   for (int t = 1; t <= 4; t++) {
     char line[200];
-    std::snprintf(line, sizeof(line), "y%d %g 1.5 model.out ; y%d 0 2 ' ' no\n", t,
-                  1.0 + 0.5 * t + 0.3 * t * t + ((t % 2 == 0) ? 0.2 : -0.1), t);
+    std::snprintf(line, sizeof(line), "y%d %g 1.5 model.out ; y%d 0 2 ' ' no\n", t, measured[t - 1],
+                  t);
     obs += line;
   }
   Write("vorIn.txt",
         "ProgramType powell\nObjectiveFunction wsse\nModelExecutable ./analytic\n"
         "BeginFilePairs\nmodel.tpl ; model.in\nEndFilePairs\n"
-        "BeginParams\naaa 1 -5 5 none none none\nbbb 0.5 -5 5 none none none\n"
-        "ccc 0.3 -2 2 none none none\nEndParams\n" +
-            obs + "EndObservations\nBeginPowellAlg\nMaxIterations 2\nEndPowellAlg\n" +
+        "BeginParams\naaa 3 0 20 none none none\nEndParams\n" +
+            obs + "EndObservations\nBeginPowellAlg\nMaxIterations 5\nEndPowellAlg\n" +
             "BeginMathAndStats\nBestBoxCox\nEndMathAndStats\n");
-  // An earlier search's report.
+  // An earlier search's report, which must not pass for this one's.
   Write("BoxCoxModel/VorOutput0.txt", "lambda             :  2.500000E+00\n");
   auto r = RunSerial();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -182,29 +197,35 @@ TEST_F(BoxCoxE2E, BestTransformationSearchWritesTheNestedRunAndNeverReportsAStal
   const std::string nested = Read("BoxCoxModel/vorIn.txt");
   EXPECT_EQ(nested.size(), 563u);
   EXPECT_EQ(Lines(nested).size(), 38u);
-  EXPECT_EQ(nested.back(), '\n');
   EXPECT_EQ(nested.substr(0, 42), "ProgramType Powell\nObjectiveFunction GCOP\n");
   EXPECT_NE(nested.find("\nModelExecutable BoxCox()\n"), std::string::npos);
   EXPECT_NE(nested.find("\nF(x)    BoxCoxOut.txt ; ObjFunc   0   2   '='\n"), std::string::npos);
+
+  // The template holds the calibrated observations; the nested run reads
+  // exactly these numbers, and so does the lambda computed here.
   const std::string tpl = Read("BoxCoxModel/BoxCoxIn.tpl");
   EXPECT_EQ(tpl.substr(0, 32), "LAMBDA=lambda\nNUM_DATA_POINTS=4\n") << tpl;
-  EXPECT_EQ(Lines(tpl).size(), 2u + 4u);
-  EXPECT_NE(tpl.find("\t1.500000E+00\n"), std::string::npos);
+  const std::vector<std::string> lines = Lines(tpl);
+  ASSERT_EQ(lines.size(), 2u + 4u);
+  std::vector<Row> rows;
+  for (size_t i = 2; i < lines.size(); i++) {
+    Row row{0.0, 0.0, 0.0};
+    std::istringstream in(lines[i]);
+    in >> row.measured >> row.simulated >> row.weight;
+    EXPECT_DOUBLE_EQ(row.measured, measured[i - 2]);
+    EXPECT_DOUBLE_EQ(row.weight, 1.5);
+    EXPECT_NEAR(row.simulated, 4.625, 1e-3);
+    rows.push_back(row);
+  }
 
   const std::string report = Read("VorOutput0.txt");
-  EXPECT_NE(report.find("\nEstimated Optimal Box-Cox Transformation\nLambda : "), std::string::npos)
-      << report;
-  const double lambda = ValueAfter(report, "Estimated Optimal Box-Cox Transformation\nLambda : ");
-  EXPECT_NE(lambda, 2.5);
-  const std::string nestedErrors = Read("BoxCoxModel/VorErrors0.txt");
-  if (nestedErrors.find("is not available in this build") != std::string::npos) {
-    // The nested run cannot run yet: the failure is reported, not a lambda.
-    EXPECT_EQ(lambda, 0.0);
-    EXPECT_NE(Read("VorErrors0.txt").find("failed (status"), std::string::npos);
-  } else {
-    EXPECT_GE(lambda, -3.0);
-    EXPECT_LE(lambda, 3.0);
-  }
+  const std::string heading = "\nEstimated Optimal Box-Cox Transformation\nLambda : ";
+  ASSERT_NE(report.find(heading), std::string::npos) << report;
+  const double lambda = ValueAfter(report, heading);
+  // Seven digits of the correlation limit lambda near the flat maximum.
+  EXPECT_NEAR(lambda, BestLambda(rows), 1e-2) << report;
+  EXPECT_EQ(Read("VorErrors0.txt").find("not computed"), std::string::npos)
+      << Read("VorErrors0.txt");
 }
 
 }  // namespace

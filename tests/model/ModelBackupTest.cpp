@@ -11,6 +11,7 @@
 #include "Text.h"
 #include "core/LineReader.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/Model.h"
 #include "model/ModelBackup.h"
 #include "model/Observation.h"
@@ -52,7 +53,7 @@ class ModelBackupTest : public IsolatedRun {
   int RunModel(const std::string& input, const std::function<void(Model*)>& body) {
     Write("vorIn.txt", input);
     return Run([&] {
-      std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+      std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
       InitDataLine("vorIn.txt");
       Model* model = new Model();
       body(model);

@@ -16,6 +16,7 @@
 #include "core/ProgramType.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/FilePair.h"
 #include "model/Model.h"
 #include "model/ModelCommand.h"
@@ -65,7 +66,7 @@ class ModelTest : public IsolatedRun {
   int Build(const std::string& input, const std::function<void(Model*)>& extra = nullptr) {
     Write("vorIn.txt", input);
     return Run([&] {
-      std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+      std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
       InitDataLine("vorIn.txt");
       Model* model = new Model();
       FILE* f = std::fopen("facts.txt", "w");
@@ -101,7 +102,7 @@ class ModelTest : public IsolatedRun {
                const std::function<void(Model*, FILE*)>& body) {
     Write("vorIn.txt", input);
     return Run([&] {
-      std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+      std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
       SetProgramType(programType);
       InitDataLine("vorIn.txt");
       Model* model = new Model();
@@ -234,7 +235,6 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
       {Input("BeginParameterCorrection\nExecutable no such.sh\nEndParameterCorrection"),
        "Parameter correction executable (|no such.sh|) not found"},
       // Parts that this build does not hold are refused, never ignored.
-      {Input("", "user", "Isotherm()"), "The built-in model Isotherm() is not available"},
       {Input("SuperMUSE yes"), "Missing token BeginSuperMUSE in file VorIn.txt"},
       {Input("SuperMUSE yes\nBeginSuperMUSE\nEndSuperMUSE"),
        "Couldn't open SuperMUSE environment variable file"},
@@ -242,8 +242,9 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
        "The surrogate approach (SurrogateApproach) is not available"},
       {Input("BeginTypeConversion\nEndTypeConversion"),
        "Database conversion (BeginTypeConversion) is not available"},
-      {Input("", "GCOP"), "The general constrained objective (ObjectiveFunction gcop) is not"},
-      {Input("", "pato"), "The pump-and-treat objective (ObjectiveFunction pato) is not"},
+      // The constrained objectives need their own sections.
+      {Input("", "GCOP"), "Missing token BeginResponseVars in file vorIn.txt"},
+      {Input("", "pato"), "Missing token BeginPumpAndTreat in file vorIn.txt"},
   };
   Write("out.txt", "1\n2\n3\n");
   for (const auto& c : cases) {
@@ -483,7 +484,7 @@ TEST_F(ModelTest, PenaltyGrowsWithTheObjective) {
 }
 
 TEST_F(ModelTest, VectorFormOfAMultiObjectiveProgramRecordsOneColumnPerGroup) {
-  Write("out.txt", "x 1\nx 2\nx 3\n");
+  WriteExe("model.sh", "printf 'x 1\\nx 2\\nx 3\\n' > out.txt\n");
   // 37 is a multi-objective program type.
   int rc = Evaluate(Input(kObs, "wsse"), 37, [](Model* model, FILE* f) {
     double values[3] = {0.0, 0.0, 0.0};

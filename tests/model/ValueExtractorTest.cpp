@@ -201,6 +201,16 @@ TEST_F(ValueExtractorTest, ValuesComeFromTheTextReadAtTheStartOfThePass) {
   EXPECT_TRUE(ve.ExtractValue("v", 0, 2, ' ', &value));
   EXPECT_DOUBLE_EQ(value, 3.0);
   EXPECT_FALSE(ve.ExtractValue("longer", 0, 1, ' ', &value));
+  EXPECT_FALSE(ve.ExtractValue("w", 0, 2, ' ', &value));
+  // Keyword positions and lines are those of the new text.
+  File("out.txt", "head\nx\nv 4\nw 5\n");
+  ve.ReadOutputFiles();
+  EXPECT_TRUE(ve.ExtractValue("v", 0, 2, ' ', &value));
+  EXPECT_DOUBLE_EQ(value, 4.0);
+  EXPECT_TRUE(ve.ExtractValue("v", 1, 2, ' ', &value));
+  EXPECT_DOUBLE_EQ(value, 5.0);
+  EXPECT_TRUE(ve.ExtractValue("w", 0, 2, ' ', &value));
+  EXPECT_DOUBLE_EQ(value, 5.0);
   TakeErrors();
 }
 
@@ -220,3 +230,34 @@ TEST_F(ValueExtractorTest, MissingOutputFileIsFatalAndNamesFileAndObservation) {
 }
 
 }  // namespace
+
+TEST_F(ValueExtractorTest, ManyKeywordsFoundTogetherKeepFirstOccurrenceSemantics) {
+  // Enough distinct keywords that later passes find them in one scan. The
+  // texts place k05 inside a longer word first and k19 nowhere, and the
+  // second text moves every keyword.
+  auto text = [](bool reversed) {
+    std::string t = "head xk05y 777\n";
+    for (int n = 0; n < 19; n++) {
+      const int i = reversed ? 18 - n : n;
+      char line[32];
+      std::snprintf(line, sizeof(line), "k%02d %d\n", i, (reversed ? 100 : 0) + i);
+      t += line;
+    }
+    return t;
+  };
+  std::string out = File("out.txt", text(false));
+  ValueExtractor ve(out.c_str(), false, -1.0);
+  for (bool reversed : {false, true, true}) {
+    File("out.txt", text(reversed));
+    ve.ReadOutputFiles();
+    for (int i = 0; i < 20; i++) {
+      char keyword[8];
+      std::snprintf(keyword, sizeof(keyword), "k%02d", i);
+      double value = 0.0;
+      EXPECT_TRUE(ve.ExtractValue(keyword, 0, 2, ' ', &value));
+      const double expected = (i == 19) ? -1.0 : (i == 5) ? 777.0 : (reversed ? 100 : 0) + i;
+      EXPECT_DOUBLE_EQ(value, expected) << keyword << (reversed ? " reversed" : "");
+    }
+    TakeErrors();
+  }
+}

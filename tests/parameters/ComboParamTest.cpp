@@ -6,6 +6,7 @@
 
 #include "ParamText.h"
 #include "core/Exception.h"
+#include "core/TextSize.h"
 #include "parameters/ComboParam.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "ParamText.h"
 #include "core/Exception.h"
+#include "core/TextSize.h"
 #include "parameters/IntParam.h"
 #include "parameters/RealParam.h"
 

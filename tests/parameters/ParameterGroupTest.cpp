@@ -7,6 +7,7 @@
 
 #include "GroupRun.h"
 #include "core/RandomNumbers.h"
+#include "core/TextSize.h"
 #include "parameters/ParameterGroup.h"
 
 namespace {
@@ -17,7 +18,7 @@ using vortest::Note;
 
 std::string Describe(const ParameterGroup& g) {
   std::string s;
-  char text[PARAM_TEXT_SIZE];
+  char text[TEXT_SIZE];
   for (int i = 0; i < g.GetNumParams(); i++) {
     const ParameterABC* p = g.GetParamPtr(i);
     p->GetValAsStr(text);
@@ -69,7 +70,7 @@ TEST_F(ParameterGroupTest, FourFieldsGiveNoTransformationAndFreeFormat) {
                            FILE* f = fopen("detail.txt", "w");
                            g.Write(f, 5);
                            fclose(f);
-                           char text[PARAM_TEXT_SIZE];
+                           char text[TEXT_SIZE];
                            g.GetParamPtr(0)->GetValAsStr(text);
                            Note(text);
                          }),

@@ -13,6 +13,7 @@
 #include "core/Exception.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 
 namespace vortest {
 
@@ -22,7 +23,7 @@ class InputFolderTest : public IsolatedInFolder {
     IsolatedInFolder::SetUp();
     if (HasFatalFailure()) return;
     // The run's input file, as start-up names it.
-    std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+    std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
     SetErrorFile((dir / "errors.txt").c_str());
     TakeErrors();
   }

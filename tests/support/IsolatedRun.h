@@ -20,6 +20,7 @@
 #include "core/Exception.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 
 namespace vortest {
 
@@ -88,7 +89,7 @@ inline int ForkAndWait(const std::function<int()>& child,
 // Sets a child up as the entry point does: error reporting and the name of the main input file.
 inline void StartAsEntryPoint() {
   InitErrors();
-  snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
+  snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
 }
 
 struct ChildResult {

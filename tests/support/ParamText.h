@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Text.h"
+#include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
 
 namespace vortest {
@@ -15,7 +16,7 @@ inline std::string Written(const ParameterABC& param, int mode) {
 }
 
 inline std::string ValText(const ParameterABC& param) {
-  char text[PARAM_TEXT_SIZE];
+  char text[TEXT_SIZE];
   param.GetValAsStr(text);
   return text;
 }

@@ -18,6 +18,7 @@
 #include "core/ProgramType.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/EvaluationRecord.h"
 #include "parameters/ParameterGroup.h"
 #include "run/WarmStart.h"
@@ -41,11 +42,11 @@ class WarmStartTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir = tmpl;
     fs::current_path(dir);
-    std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+    std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
   }
   void TearDown() override {
     fs::current_path(home);
-    std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+    std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
@@ -144,7 +145,7 @@ TEST_F(WarmStartTest, NonDominationNeedsStrictlyBetterInEveryObjective) {
 TEST_F(WarmStartTest, ReadsRecordsFromTheWorkingFolderInsideTheRunFolder) {
   Write("VorModel0.txt", std::string(kHeader) + "1     2.000000E+00  1.000000E+00  1.000000E+00\n");
   fs::create_directory(dir / "mod0");
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", "mod0");
+  std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", "mod0");
   EXPECT_STREQ(GetRecordPrefix(), "VorModel");
 
   fs::current_path(dir / "mod0");
@@ -158,7 +159,7 @@ TEST_F(WarmStartTest, ReadsRecordsFromTheWorkingFolderInsideTheRunFolder) {
 
   // A name beginning with "." is no run folder.
   fs::current_path(dir);
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", "./work");
+  std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", "./work");
   EXPECT_STREQ(GetRecordPrefix(), "VorModel");
 }
 

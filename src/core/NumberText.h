@@ -1,0 +1,31 @@
+// Numbers read from the input file. A number is read from the start of the
+// text the way the C library reads it ("12abc" is 12, "5.7" as an integer is
+// 5), but a value that is not finite (nan, inf, 1e999) or an integer outside
+// the range of an int is told apart from a good one, so that the readers can
+// refuse it instead of passing it on.
+#ifndef VORLANE_CORE_NUMBERTEXT_H
+#define VORLANE_CORE_NUMBERTEXT_H
+
+enum class NumberStatus {
+  kNone,        // the text does not start with a number; the value is unchanged
+  kOk,          // the value is set
+  kNotFinite,   // nan, inf or beyond the range of a double; the value is unchanged
+  kOutOfRange,  // an integer outside the range of an int; the value is unchanged
+};
+
+NumberStatus ParseReal(const char* text, double* value);
+NumberStatus ParseInt(const char* text, int* value);
+
+// The first blank-separated word of text (empty when there is none), for
+// messages that quote the value.
+const char* FirstWordOf(const char* text, char* word, int size);
+
+// A real number of the input file, or fallback when the text holds none; a
+// value that is not finite ends the run on every process with one line that
+// names what is read (subject) and the value. Every process must read it.
+double InputReal(const char* text, double fallback, const char* subject);
+// An integer of the input file, or fallback when the text holds none; one
+// outside the range of an int ends the run as InputReal does.
+int InputInt(const char* text, int fallback, const char* subject);
+
+#endif
