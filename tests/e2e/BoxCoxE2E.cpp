@@ -113,6 +113,11 @@ std::string Template() {
 
 class BoxCoxE2E : public RunFixture {};
 
+class BestBoxCoxE2E : public RunFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool Parallel() const { return GetParam(); }
+};
+
 TEST_F(BoxCoxE2E, PowellOverTheBuiltInModelFindsTheMostNormalLambda) {
   Write("BoxCoxIn.tpl", Template());
   // Minimising (-1 - ObjFunc)^2 = (1 - correlation)^2 maximises the correlation.
@@ -170,7 +175,7 @@ TEST_F(BoxCoxE2E, BuiltInModelReportsAMissingInput) {
             std::string::npos);
 }
 
-TEST_F(BoxCoxE2E, BestTransformationSearchFindsTheLambdaOfTheCalibratedResiduals) {
+TEST_P(BestBoxCoxE2E, SearchFindsTheLambdaOfTheCalibratedResiduals) {
   // y(t) = a at t = 1 .. 4: every simulated value is the calibrated a, so the
   // order of the residuals, and with it the correlation, is smooth in lambda.
   CopyFixture("analytic");
@@ -183,15 +188,19 @@ TEST_F(BoxCoxE2E, BestTransformationSearchFindsTheLambdaOfTheCalibratedResiduals
                   t);
     obs += line;
   }
+  // Under mpirun the parallel deliverable starts the serial one beside it.
+  const bool parallel = Parallel();
+  if (parallel && !vortest::MpiAvailable()) GTEST_SKIP() << "parallel deliverable not built";
   Write("vorIn.txt",
-        "ProgramType powell\nObjectiveFunction wsse\nModelExecutable ./analytic\n"
-        "BeginFilePairs\nmodel.tpl ; model.in\nEndFilePairs\n"
-        "BeginParams\naaa 3 0 20 none none none\nEndParams\n" +
+        std::string("ProgramType powell\nObjectiveFunction wsse\nModelExecutable ./analytic\n") +
+            (parallel ? "ModelSubdir mod\n" : "") +
+            "BeginFilePairs\nmodel.tpl ; model.in\nEndFilePairs\n"
+            "BeginParams\naaa 3 0 20 none none none\nEndParams\n" +
             obs + "EndObservations\nBeginPowellAlg\nMaxIterations 5\nEndPowellAlg\n" +
             "BeginMathAndStats\nBestBoxCox\nEndMathAndStats\n");
   // An earlier search's report, which must not pass for this one's.
   Write("BoxCoxModel/VorOutput0.txt", "lambda             :  2.500000E+00\n");
-  auto r = RunSerial();
+  auto r = parallel ? RunMpi(2) : RunSerial();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
 
   const std::string nested = Read("BoxCoxModel/vorIn.txt");
@@ -227,5 +236,7 @@ TEST_F(BoxCoxE2E, BestTransformationSearchFindsTheLambdaOfTheCalibratedResiduals
   EXPECT_EQ(Read("VorErrors0.txt").find("not computed"), std::string::npos)
       << Read("VorErrors0.txt");
 }
+
+INSTANTIATE_TEST_SUITE_P(SerialAndTwoProcesses, BestBoxCoxE2E, ::testing::Bool());
 
 }  // namespace
