@@ -199,6 +199,7 @@ void GLUE::Optimize() {
   m_SetupTime = GetElapsedTics() - begin;
 
   float percent = 0.0f;
+  int reached = 0;
   for (int h = 1;; h++) {
     if (StopRequested()) break;
     if (m_NumFound == m_NumDesired ||
@@ -229,6 +230,7 @@ void GLUE::Optimize() {
     m_UpdateTime += GetElapsedTics() - t;
 
     percent = static_cast<float>(h) * 100.0f / static_cast<float>(limit);
+    reached = h;
     if (rank == 0) {
       group->WriteParams(m_Kept[0].x.data());
       WriteSamplingStatus(percent, limit, h, m_pModel->GetCounter());
@@ -241,7 +243,7 @@ void GLUE::Optimize() {
     group->WriteParams(m_Kept[0].x.data());
     m_pModel->Execute();
     WriteOptimal(m_pModel, m_Kept[0].fx);
-    WriteSamplingStatus(percent, limit, limit, m_pModel->GetCounter());
+    WriteSamplingStatus(percent, limit, reached, m_pModel->GetCounter());
   }
   m_OverallTime = GetElapsedTics() - begin;
   if (rank == 0) WriteAlgMetrics(this);

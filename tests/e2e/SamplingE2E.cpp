@@ -185,14 +185,13 @@ TEST_F(SamplingE2E, GridWarmStartKeepsTheGridWhole) {
   EXPECT_EQ(grid[1], "0,8.000000E+00,-1.000000E+00,0.000000E+00");
 }
 
-// A stop file made during the second mini-grid ends the run after it, with
-// the best point so far reported and status 0.
+// A stop file made by the second run ends the run after the first mini-grid
+// (its later rows score the largest double without running), with the best
+// point so far reported and status 0.
 TEST_F(SamplingE2E, GridStopReportsTheBestSoFar) {
   StopAfterSecondRun();
   TwoParameters("GridAlgorithm", "BeginGridAlg\nDimensions 5 5\nEvalsPerIter 7\nEndGridAlg\n",
                 kGridBounds);
-  // Only the run folder's first mini-grid's first row runs; the rest score
-  // the largest double. With one process the first mini-grid decides.
   auto r = RunSerial();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(NumRecords(Read("VorModel0.txt")), 2);
