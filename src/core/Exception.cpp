@@ -15,6 +15,7 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/TextSize.h"
+#include "isotherm/IsothermText.h"
 
 const char* ErrorMap[NUM_ERROR_CODES] = {"NO ERROR",
                                          "BAD ARGUMENTS",
@@ -202,6 +203,7 @@ namespace {
 
   MatInv(nullptr, nullptr, 0);
   InitDataLine(nullptr);
+  ISO_GetFileSize(nullptr);
 
   // Only a copy that was actually made is removed; asking for the input
   // name here could try to make the copy and fail again.
@@ -224,6 +226,11 @@ void MemCheck(const void* pointer, int line, const char* unit) {
 void FileOpenFailure(const char* where, const char* fileName) {
   FatalF(ERR_FILE_IO, "%s(): couldn't open |%s|\n", (where != nullptr) ? where : "",
          (fileName != nullptr) ? fileName : "");
+}
+
+void FileOpenFailureAll(const char* where, const char* fileName) {
+  FatalAllF(ERR_FILE_IO, "%s(): couldn't open |%s|\n", (where != nullptr) ? where : "",
+            (fileName != nullptr) ? fileName : "");
 }
 
 void MissingTokenFailure(const char* token, const char* fileName) {

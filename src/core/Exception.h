@@ -76,6 +76,9 @@ void SetErrorFile(const char* name);
 
 void MemCheck(const void* pointer, int line, const char* unit);
 [[noreturn]] void FileOpenFailure(const char* where, const char* fileName);
+// FileOpenFailure for a file every process of the job fails to open at the
+// same point (every process must call it).
+[[noreturn]] void FileOpenFailureAll(const char* where, const char* fileName);
 // The input file is read by every process at the same point, so a missing
 // token or an input that ends too soon ends the run through ExitProgramAll.
 [[noreturn]] void MissingTokenFailure(const char* token, const char* fileName);

@@ -101,7 +101,8 @@ char* GetInFileName() {
   std::snprintf(m_InFileName, sizeof(m_InFileName), "%s", mainName);
 
   FILE* in = std::fopen(mainName, "r");
-  if (in == nullptr) FileOpenFailure("GetInFileName()", mainName);
+  // Every process asks first at start-up, so every process meets a missing file.
+  if (in == nullptr) FileOpenFailureAll("GetInFileName()", mainName);
 
   if (!CheckToken(in, SRG_BEGIN)) {
     std::fclose(in);

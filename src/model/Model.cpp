@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "constrained/GenConstrainedOpt.h"
+#include "constrained/PumpAndTreat.h"
 #include "core/Exception.h"
 #include "core/KeywordTable.h"
 #include "core/LineReader.h"
@@ -28,6 +30,7 @@
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
 #include "core/TextSize.h"
+#include "isotherm/BuiltInModels.h"
 #include "model/EvaluationRecord.h"
 #include "model/FilePair.h"
 #include "model/ModelCommand.h"
@@ -171,10 +174,12 @@ Model::Model() {
       m_pObjFunc = std::make_unique<UserObjFunc>(m_ExeOut.c_str());
       break;
     case OBJ_FUNC_PATO:
-      NotAvailable("The pump-and-treat objective (ObjectiveFunction pato)");
+      m_pObjFunc = std::make_unique<PATO>(m_pParamGroup.get());
+      break;
     case OBJ_FUNC_GCOP:
     default:
-      NotAvailable("The general constrained objective (ObjectiveFunction gcop)");
+      m_pObjFunc = std::make_unique<GCOP>(m_pParamGroup.get());
+      break;
   }
   m_bMultiObjProblem = (m_pObjFunc->CalcMultiObjFunc(nullptr, -1) > 1);
 
@@ -246,9 +251,11 @@ void Model::InitModelCommand(FILE* file) {
   const std::string name = ReadNameAfterKeyword();
 
   if (name.size() >= 2 && name.compare(name.size() - 2, 2, "()") == 0) {
+    // A built-in word is run by its entry at each evaluation; an unknown
+    // one is refused there.
     m_bInternalModel = true;
     m_ExecCmd = name;
-    FatalAllF(ERR_BAD_ARGS, "The built-in model %s is not available in this build", name.c_str());
+    return;
   }
 
   if (HasFolderPart(name)) m_pFileList->Insert(FileNamePart(name).c_str());
@@ -468,6 +475,7 @@ void Model::Destroy() {
     }
     m_pFileList.reset();
   }
+  ReleaseBuiltInModels();
 
   IncDtorCount();
 }
@@ -554,9 +562,34 @@ constexpr double kCacheTolerance = 1e-10;
 constexpr double kInsensitive = 1e-10;
 constexpr const char* kStopFile = "VorQuit.txt";
 
+// The built-in models by their model word: the entry of an evaluation from
+// files (keep is 1 when the evaluations after the first are to run in
+// memory) and, for the words that have one, the in-memory form.
+struct BuiltInModel {
+  const char* word;
+  int (*run)(int keep);
+  void (*diskless)(ParameterGroup* params, ObservationGroup* obs);
+};
+
+const BuiltInModel kBuiltInModels[] = {
+    {"Isotherm()", Isotherm, DisklessIsotherm},
+    {"Orear()", [](int) { return Orear(); }, nullptr},
+    {"McCammon()", McCammon, DisklessMcCammon},
+    {"Kinniburgh()", Kinniburgh, DisklessKinniburgh},
+    {"AdvancedKinniburgh()", [](int) { return AdvancedKinniburgh(); }, nullptr},
+};
+
+const BuiltInModel* FindBuiltInModel(const std::string& word) {
+  for (const BuiltInModel& m : kBuiltInModels) {
+    if (word == m.word) return &m;
+  }
+  return nullptr;
+}
+
 // Built-in words whose model keeps its state in memory after the first run.
 bool IsDisklessWord(const std::string& word) {
-  return word == "Isotherm()" || word == "McCammon()" || word == "Kinniburgh()";
+  const BuiltInModel* m = FindBuiltInModel(word);
+  return m != nullptr && m->diskless != nullptr;
 }
 
 // Program types whose evaluations are labelled "best" or "other".
@@ -620,8 +653,13 @@ void Model::LeaveModelFolder() {
 
 CommandEnd Model::LaunchModel() {
   if (m_bInternalModel) {
-    // Construction refuses every built-in word in this build.
-    FatalF(ERR_BAD_ARGS, "The built-in model %s is not available in this build", m_ExecCmd.c_str());
+    const BuiltInModel* m = FindBuiltInModel(m_ExecCmd);
+    if (m == nullptr) FatalF(ERR_BAD_ARGS, "Unknown internal model");
+    // An entry returns only when it ran to the end.
+    CommandEnd end;
+    end.started = true;
+    end.exitStatus = m->run((m_bDiskless && !m_bDisklessOff) ? 1 : 0);
+    return end;
   }
   return RunShellCommand(m_ExecCmd);
 }
@@ -751,6 +789,11 @@ double Model::StdExecute(double penalty) {
 }
 
 void Model::Execute(double* values, int count) {
+  // The vector evaluation runs the model command through the shell only.
+  if (m_bInternalModel) {
+    FatalF(ERR_BAD_ARGS, "The built-in model %s cannot be used with several objectives",
+           m_ExecCmd.c_str());
+  }
   // A user stop scores every objective with the largest double.
   for (int i = 0; i < count; i++) values[i] = kLargestDouble;
   if (IsQuit()) return;
@@ -796,9 +839,28 @@ void Model::Execute(double* values, int count) {
 }
 
 double Model::DisklessExecute() {
-  // Construction refuses every built-in word in this build, so no first
-  // file-based run can have kept an isotherm in memory.
-  FatalF(ERR_BAD_ARGS, "Disk-less evaluation (DisklessModel) is not available in this build");
+  // A first evaluation answered from the cache ran no model and kept nothing.
+  if (!m_bDisklessOff && !ISO_DisklessKept(m_ExecCmd.c_str())) return StdExecute(0.0);
+  // Checked at every call: a parameter taken out of the search later on
+  // leaves the group, and its value then reaches the model through the files.
+  if (!m_bDisklessOff &&
+      !ISO_DisklessReady(m_ExecCmd.c_str(), m_pParamGroup.get(), m_pObsGroup.get())) {
+    m_bDisklessOff = true;
+    ReleaseBuiltInModels();
+  }
+  if (m_bDisklessOff) return StdExecute(0.0);
+
+  m_Counter++;
+  FindBuiltInModel(m_ExecCmd)->diskless(m_pParamGroup.get(), m_pObsGroup.get());
+  const double f = m_pObjFunc->CalcObjFunc();
+  m_CurObjFuncVal = f;
+  return f;
+}
+
+void Model::ReleaseBuiltInModels() {
+  DisklessIsotherm(nullptr, nullptr);
+  DisklessMcCammon(nullptr, nullptr);
+  DisklessKinniburgh(nullptr, nullptr);
 }
 
 const char* Model::GetObjFuncCategory(double* values, int count) {

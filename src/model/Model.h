@@ -88,6 +88,8 @@ class Model : public ModelABC {
   // Internal steps of one evaluation.
   bool CheckCache(double* value);
   double DisklessExecute();
+  // Frees what the built-in models retained for their in-memory evaluations.
+  static void ReleaseBuiltInModels();
   const char* GetObjFuncCategory(double* values, int count);
   void CheckGlobalSensitivity();
   void EnterModelFolder();
@@ -148,6 +150,8 @@ class Model : public ModelABC {
   bool m_bCaching = false;
   bool m_bPreserveBest = false;
   bool m_bDiskless = false;
+  // Off once the in-memory form did not fit the parameter or observation group.
+  bool m_bDisklessOff = false;
   bool m_bMultiObjProblem = false;
   bool m_bFirstRecord = true;
   // A header is appended before the next record line: the record layout

@@ -4,23 +4,18 @@
 #include <cstring>
 #include <string>
 
+#include "constrained/ConstraintABC.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/NumberText.h"
 #include "core/Precision.h"
 #include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
+#include "run/RegistryLookup.h"
 
 namespace {
 
 constexpr const char* READER = "InitSpecialParams()";
-
-// Constraints belong to the constrained objectives, which this build lacks;
-// a parameter that follows one cannot be served.
-[[noreturn]] void ConstraintsUnavailable(const char* name) {
-  FatalF(ERR_FILE_IO, "Special parameter |%s|: BestConstraint is not available in this build",
-         name);
-}
 
 }  // namespace
 
@@ -44,18 +39,30 @@ void SpecialParam::Destroy() {
   IncDtorCount();
 }
 
-void SpecialParam::SetEstVal(double bestCost, double /*constraintValue*/) {
+void SpecialParam::SetEstVal(double bestCost, double constraintValue) {
   if (!m_bEnabled) return;
   if (m_Type == "BestCost") {
     m_EstVal = bestCost;
   } else if (m_Type == "BestConstraint") {
-    ConstraintsUnavailable(GetName());
+    ConstraintABC* constraint = GetConstraint();
+    if (m_Limit == "upper") {
+      // Without a constraint there is no limit to hold the value to.
+      if (constraint == nullptr) return;
+      const double upper = constraint->GetUpperLimit();
+      m_EstVal = (constraintValue > upper) ? constraintValue : upper;
+    } else if (m_Limit == "lower") {
+      if (constraint == nullptr) return;
+      const double lower = constraint->GetLowerLimit();
+      m_EstVal = (constraintValue < lower) ? constraintValue : lower;
+    } else {
+      m_EstVal = constraintValue;
+    }
   }
 }
 
 ConstraintABC* SpecialParam::GetConstraint() const {
-  if (m_Type == "BestConstraint") ConstraintsUnavailable(GetName());
-  return nullptr;
+  if (m_Type != "BestConstraint") return nullptr;
+  return GetConstraintByName(m_Constraint.c_str());
 }
 
 void SpecialParam::GetValAsStr(char* text) const { GetPreciseValAsStr(text, m_EstVal); }
@@ -96,8 +103,6 @@ void ReadSpecialParams(const char* fileName, SpecialParamList& list) {
                          j = ValidateExtraction(j, k, NUM_WORDS, READER);
                          p += j;
                        }
-                       if (std::strcmp(words[2], "BestConstraint") == 0)
-                         ConstraintsUnavailable(words[0]);
                        const std::string subject =
                            std::string("Special parameter ") + words[0] + ", initial value";
                        const double initial = InputReal(words[1], 0.0, subject.c_str());
@@ -107,10 +112,9 @@ void ReadSpecialParams(const char* fileName, SpecialParamList& list) {
 }
 
 void GetSpecialConstraints(const SpecialParamList& list, double* values) {
-  // No special parameter of this build follows a constraint.
   for (size_t i = 0; i < list.size(); i++) {
-    list[i]->GetConstraint();
-    values[i] = 0.0;
+    ConstraintABC* constraint = list[i]->GetConstraint();
+    values[i] = (constraint != nullptr) ? constraint->GetResponseVar() : 0.0;
   }
 }
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "constrained/GenConstrainedOpt.h"
+#include "constrained/PumpAndTreat.h"
 #include "core/AlgorithmABC.h"
 #include "core/Exception.h"
 #include "core/ModelABC.h"
@@ -29,7 +31,6 @@ constexpr const char* HYPHENS_74 =
 
 char m_ReportName[TEXT_SIZE];
 bool m_bOpenFailureLogged = false;
-bool m_bSummaryInterimLogged = false;
 
 // Opens the report for appending. A report that cannot be opened is logged
 // once per process; the writers then go on with standard output alone.
@@ -70,15 +71,6 @@ void WriteRespVarColumns(FILE* file, ModelABC* model, int mode) {
   ObjectiveFunction* obj = ObjFuncOf(model);
   if (obj == nullptr) return;
   if (ResponseVarGroup* group = obj->GetResponseVarGroup()) group->Write(file, mode);
-}
-
-// Interim for the design summaries of the pump-and-treat and general
-// constrained objectives, whose writers come with those objectives.
-void SummaryNotAvailable() {
-  if (m_bSummaryInterimLogged) return;
-  m_bSummaryInterimLogged = true;
-  LogError(ERR_NULL_PTR,
-           "Design summaries of constrained objectives are not available in this build");
 }
 
 }  // namespace
@@ -195,27 +187,40 @@ void WriteOptimalToFile(FILE* file, ModelABC* model, double objFunc) {
   if (ParameterGroup* params = ParamGroupOf(model)) params->Write(file, WRITE_OPT);
 }
 
-void WriteCostToFile(FILE* /*file*/, ModelABC* model) {
+void WriteCostToFile(FILE* file, ModelABC* model) {
   if (model == nullptr || model->GetObjFuncId() != OBJ_FUNC_PATO) return;
-  // Interim: "\nCost Breakdown\n" and the pump-and-treat cost table, written
-  // here once that objective is built.
-  SummaryNotAvailable();
+  auto* pato = dynamic_cast<PATO*>(ObjFuncOf(model));
+  if (pato == nullptr) return;
+  std::fprintf(file, "\nCost Breakdown\n");
+  pato->WriteCost(file, WRITE_DEC);
 }
 
-void WriteConstraintsToFile(FILE* /*file*/, ModelABC* model) {
+void WriteConstraintsToFile(FILE* file, ModelABC* model) {
   if (model == nullptr) return;
-  int id = model->GetObjFuncId();
-  if (id != OBJ_FUNC_PATO && id != OBJ_FUNC_GCOP) return;
-  // Interim: "\nSummary of Constraints\n" with the constraint header and rows
-  // of the objective, written here once the constrained objectives are built.
-  SummaryNotAvailable();
+  ObjectiveFunction* obj = ObjFuncOf(model);
+  const int id = model->GetObjFuncId();
+  if (id == OBJ_FUNC_PATO) {
+    auto* pato = dynamic_cast<PATO*>(obj);
+    if (pato == nullptr) return;
+    std::fprintf(file, "\nSummary of Constraints\n");
+    pato->WriteConstraints(file, WRITE_BNR);
+    pato->WriteConstraints(file, WRITE_SCI);
+  } else if (id == OBJ_FUNC_GCOP) {
+    auto* gcop = dynamic_cast<GCOP*>(obj);
+    if (gcop == nullptr) return;
+    std::fprintf(file, "\nSummary of Constraints\n");
+    gcop->WriteConstraints(file, WRITE_BNR);
+    gcop->WriteConstraints(file, WRITE_SCI);
+  }
 }
 
-void WriteWellsToFile(FILE* /*file*/, ModelABC* model) {
+void WriteWellsToFile(FILE* file, ModelABC* model) {
   if (model == nullptr || model->GetObjFuncId() != OBJ_FUNC_PATO) return;
-  // Interim: "\nSummary of Optimal Wells\n" and the well table, written here
-  // once the pump-and-treat objective is built.
-  SummaryNotAvailable();
+  auto* pato = dynamic_cast<PATO*>(ObjFuncOf(model));
+  if (pato == nullptr) return;
+  std::fprintf(file, "\nSummary of Optimal Wells\n");
+  pato->WriteWells(file, WRITE_BNR);
+  pato->WriteWells(file, WRITE_DEC);
 }
 
 void WriteOptimal(ModelABC* model, double objFunc) {

@@ -107,8 +107,6 @@ TEST_F(ModelConstructionE2E, ConstructionErrorsEndTheRunWithStatusOne) {
        "FilePipe::CTOR(): couldn't open |gone.tpl|"},
       {Input("levenberg-marquardt", "BeginExtraFiles\nx.dat"),
        "Missing token EndExtraFiles in file vorIn.txt"},
-      {Input("levenberg-marquardt", "", "Kinniburgh()"),
-       "The built-in model Kinniburgh() is not available in this build"},
   };
   for (const auto& c : cases) {
     Write("vorIn.txt", c.input);

@@ -250,16 +250,13 @@ TEST_F(StartupE2E, ParallelRunWithoutInputFileEndsTheJobWithStatusOne) {
   VOR_REQUIRE_MPI();
   RunResult r = RunMpi(2);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  // The first process to fail takes the job down, so the other may not get
-  // to write its report; every report written names the missing file.
-  int reports = 0;
+  // Every process meets the missing file, so every process writes its report
+  // before the job is taken down.
   for (int p = 0; p < 2; p++) {
     std::string name = "VorErrors" + std::to_string(p) + ".txt";
-    if (!Exists(name)) continue;
-    reports++;
+    ASSERT_TRUE(Exists(name)) << name;
     EXPECT_NE(Read(name).find("GetInFileName()(): couldn't open |vorIn.txt|"), std::string::npos);
   }
-  EXPECT_GE(reports, 1);
 }
 
 // Independent searches on four processes: each seeds its stream with the

@@ -220,8 +220,6 @@ TEST_F(TiedShapeE2E, FatalInputErrorsEndTheRunWithTheirTexts) {
        "InitGeomParams() : Unexpected end of input"},
       {"BeginSpecialParams\nSP 1 BestCost none\nEndSpecialParams\n",
        "InitSpecialParams() : Unexpected end of input"},
-      {"BeginSpecialParams\nSP 1 BestConstraint upper c1\nEndSpecialParams\n",
-       "Special parameter |SP|: BestConstraint is not available in this build"},
   };
   Write("model.tpl", "alpha beta T S C SP\n");
   for (const auto& c : cases) {

@@ -235,7 +235,6 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
       {Input("BeginParameterCorrection\nExecutable no such.sh\nEndParameterCorrection"),
        "Parameter correction executable (|no such.sh|) not found"},
       // Parts that this build does not hold are refused, never ignored.
-      {Input("", "user", "Isotherm()"), "The built-in model Isotherm() is not available"},
       {Input("SuperMUSE yes"), "Missing token BeginSuperMUSE in file VorIn.txt"},
       {Input("SuperMUSE yes\nBeginSuperMUSE\nEndSuperMUSE"),
        "Couldn't open SuperMUSE environment variable file"},
@@ -243,8 +242,9 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
        "The surrogate approach (SurrogateApproach) is not available"},
       {Input("BeginTypeConversion\nEndTypeConversion"),
        "Database conversion (BeginTypeConversion) is not available"},
-      {Input("", "GCOP"), "The general constrained objective (ObjectiveFunction gcop) is not"},
-      {Input("", "pato"), "The pump-and-treat objective (ObjectiveFunction pato) is not"},
+      // The constrained objectives need their own sections.
+      {Input("", "GCOP"), "Missing token BeginResponseVars in file vorIn.txt"},
+      {Input("", "pato"), "Missing token BeginPumpAndTreat in file vorIn.txt"},
   };
   Write("out.txt", "1\n2\n3\n");
   for (const auto& c : cases) {

@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "FakeRunObjects.h"
 #include "GroupRun.h"
+#include "constrained/ConstraintABC.h"
+#include "core/Registry.h"
 #include "model/FilePair.h"
+#include "model/ObjectiveFunction.h"
 #include "parameters/ParameterGroup.h"
 #include "parameters/SpecialParam.h"
 
@@ -89,8 +93,6 @@ TEST_F(SpecialParamTest, InputErrorsEndTheRun) {
   } cases[] = {
       {"BC 1 BestCost none\n", "InitSpecialParams() : Unexpected end of input"},
       {"BC\n", "InitSpecialParams() : Unexpected end of input"},
-      {"BC 1 BestConstraint upper c1\n",
-       "Special parameter |BC|: BestConstraint is not available in this build"},
   };
   for (const Case& c : cases) {
     const std::string input =
@@ -111,6 +113,72 @@ TEST_F(SpecialParamTest, InputErrorsEndTheRun) {
                          }),
             1);
   EXPECT_NE(Errors().find("Missing token EndSpecialParams"), std::string::npos) << Errors();
+}
+
+}  // namespace
+
+namespace {
+
+// A constraint with fixed limits and response, reached through a stub
+// model's objective as the registry finds it.
+class FixedConstraint : public ConstraintABC {
+ public:
+  void Destroy() override {}
+  double CalcPenalty() override { return 0.0; }
+  ConstraintABC* GetNext() override { return nullptr; }
+  void AddConstraint(ConstraintABC*) override {}
+  void Write(FILE*, int) override {}
+  double GetLowerLimit() override { return 5.0; }
+  double GetUpperLimit() override { return 100.0; }
+  double GetResponseVar() override { return 42.0; }
+  const char* GetName() override { return "c1"; }
+};
+
+class OneConstraintObjective : public ObjectiveFunction {
+ public:
+  void Destroy() override {}
+  double CalcObjFunc() override { return 0.0; }
+  int CalcMultiObjFunc(double*, int) override { return -1; }
+  void WriteSetupToFile(FILE*) override {}
+  ConstraintABC* GetConstraintPtr(const char* name) override {
+    return std::string(name) == "c1" ? &m_Constraint : nullptr;
+  }
+  ResponseVarGroup* GetResponseVarGroup() override { return nullptr; }
+  FixedConstraint m_Constraint;
+};
+
+TEST(SpecialParamConstraint, BestConstraintHoldsTheValueBeyondTheLimit) {
+  OneConstraintObjective objective;
+  vortest::StubModel model;
+  model.m_pObj = &objective;
+  RegisterModelPtr(&model);
+  struct Case {
+    const char* limit;
+    const char* constraint;
+    double response, expected;
+  } cases[] = {
+      {"upper", "c1", 80, 100}, {"upper", "c1", 120, 120}, {"lower", "c1", 2, 2},
+      {"lower", "c1", 7, 5},    {"none", "c1", 7, 7},      {"upper", "c9", 120, 3},
+      {"anything", "c9", 8, 8},
+  };
+  for (const Case& c : cases) {
+    SpecialParam sp("S", "BestConstraint", c.limit, c.constraint, 3.0);
+    sp.SetEstVal(1.0, c.response);
+    EXPECT_EQ(sp.GetEstVal(), 3.0) << "disabled";
+    sp.Enable();
+    sp.SetEstVal(1.0, c.response);
+    EXPECT_EQ(sp.GetEstVal(), c.expected) << c.limit << " " << c.constraint << " " << c.response;
+  }
+  SpecialParamList list;
+  list.push_back(std::make_unique<SpecialParam>("A", "BestConstraint", "upper", "c1", 0.0));
+  list.push_back(std::make_unique<SpecialParam>("B", "BestConstraint", "upper", "c9", 0.0));
+  list.push_back(std::make_unique<SpecialParam>("C", "BestCost", "none", "c1", 0.0));
+  double values[3] = {-1, -1, -1};
+  GetSpecialConstraints(list, values);
+  EXPECT_EQ(values[0], 42.0);
+  EXPECT_EQ(values[1], 0.0);
+  EXPECT_EQ(values[2], 0.0);
+  UnregisterModelPtr(&model);
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// q = Q0 b c / (1 + b c).
+#ifndef VORLANE_ISOTHERM_LANGMUIRISOTHERM_H
+#define VORLANE_ISOTHERM_LANGMUIRISOTHERM_H
+
+#include "isotherm/IsothermABC.h"
+
+class LangmuirIsotherm : public IsothermABC {
+ public:
+  ~LangmuirIsotherm() override { Destroy(); }
+  bool Initialize(char* text) override;
+  double q(double c) override;
+  double dqdc(double c) override;
+  bool Initialize(ParameterGroup* params) override;
+  std::vector<std::pair<const char*, double*>> Tokens() override;
+  const char* TypeWord() const override { return "LangmuirIsotherm"; }
+
+ protected:
+  void WriteParams(FILE* file) const override;
+
+ private:
+  double m_Q0 = 0.0;
+  double m_b = 0.0;
+};
+
+#endif
