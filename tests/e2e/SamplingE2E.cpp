@@ -245,6 +245,22 @@ TEST_F(SamplingE2E, GlueGathersTheSlicesOfEveryProcess) {
   EXPECT_EQ(NumRecords(Read("VorModel0.txt")), 5);
   EXPECT_EQ(NumRecords(Read("VorModel1.txt")), 4);
   EXPECT_EQ(NumRecords(Read("VorModel2.txt")), 2);
+
+  // Three per batch on four processes: the fourth has an empty slice but
+  // takes part in every gather. Batches 0.2 | 5 | 0.4, 5 | 0.4 | 7, 0.4 | 7 | 0.6.
+  for (int rank = 0; rank < 3; rank++)
+    std::remove(Path("VorModel" + std::to_string(rank) + ".txt").c_str());
+  OneParameter("GLUE", "BeginGLUE\nSamplesPerIter 3\nNumBehavioral 4\nThreshold 1\nEndGLUE\n");
+  r = RunMpi(4);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string four = Read("VorOutput0.txt");
+  EXPECT_EQ(Block(four, "0     ", "Total Evals"),
+            "0     4.000000E-02  2.000000E-01  \n1     1.600000E-01  4.000000E-01  \n"
+            "2     1.600000E-01  4.000000E-01  \n3     1.600000E-01  4.000000E-01  \n");
+  EXPECT_NE(four.find("2.000000E+00\n2     4.000000E-02  2.000000E-01  3.000000E+00\n3     "),
+            std::string::npos)
+      << four;
+  EXPECT_FALSE(Exists("VorModel3.txt"));
 }
 
 // Settings out of range fall back with a warning; a stop seen on every
@@ -267,8 +283,7 @@ TEST_F(SamplingE2E, GlueDefaultsAndStop) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string report = Read("VorOutput0.txt");
   // One iteration in the run record: the header, its line and a blank.
-  EXPECT_EQ(Lines(Block(report, "gen   best value", "Optimal Parameter Set")).size(), 3u)
-      << report;
+  EXPECT_EQ(Lines(Block(report, "gen   best value", "Optimal Parameter Set")).size(), 3u) << report;
   EXPECT_NE(report.find("Optimal Parameter Set"), std::string::npos);
 }
 
