@@ -1,5 +1,6 @@
 #include "sampling/GridAlgorithm.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cstdio>

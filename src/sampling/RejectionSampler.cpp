@@ -1,5 +1,6 @@
 #include "sampling/RejectionSampler.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
