@@ -21,11 +21,6 @@ void SMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("samplingalgorith
 void PSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("particleswarm"); }
 void APPSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("appso"); }
 void PSO_LEVMAR_Program(int /*argc*/, char** /*argv*/) { NotAvailable("pso-gml"); }
-void GRID_Program(int /*argc*/, char** /*argv*/) { NotAvailable("gridalgorithm"); }
-void GLUE_Program(int /*argc*/, char** /*argv*/) { NotAvailable("glue"); }
-void RJSMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("rejectionsampler"); }
-void METRO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("metropolissampler"); }
-void SMOOTH_Program(int /*argc*/, char** /*argv*/) { NotAvailable("smooth"); }
 void PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("padds"); }
 void PARA_PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("parapadds"); }
 void BEERS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("beers"); }
