@@ -5,7 +5,9 @@
 // the calibration program is found beside the fitting program.
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RunFixture.h"
@@ -174,15 +176,22 @@ TEST_F(IsothermFittingE2E, SecondStageStartsFromTheFirstOptimum) {
   Write("SorpixIn.txt", sorpix + "EndLabData\n");
   const RunResult r = RunFit("levenberg-marquardt Levenberg-Marquardt");
   ASSERT_EQ(r.status, 0) << r.out << Errors();
-  // The last input starts untransformed from the optimum that the report of
-  // the last stage repeats, and asks for the statistics.
+  // The last input starts untransformed from the optimum of the first stage,
+  // and asks for the statistics.
   const std::string vorIn = Read("vorIn.txt");
-  const std::string report = Read("VorOutput0.txt");
-  char line[128];
-  std::snprintf(line, sizeof(line), "bVal\t%E\t1.000000E-06\t1.000000E+06\tnone\tnone\tnone\n",
-                OptimalValue(report, "bVal"));
-  EXPECT_NE(vorIn.find(line), std::string::npos) << vorIn << report;
+  const Fit fit = LangmuirFit(std::vector<double>(kRows, 1.0));
+  for (const auto& p : {std::make_pair("Q0Val", fit.q0), std::make_pair("bVal", fit.b)}) {
+    const size_t at = vorIn.find(std::string("\n") + p.first + "\t");
+    ASSERT_NE(at, std::string::npos) << vorIn;
+    std::istringstream line(vorIn.substr(at + 1, vorIn.find('\n', at + 1) - at - 1));
+    std::string name, txIn, txVor;
+    double initial = 0, lower = 0, upper = 0;
+    line >> name >> initial >> lower >> upper >> txIn >> txVor;
+    EXPECT_NEAR(initial / p.second, 1.0, 1e-4) << vorIn;
+    EXPECT_EQ(txVor, "none") << vorIn;
+  }
   EXPECT_NE(vorIn.find("CheckSensitivities no\n"), std::string::npos) << vorIn;
+  EXPECT_NEAR(OptimalValue(Read("VorOutput0.txt"), "bVal") / fit.b, 1.0, 1e-4);
 }
 
 // A fitting input that would put an undefined or infinite value into the
