@@ -16,7 +16,6 @@ namespace {
 
 void GA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("geneticalgorithm"); }
 void BGA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("binarygeneticalgorithm"); }
-void SCEUA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("shuffledcomplexevolution"); }
 void BIS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("bisectionalgorithm"); }
 void SMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("samplingalgorithm"); }
 void PSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("particleswarm"); }
