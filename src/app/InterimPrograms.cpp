@@ -38,6 +38,5 @@ void METRO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("metropolissamp
 void SMOOTH_Program(int /*argc*/, char** /*argv*/) { NotAvailable("smooth"); }
 void PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("padds"); }
 void PARA_PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("parapadds"); }
-void BEERS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("beers"); }
 
 void ConvertToASCII() { NotAvailable("ConvertToASCII"); }
