@@ -21,22 +21,15 @@ void SMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("samplingalgorith
 void PSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("particleswarm"); }
 void APPSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("appso"); }
 void PSO_LEVMAR_Program(int /*argc*/, char** /*argv*/) { NotAvailable("pso-gml"); }
-void SA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("simulatedannealing"); }
-void CSA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("discretesimulatedannealing"); }
-void VSA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("vanderbiltsimulatedannealing"); }
 void PWL_Program(int /*argc*/, char** /*argv*/) { NotAvailable("powell"); }
 void STPDSC_Program(int /*argc*/, char** /*argv*/) { NotAvailable("steepest-descent"); }
 void FLRV_Program(int /*argc*/, char** /*argv*/) { NotAvailable("fletcher-reeves"); }
 void Hessian_Program(int /*argc*/, char** /*argv*/) { NotAvailable("hessian"); }
 void Gradient_Program(int /*argc*/, char** /*argv*/) { NotAvailable("gradient"); }
 void GRID_Program(int /*argc*/, char** /*argv*/) { NotAvailable("gridalgorithm"); }
-void DDSAU_Program(int /*argc*/, char** /*argv*/) { NotAvailable("ddsau"); }
-void PDDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("paralleldds"); }
 void GLUE_Program(int /*argc*/, char** /*argv*/) { NotAvailable("glue"); }
 void RJSMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("rejectionsampler"); }
 void METRO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("metropolissampler"); }
 void SMOOTH_Program(int /*argc*/, char** /*argv*/) { NotAvailable("smooth"); }
 void PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("padds"); }
 void PARA_PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("parapadds"); }
-
-void ConvertToASCII() { NotAvailable("ConvertToASCII"); }
