@@ -44,6 +44,9 @@ class SCEUA : public AlgorithmABC {
   void WarmStart() override;
   int GetCurrentIteration() override { return m_CurIter; }
 
+  // Objective of the population's best point after the last search.
+  double GetBestObjFunc() const { return m_Best; }
+
  private:
   // The settings the search works with, as read back from the control file
   // and corrected by its checks.
