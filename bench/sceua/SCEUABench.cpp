@@ -169,37 +169,36 @@ int main(int argc, char** argv) {
     for (int budget : budgets) {
       WriteInput(p.bound, budget);
       InitDataLine("vorIn.txt");
-      FunctionModel* model = new FunctionModel(p.fn);
-      ParameterGroup* group = model->GetParamGroupPtr();
-      std::vector<double> start(static_cast<size_t>(group->GetNumParams()));
-      group->ReadParams(start.data());
       std::vector<double> sce, dds, pso;
+      // A fresh model for every search: SCE-UA tests its budget against the
+      // model's own evaluation count.
+      auto run = [&p](auto make, auto best) {
+        FunctionModel* model = new FunctionModel(p.fn);
+        auto* search = make(model);
+        search->Optimize();
+        const double f = best(search);
+        delete search;
+        delete model;
+        return f;
+      };
       for (int s = 1; s <= seeds; s++) {
-        group->WriteParams(start.data());
         ResetRandomSeed(s);
-        SCEUA* a = new SCEUA(model);
-        a->Optimize();
-        sce.push_back(a->GetBestObjFunc());
-        delete a;
-
-        group->WriteParams(start.data());
-        DDSAlgorithm* d = new DDSAlgorithm(model);
-        d->ResetUserSeed(s);
-        d->Optimize();
-        dds.push_back(d->GetBestObjFunc());
-        delete d;
-
-        group->WriteParams(start.data());
+        sce.push_back(run([](ModelABC* m) { return new SCEUA(m); },
+                          [](SCEUA* a) { return a->GetBestObjFunc(); }));
+        dds.push_back(run(
+            [s](ModelABC* m) {
+              DDSAlgorithm* d = new DDSAlgorithm(m);
+              d->ResetUserSeed(s);
+              return d;
+            },
+            [](DDSAlgorithm* d) { return d->GetBestObjFunc(); }));
         ResetRandomSeed(s);
-        ParticleSwarm* w = new ParticleSwarm(model);
-        w->Optimize();
-        pso.push_back(w->GetBestObjFunc());
-        delete w;
+        pso.push_back(run([](ModelABC* m) { return new ParticleSwarm(m); },
+                          [](ParticleSwarm* w) { return w->GetBestObjFunc(); }));
       }
       std::fprintf(results, "%-10s %8d  %-14E %-14E %-14E\n", p.name, budget, Median(sce),
                    Median(dds), Median(pso));
       std::fflush(results);
-      delete model;
     }
   }
   MPI_Finalize();

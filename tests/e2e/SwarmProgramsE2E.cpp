@@ -106,6 +106,26 @@ TEST_F(APPSOE2E, StopFileEndsEveryProcessInTheSameGeneration) {
   EXPECT_FALSE(Has(report, "Actual Generations      : 200\n"));
 }
 
+TEST_F(APPSOE2E, CalibrationAppendsTheStatisticsOfTheBestPoint) {
+  VOR_REQUIRE_MPI();
+  WriteInput("BeginAPPSO\nSwarmSize 6\nNumGenerations 15\nEndAPPSO\n");
+  std::string input = Read("vorIn.txt");
+  input.replace(input.find("ObjectiveFunction user"), 22, "ObjectiveFunction wsse");
+  input +=
+      "BeginObservations\n"
+      "o1 1.0 1.0 ddsmodel.out ; Results 1 2\n"
+      "o2 2.0 1.0 ddsmodel.out ; Results 2 2\n"
+      "o3 1.0 1.0 ddsmodel.out ; Results 1 2\n"
+      "EndObservations\n";
+  Write("vorIn.txt", input);
+  auto r = RunMpi(2);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string report = Read("VorOutput0.txt");
+  const size_t optimal = report.find("Optimal Parameter Set");
+  ASSERT_NE(optimal, std::string::npos);
+  EXPECT_NE(report.find("Statistical Output", optimal), std::string::npos);
+}
+
 TEST_F(APPSOE2E, OneProcessIsRefused) {
   WriteInput("BeginAPPSO\nSwarmSize 4\nNumGenerations 2\nEndAPPSO\n");
   auto r = RunSerial();
