@@ -14,12 +14,6 @@ namespace {
 }
 }  // namespace
 
-void BIS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("bisectionalgorithm"); }
 void SMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("samplingalgorithm"); }
-void PWL_Program(int /*argc*/, char** /*argv*/) { NotAvailable("powell"); }
-void STPDSC_Program(int /*argc*/, char** /*argv*/) { NotAvailable("steepest-descent"); }
-void FLRV_Program(int /*argc*/, char** /*argv*/) { NotAvailable("fletcher-reeves"); }
-void Hessian_Program(int /*argc*/, char** /*argv*/) { NotAvailable("hessian"); }
-void Gradient_Program(int /*argc*/, char** /*argv*/) { NotAvailable("gradient"); }
 void PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("padds"); }
 void PARA_PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("parapadds"); }
