@@ -85,14 +85,7 @@ void APPSO::InitFromFile() {
   m_Rows = ReadInitialRows(m_pModel->GetParamGroupPtr(), "APPSO::InitFromFile()");
 }
 
-void APPSO::WarmStart() {
-  ParameterGroup* group = m_pModel->GetParamGroupPtr();
-  const int np = group->GetNumParams();
-  std::vector<double> values(static_cast<size_t>(np) + 1, 0.0);
-  const int lastRun = SimpleWarmStart(np, values.data());
-  for (int j = 0; j < np; j++) m_Swarm[0].x[j] = m_Swarm[0].b[j] = values[j];
-  if (Model* fileModel = dynamic_cast<Model*>(m_pModel)) fileModel->SetCounter(lastRun);
-}
+void APPSO::WarmStart() { WarmStartSwarm(m_pModel, m_Swarm[0]); }
 
 void APPSO::BuildSwarm() {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
@@ -135,16 +128,8 @@ bool APPSO::EvaluateSwarm() {
     WriteInnerEval(INNER_EVAL_SWARM, m_SwarmSize, '.');
     candidates.reserve(static_cast<size_t>(m_SwarmSize) * np);
     for (ParticleStruct& p : m_Swarm) {
-      const std::vector<double> best = BestPoint();
-      for (int j = 0; j < np; j++) {
-        ParameterABC* q = group->GetParamPtr(j);
-        p.x[j] = TelescopicCorrection(q->GetLwrBnd(), q->GetUprBnd(), best[j], m_TelescopeProgress,
-                                      p.x[j]);
-      }
-      group->WriteParams(p.x.data());
-      m_pModel->PerformParameterCorrections();
-      for (int j = 0; j < np; j++) p.x[j] = group->GetParamPtr(j)->GetEstVal();
-      m_TelescopeProgress += 1.0 / ((m_MaxGens + 1.0) * m_SwarmSize);
+      CorrectSwarmPoint(m_pModel, p.x, BestPoint(), m_TelescopeProgress,
+                        1.0 / ((m_MaxGens + 1.0) * m_SwarmSize));
       candidates.insert(candidates.end(), p.x.begin(), p.x.end());
     }
   } else {
@@ -186,60 +171,11 @@ bool APPSO::EvaluateSwarm() {
 }
 
 void APPSO::MoveParticle(ParticleStruct& p, int t) {
-  ParameterGroup* group = m_pModel->GetParamGroupPtr();
-  const int np = group->GetNumParams();
-  const std::vector<double>& g = BestPoint();
-  for (int j = 0; j < np; j++) {
-    const double x = p.x[j];
-    const double r1 = UniformRandom();
-    const double r2 = UniformRandom();
-    double v =
-        m_Constrict * (m_Inertia * p.v[j] + m_C1 * r1 * (p.b[j] - x) + m_C2 * r2 * (g[j] - x));
-    const bool real = (std::strcmp(group->GetParamPtr(j)->GetType(), "real") == 0);
-    const double vmin = real ? std::fabs(x) * 0.01 / t : 0.5;
-    if (vmin > std::fabs(v)) {
-      const double r3 = UniformRandom();
-      v = (r3 >= 0.5) ? (1.0 + r1) * vmin : -(1.0 + r2) * vmin;
-    }
-    p.v[j] = v;
-    p.x[j] = x + v;
-  }
-  // The whole move is shortened so that no coordinate goes further than
-  // halfway to a bound it would cross.
-  double s = 1.0;
-  for (int j = 0; j < np; j++) {
-    ParameterABC* q = group->GetParamPtr(j);
-    const double o = p.x[j] - p.v[j];
-    if (p.x[j] > q->GetUprBnd()) {
-      m_UprViols++;
-      s = std::min(s, std::fabs((q->GetUprBnd() - o) * 0.5 / p.v[j]));
-    }
-    if (p.x[j] < q->GetLwrBnd()) {
-      m_LwrViols++;
-      s = std::min(s, std::fabs((q->GetLwrBnd() - o) * 0.5 / p.v[j]));
-    }
-  }
-  for (int j = 0; j < np; j++) {
-    const double o = p.x[j] - p.v[j];
-    p.v[j] *= s;
-    p.x[j] = o + p.v[j];
-  }
+  MoveSwarmParticle(p, t, BestPoint(), m_pModel->GetParamGroupPtr(), m_Constrict, m_Inertia, m_C1,
+                    m_C2, m_UprViols, m_LwrViols);
 }
 
-void APPSO::UpdateBests() {
-  for (int i = 0; i < m_SwarmSize; i++) {
-    ParticleStruct& p = m_Swarm[static_cast<size_t>(i)];
-    if (p.fx < p.fb) {
-      p.b = p.x;
-      p.fb = p.fx;
-      p.cb = p.cx;
-    }
-    if (p.fx < m_Best) {
-      m_Best = p.fx;
-      m_BestIdx = i;
-    }
-  }
-}
+void APPSO::UpdateBests() { UpdateSwarmBests(m_Swarm, m_Best, m_BestIdx); }
 
 double APPSO::CalcPSOMedian() const {
   std::vector<double> f;
@@ -279,18 +215,8 @@ void APPSO::Optimize() {
   bool stop = EvaluateSwarm();
   m_pModel->Bookkeep(false);
   if (root) {
-    for (ParticleStruct& p : m_Swarm) {
-      p.fb = p.fx;
-      p.cb = p.cx;
-      p.b = p.x;
-    }
+    InitSwarmBests(m_Swarm, m_Best, m_BestIdx);
     group->EnableSpecialParams();
-    for (int i = 0; i < m_SwarmSize; i++) {
-      if (m_Swarm[static_cast<size_t>(i)].fx < m_Best) {
-        m_Best = m_Swarm[static_cast<size_t>(i)].fx;
-        m_BestIdx = i;
-      }
-    }
     group->WriteParams(BestPoint().data());
     WriteRecord(m_pModel, 0, m_Best, CalcPSOMedian());
     WriteProgress(0.0f, 0, m_pModel->GetCounter());
@@ -305,12 +231,7 @@ void APPSO::Optimize() {
     }
     stop = EvaluateSwarm();
     if (root) {
-      if (m_bLinRed) {
-        m_RedRate = static_cast<double>(t - 1) / m_MaxGens;
-        m_Inertia = w0 * (1.0 - m_RedRate);
-      } else {
-        m_Inertia *= (1.0 - m_RedRate);
-      }
+      ReduceSwarmInertia(m_bLinRed, t, m_MaxGens, w0, m_RedRate, m_Inertia);
       UpdateBests();
       group->WriteParams(BestPoint().data());
       WriteRecord(m_pModel, t, m_Best, CalcPSOMedian());

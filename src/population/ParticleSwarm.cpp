@@ -103,14 +103,15 @@ void ParticleSwarm::InitFromFile() {
   m_Rows = ReadInitialRows(m_pModel->GetParamGroupPtr(), "PSO::InitFromFile()");
 }
 
-void ParticleSwarm::WarmStart() {
-  ParameterGroup* group = m_pModel->GetParamGroupPtr();
-  const int np = group->GetNumParams();
+void WarmStartSwarm(ModelABC* model, ParticleStruct& first) {
+  const int np = model->GetParamGroupPtr()->GetNumParams();
   std::vector<double> values(static_cast<size_t>(np) + 1, 0.0);
   const int lastRun = SimpleWarmStart(np, values.data());
-  for (int j = 0; j < np; j++) m_Swarm[0].x[j] = m_Swarm[0].b[j] = values[j];
-  if (Model* fileModel = dynamic_cast<Model*>(m_pModel)) fileModel->SetCounter(lastRun);
+  for (int j = 0; j < np; j++) first.x[j] = first.b[j] = values[j];
+  if (Model* fileModel = dynamic_cast<Model*>(model)) fileModel->SetCounter(lastRun);
 }
+
+void ParticleSwarm::WarmStart() { WarmStartSwarm(m_pModel, m_Swarm[0]); }
 
 void ParticleSwarm::BuildSwarm() {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
@@ -187,19 +188,24 @@ void ParticleSwarm::BuildSwarm() {
   }
 }
 
-void ParticleSwarm::MakeParameterCorrections(std::vector<double>& point,
-                                             const std::vector<double>& best) {
-  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+void CorrectSwarmPoint(ModelABC* model, std::vector<double>& point, const std::vector<double>& best,
+                       double& progress, double step) {
+  ParameterGroup* group = model->GetParamGroupPtr();
   const int np = group->GetNumParams();
   for (int j = 0; j < np; j++) {
     ParameterABC* p = group->GetParamPtr(j);
-    point[j] = TelescopicCorrection(p->GetLwrBnd(), p->GetUprBnd(), best[j], m_TelescopeProgress,
-                                    point[j]);
+    point[j] = TelescopicCorrection(p->GetLwrBnd(), p->GetUprBnd(), best[j], progress, point[j]);
   }
   group->WriteParams(point.data());
-  m_pModel->PerformParameterCorrections();
+  model->PerformParameterCorrections();
   for (int j = 0; j < np; j++) point[j] = group->GetParamPtr(j)->GetEstVal();
-  m_TelescopeProgress += 1.0 / ((m_MaxGens + 1.0) * m_SwarmSize);
+  progress += step;
+}
+
+void ParticleSwarm::MakeParameterCorrections(std::vector<double>& point,
+                                             const std::vector<double>& best) {
+  CorrectSwarmPoint(m_pModel, point, best, m_TelescopeProgress,
+                    1.0 / ((m_MaxGens + 1.0) * m_SwarmSize));
 }
 
 void ParticleSwarm::EvalSwarmSerial() {
@@ -306,16 +312,15 @@ void ParticleSwarm::WriteProgress(float pct, int t) {
   WriteStatus(&status);
 }
 
-void ParticleSwarm::MoveParticle(ParticleStruct& p, int t) {
-  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+void MoveSwarmParticle(ParticleStruct& p, int t, const std::vector<double>& g,
+                       ParameterGroup* group, double constrict, double inertia, double c1,
+                       double c2, int& uprViols, int& lwrViols) {
   const int np = group->GetNumParams();
-  const std::vector<double>& g = GetBestPoint();
   for (int j = 0; j < np; j++) {
     const double x = p.x[j];
     const double r1 = UniformRandom();
     const double r2 = UniformRandom();
-    double v =
-        m_Constrict * (m_Inertia * p.v[j] + m_C1 * r1 * (p.b[j] - x) + m_C2 * r2 * (g[j] - x));
+    double v = constrict * (inertia * p.v[j] + c1 * r1 * (p.b[j] - x) + c2 * r2 * (g[j] - x));
     const bool real = (std::strcmp(group->GetParamPtr(j)->GetType(), "real") == 0);
     const double vmin = real ? std::fabs(x) * 0.01 / t : 0.5;
     if (vmin > std::fabs(v)) {
@@ -325,16 +330,18 @@ void ParticleSwarm::MoveParticle(ParticleStruct& p, int t) {
     p.v[j] = v;
     p.x[j] = x + v;
   }
+  // The whole move is shortened so that no coordinate goes further than
+  // halfway to a bound it would cross.
   double s = 1.0;
   for (int j = 0; j < np; j++) {
     ParameterABC* q = group->GetParamPtr(j);
     const double o = p.x[j] - p.v[j];
     if (p.x[j] > q->GetUprBnd()) {
-      m_UprViols++;
+      uprViols++;
       s = std::min(s, std::fabs((q->GetUprBnd() - o) * 0.5 / p.v[j]));
     }
     if (p.x[j] < q->GetLwrBnd()) {
-      m_LwrViols++;
+      lwrViols++;
       s = std::min(s, std::fabs((q->GetLwrBnd() - o) * 0.5 / p.v[j]));
     }
   }
@@ -345,20 +352,51 @@ void ParticleSwarm::MoveParticle(ParticleStruct& p, int t) {
   }
 }
 
-void ParticleSwarm::UpdateBests() {
-  for (int i = 0; i < m_SwarmSize; i++) {
-    ParticleStruct& p = m_Swarm[static_cast<size_t>(i)];
+void UpdateSwarmBests(std::vector<ParticleStruct>& swarm, double& best, int& bestIdx) {
+  for (size_t i = 0; i < swarm.size(); i++) {
+    ParticleStruct& p = swarm[i];
     if (p.fx < p.fb) {
       p.b = p.x;
       p.fb = p.fx;
       p.cb = p.cx;
     }
-    if (p.fx < m_Best) {
-      m_Best = p.fx;
-      m_BestIdx = i;
+    if (p.fx < best) {
+      best = p.fx;
+      bestIdx = static_cast<int>(i);
     }
   }
 }
+
+void InitSwarmBests(std::vector<ParticleStruct>& swarm, double& best, int& bestIdx) {
+  for (ParticleStruct& p : swarm) {
+    p.fb = p.fx;
+    p.cb = p.cx;
+    p.b = p.x;
+  }
+  for (size_t i = 0; i < swarm.size(); i++) {
+    if (swarm[i].fx < best) {
+      best = swarm[i].fx;
+      bestIdx = static_cast<int>(i);
+    }
+  }
+}
+
+void ReduceSwarmInertia(bool linear, int t, int maxGens, double w0, double& redRate,
+                        double& inertia) {
+  if (linear) {
+    redRate = static_cast<double>(t - 1) / maxGens;
+    inertia = w0 * (1.0 - redRate);
+  } else {
+    inertia *= (1.0 - redRate);
+  }
+}
+
+void ParticleSwarm::MoveParticle(ParticleStruct& p, int t) {
+  MoveSwarmParticle(p, t, GetBestPoint(), m_pModel->GetParamGroupPtr(), m_Constrict, m_Inertia,
+                    m_C1, m_C2, m_UprViols, m_LwrViols);
+}
+
+void ParticleSwarm::UpdateBests() { UpdateSwarmBests(m_Swarm, m_Best, m_BestIdx); }
 
 void ParticleSwarm::Optimize() {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
@@ -383,18 +421,8 @@ void ParticleSwarm::Optimize() {
     EvaluateSwarm();
     m_pModel->Bookkeep(false);
     evaluated = true;
-    for (ParticleStruct& p : m_Swarm) {
-      p.fb = p.fx;
-      p.cb = p.cx;
-      p.b = p.x;
-    }
+    InitSwarmBests(m_Swarm, m_Best, m_BestIdx);
     group->EnableSpecialParams();
-    for (int i = 0; i < m_SwarmSize; i++) {
-      if (m_Swarm[static_cast<size_t>(i)].fx < m_Best) {
-        m_Best = m_Swarm[static_cast<size_t>(i)].fx;
-        m_BestIdx = i;
-      }
-    }
     m_CurStop = CalcPSOMedian();
     if (root) {
       group->WriteParams(GetBestPoint().data());
@@ -413,12 +441,7 @@ void ParticleSwarm::Optimize() {
         for (ParticleStruct& p : m_Swarm) MoveParticle(p, t);
       }
       EvaluateSwarm();
-      if (m_bLinRed) {
-        m_RedRate = static_cast<double>(t - 1) / m_MaxGens;
-        m_Inertia = w0 * (1.0 - m_RedRate);
-      } else {
-        m_Inertia *= (1.0 - m_RedRate);
-      }
+      ReduceSwarmInertia(m_bLinRed, t, m_MaxGens, w0, m_RedRate, m_Inertia);
       UpdateBests();
       m_CurStop = CalcPSOMedian();
       group->WriteParams(GetBestPoint().data());

@@ -14,6 +14,7 @@
 #include "population/QuadTree.h"
 
 class ModelABC;
+class ParameterGroup;
 class StatsClass;
 
 struct ParticleStruct {
@@ -25,6 +26,27 @@ struct ParticleStruct {
   double fb = 0.0;         // objective at the personal best
   std::vector<double> cb;  // constraint values at the personal best
 };
+
+// Steps every swarm program takes the same way.
+
+// Flies p towards its own best and the swarm's best g at generation t; a
+// move that would cross a bound is shortened, and counted in the violations.
+void MoveSwarmParticle(ParticleStruct& p, int t, const std::vector<double>& g,
+                       ParameterGroup* group, double constrict, double inertia, double c1,
+                       double c2, int& uprViols, int& lwrViols);
+// Takes every better position as its particle's best, and the swarm's best.
+void UpdateSwarmBests(std::vector<ParticleStruct>& swarm, double& best, int& bestIdx);
+// After the first evaluation: every position is its particle's best.
+void InitSwarmBests(std::vector<ParticleStruct>& swarm, double& best, int& bestIdx);
+// Pulls point towards best as progress grows, then applies the model's own
+// corrections; progress advances by step.
+void CorrectSwarmPoint(ModelABC* model, std::vector<double>& point, const std::vector<double>& best,
+                       double& progress, double step);
+// Inertia after generation t of maxGens, starting from w0.
+void ReduceSwarmInertia(bool linear, int t, int maxGens, double w0, double& redRate,
+                        double& inertia);
+// Places the warm-start point in the first particle and resumes the run count.
+void WarmStartSwarm(ModelABC* model, ParticleStruct& first);
 
 class ParticleSwarm : public AlgorithmABC {
  public:
