@@ -134,13 +134,7 @@ void ChromosomePool::MakeInitialPopulation() {
           m_Trees[static_cast<size_t>(j)].Init(g->GetLwr(), g->GetUpr());
         }
       }
-      std::vector<double> combo = GetTreeCombo(level, index, m_Trees);
-      if (combo.empty()) {
-        for (QuadTree& t : m_Trees) t.Expand();
-        level++;
-        index = 0;
-        combo = GetTreeCombo(level, 0, m_Trees);
-      }
+      std::vector<double> combo = NextTreeCombo(m_Trees, level, index);
       if (combo.empty()) {
         // The next level has more combinations than a count can hold.
         LogErrorF(ERR_FILE_IO,
@@ -151,7 +145,6 @@ void ChromosomePool::MakeInitialPopulation() {
       } else {
         m_Pop[at].reset(m_pProto->CreateChromo(combo.data()));
         m_Next[at].reset(m_pProto->CreateChromo(combo.data()));
-        index++;
         continue;
       }
     }

@@ -146,13 +146,7 @@ void ParticleSwarm::BuildSwarm() {
           m_Trees[static_cast<size_t>(k)].Init(q->GetLwrBnd(), q->GetUprBnd());
         }
       }
-      std::vector<double> combo = GetTreeCombo(level, index, m_Trees);
-      if (combo.empty()) {
-        for (QuadTree& t : m_Trees) t.Expand();
-        level++;
-        index = 0;
-        combo = GetTreeCombo(level, 0, m_Trees);
-      }
+      std::vector<double> combo = NextTreeCombo(m_Trees, level, index);
       if (combo.empty()) {
         LogErrorF(ERR_FILE_IO,
                   "Quad-tree start has no combination for particle %d; the rest of the "
@@ -161,7 +155,6 @@ void ParticleSwarm::BuildSwarm() {
         treesExhausted = true;
       } else {
         p.x = combo;
-        index++;
         placed = true;
       }
     }

@@ -85,3 +85,15 @@ std::vector<double> GetTreeCombo(int level, int index, const std::vector<QuadTre
   }
   return values;
 }
+
+std::vector<double> NextTreeCombo(std::vector<QuadTree>& trees, int& level, int& index) {
+  std::vector<double> combo = GetTreeCombo(level, index, trees);
+  if (combo.empty()) {
+    for (QuadTree& t : trees) t.Expand();
+    level++;
+    index = 0;
+    combo = GetTreeCombo(level, 0, trees);
+  }
+  if (!combo.empty()) index++;
+  return combo;
+}

@@ -41,5 +41,8 @@ int GetQuadTreeLevel(const QUAD_NODE_STRUCT* node, int level, std::vector<double
 // run through the level (or the level's combinations exceed a 32-bit count,
 // or a tree lacks the level).
 std::vector<double> GetTreeCombo(int level, int index, const std::vector<QuadTree>& trees);
+// The combination at (level, index), then the position after it; a used-up
+// level expands every tree and moves on to the next. Empty when none is left.
+std::vector<double> NextTreeCombo(std::vector<QuadTree>& trees, int& level, int& index);
 
 #endif
