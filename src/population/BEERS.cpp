@@ -20,6 +20,7 @@
 #include "model/Model.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
+#include "population/InitialRows.h"
 #include "run/EntryPoints.h"
 #include "run/WarmStart.h"
 
@@ -189,12 +190,9 @@ void BEERS::Append(std::unique_ptr<ARCHIVE_STRUCT> node) {
 }
 
 void BEERS::WarmStart() {
-  ParameterGroup* group = m_pModel->GetParamGroupPtr();
-  const int np = group->GetNumParams();
-  std::vector<double> values(static_cast<size_t>(np) + 1);
-  const int lastRun = SimpleWarmStart(np, values.data());
+  const std::vector<double> values = WarmStartPoint(m_pModel);
+  const int np = m_pModel->GetParamGroupPtr()->GetNumParams();
   for (int j = 0; j < np; j++) m_Archive.front()->X[j] = values[j];
-  if (Model* fileModel = dynamic_cast<Model*>(m_pModel)) fileModel->SetCounter(lastRun);
 }
 
 void BEERS::Optimize() {

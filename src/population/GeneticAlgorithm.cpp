@@ -14,6 +14,7 @@
 #include "dds/DDSAlgorithm.h"
 #include "model/Model.h"
 #include "parameters/ParameterGroup.h"
+#include "population/InitialRows.h"
 #include "run/EntryPoints.h"
 #include "run/RegistryLookup.h"
 #include "run/ReportWriters.h"
@@ -37,12 +38,8 @@ void GeneticAlgorithm::Destroy() {
 }
 
 void GeneticAlgorithm::WarmStart() {
-  ParameterGroup* group = m_pModel->GetParamGroupPtr();
-  const int np = group->GetNumParams();
-  std::vector<double> values(static_cast<size_t>(np) + 1, 0.0);
-  const int lastRun = SimpleWarmStart(np, values.data());
+  const std::vector<double> values = WarmStartPoint(m_pModel);
   m_pPool->SetChromosome(0, values.data());
-  if (Model* fileModel = dynamic_cast<Model*>(m_pModel)) fileModel->SetCounter(lastRun);
 }
 
 void GeneticAlgorithm::Optimize() {

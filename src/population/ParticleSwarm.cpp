@@ -104,11 +104,9 @@ void ParticleSwarm::InitFromFile() {
 }
 
 void WarmStartSwarm(ModelABC* model, ParticleStruct& first) {
+  const std::vector<double> values = WarmStartPoint(model);
   const int np = model->GetParamGroupPtr()->GetNumParams();
-  std::vector<double> values(static_cast<size_t>(np) + 1, 0.0);
-  const int lastRun = SimpleWarmStart(np, values.data());
   for (int j = 0; j < np; j++) first.x[j] = first.b[j] = values[j];
-  if (Model* fileModel = dynamic_cast<Model*>(model)) fileModel->SetCounter(lastRun);
 }
 
 void ParticleSwarm::WarmStart() { WarmStartSwarm(m_pModel, m_Swarm[0]); }
