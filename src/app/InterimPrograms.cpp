@@ -35,8 +35,6 @@ void GLUE_Program(int /*argc*/, char** /*argv*/) { NotAvailable("glue"); }
 void RJSMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("rejectionsampler"); }
 void METRO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("metropolissampler"); }
 void SMOOTH_Program(int /*argc*/, char** /*argv*/) { NotAvailable("smooth"); }
-void PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("padds"); }
-void PARA_PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("parapadds"); }
 void BEERS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("beers"); }
 
 void ConvertToASCII() { NotAvailable("ConvertToASCII"); }
