@@ -1,5 +1,6 @@
 #include "dds/PADDS.h"
 
+#include <cfloat>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -106,6 +107,13 @@ void PADDSPerturb(ParetoArchive* archive, const std::vector<double>& x,
   }
 }
 
+bool IsStoppedEvaluation(const double* F, int nF) {
+  for (int i = 0; i < nF; i++) {
+    if (F[i] != DBL_MAX) return false;
+  }
+  return true;
+}
+
 std::string GetPADDSPnFileName() {
   const int rank = ProcessNumber();
   if (rank == 0) return "VorPADDSPn.txt";
@@ -201,12 +209,19 @@ void PADDS::Optimize() {
   bool entered = false;
   int last = 0;
   // Evaluates the candidate x as evaluation e into node (np values, nF objectives).
+  // False (the node freed) when a stop kept the model from running.
   auto evaluate = [&](ARCHIVE_STRUCT* node, int e) {
     entered = false;
-    last = e;
     m_CurIter++;
     WriteInnerEval(e, m_MaxIter, '.');
     F(node);
+    if (IsQuit() && IsStoppedEvaluation(node->F.data(), nF)) {
+      m_CurIter--;
+      delete node;
+      return false;
+    }
+    last = e;
+    return true;
   };
   auto newNode = [&](const double* x) {
     ARCHIVE_STRUCT* node = new ARCHIVE_STRUCT;
@@ -226,7 +241,7 @@ void PADDS::Optimize() {
   for (int i = 0; i < m_NumInitSets; i++) {
     if (IsQuit()) break;
     ARCHIVE_STRUCT* node = newNode(m_pInitSets[i].data());
-    evaluate(node, i + 1);
+    if (!evaluate(node, i + 1)) break;
     if (file(node) == 0) {
       entered = true;
       WriteInnerEval(INNER_EVAL_DONE, 0, '.');
@@ -243,7 +258,7 @@ void PADDS::Optimize() {
     for (int j = 0; j < np; j++) cand[j] = lwr[j] + UniformRandom() * (upr[j] - lwr[j]);
     ARCHIVE_STRUCT* node = newNode(cand.data());
     const int e = m_NumInitSets + i;
-    evaluate(node, e);
+    if (!evaluate(node, e)) break;
     if (file(node) == 0) {
       entered = true;
       WriteInnerEval(INNER_EVAL_DONE, 0, '.');
@@ -272,7 +287,7 @@ void PADDS::Optimize() {
     PADDSPerturb(this, c->X, lwr, upr, pn, m_rVal, cand.data());
     ARCHIVE_STRUCT* node = newNode(cand.data());
     const int e = nr + k + m_NumInitSets;
-    evaluate(node, e);
+    if (!evaluate(node, e)) break;
 
     if (dominion_status(node, c) == 2) {
       m_Select = -1;

@@ -73,6 +73,9 @@ void PADDSPerturb(ParetoArchive* archive, const std::vector<double>& x,
 // process: "VorPADDSPn.txt" on process 0, with the process number behind it
 // on the others.
 std::string GetPADDSPnFileName();
+// An evaluation the stop kept from running: every objective holds the
+// largest double. Such an evaluation is no result and is not filed.
+bool IsStoppedEvaluation(const double* F, int nF);
 void AppendPADDSPn(const std::string& name, int i, double pn);
 
 #endif

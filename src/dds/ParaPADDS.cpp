@@ -1,7 +1,6 @@
 #include "dds/ParaPADDS.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -33,13 +32,6 @@ const char* const kSections[][2] = {{"BeginParallelPADDSAlg", "EndParallelPADDSA
                                     {"BeginPADDSAlg", "EndPADDSAlg"},
                                     {"BeginPADDS", "EndPADDS"}};
 
-// Every objective of a stopped evaluation holds the largest double.
-bool IsStoppedEvaluation(const double* F, int nF) {
-  for (int i = 0; i < nF; i++) {
-    if (F[i] != DBL_MAX) return false;
-  }
-  return true;
-}
 }  // namespace
 
 ParaPADDS::ParaPADDS(ModelABC* model) : m_pModel(model) {
@@ -161,7 +153,11 @@ void ParaPADDS::MasterLoop(MasterWorkerFarm* farm) {
       d = farm->ReceiveResult(m_pMsg.data());
       if (d < 0) break;  // stopped, and every worker is told already
       const double* F = m_pMsg.data() + np;
-      if (!(stopped && IsStoppedEvaluation(F, nF))) {
+      // A worker may meet the stop file before this process does: its
+      // stopped evaluation is no result.
+      if (IsStoppedEvaluation(F, nF) && IsQuit()) {
+        stopped = true;
+      } else {
         e++;
         m_CurIter++;
         WriteInnerEval(e, m_MaxIter, '.');
