@@ -22,9 +22,6 @@ void SMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("samplingalgorith
 void PSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("particleswarm"); }
 void APPSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("appso"); }
 void PSO_LEVMAR_Program(int /*argc*/, char** /*argv*/) { NotAvailable("pso-gml"); }
-void SA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("simulatedannealing"); }
-void CSA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("discretesimulatedannealing"); }
-void VSA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("vanderbiltsimulatedannealing"); }
 void PWL_Program(int /*argc*/, char** /*argv*/) { NotAvailable("powell"); }
 void STPDSC_Program(int /*argc*/, char** /*argv*/) { NotAvailable("steepest-descent"); }
 void FLRV_Program(int /*argc*/, char** /*argv*/) { NotAvailable("fletcher-reeves"); }
@@ -36,5 +33,3 @@ void RJSMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("rejectionsampl
 void METRO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("metropolissampler"); }
 void SMOOTH_Program(int /*argc*/, char** /*argv*/) { NotAvailable("smooth"); }
 void BEERS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("beers"); }
-
-void ConvertToASCII() { NotAvailable("ConvertToASCII"); }

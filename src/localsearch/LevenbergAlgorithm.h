@@ -11,17 +11,11 @@
 
 #include "core/AlgorithmABC.h"
 #include "core/Matrix.h"
+#include "core/PointND.h"
 
 class ModelABC;
 class ModelBackup;
 class StatsClass;
-
-// A point in parameter space.
-struct POINT_ND_STRUCT {
-  int32_t dimension;
-  double value;
-  double* coordinates;
-};
 
 // A node of a singly linked list of points; the owner frees every node and
 // its coordinate array.

@@ -17,6 +17,7 @@
 
 #include "constrained/GenConstrainedOpt.h"
 #include "constrained/PumpAndTreat.h"
+#include "core/DatabaseABC.h"
 #include "core/Exception.h"
 #include "core/KeywordTable.h"
 #include "core/LineReader.h"
@@ -31,9 +32,12 @@
 #include "core/StringUtility.h"
 #include "core/TextSize.h"
 #include "isotherm/BuiltInModels.h"
+#include "model/AccessConverter.h"
+#include "model/DecisionModule.h"
 #include "model/EvaluationRecord.h"
 #include "model/FilePair.h"
 #include "model/ModelCommand.h"
+#include "model/NetCDFConverter.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
 #include "model/ParameterCorrection.h"
@@ -55,11 +59,6 @@ constexpr const char* kBoxCoxHeading = "Estimated Optimal Box-Cox Transformation
 // the start of construction.
 std::string m_InFile;
 std::string m_ExeOut;
-
-// Met while the model is built, by every process at the same point.
-[[noreturn]] void NotAvailable(const char* what) {
-  FatalAllF(ERR_BAD_ARGS, "%s is not available in this build", what);
-}
 
 // Finds the keyword's line from the top of the file; false when there is none.
 bool FindKeywordLine(FILE* file, const char* keyword) {
@@ -145,12 +144,8 @@ Model::Model() {
   std::fclose(file);
   if (GetSuperMusePtr() != nullptr) CleanSuperMUSE();
 
-  // Database converters.
-  file = std::fopen(m_InFile.c_str(), "r");
-  if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
-  bool converters = CheckToken(file, "BeginTypeConversion");
-  std::fclose(file);
-  if (converters) NotAvailable("Database conversion (BeginTypeConversion)");
+  // 9. Database converters: the Access kind first, NetCDF only without it.
+  InitDatabases();
 
   // Parameters, which take their extracted initial values from the model
   // input files of the file pairs.
@@ -189,7 +184,11 @@ Model::Model() {
   m_pParamGroup->CheckTemplateFiles(m_pFilePairs.get());
   m_pParamGroup->CheckMnemonics();
 
-  if (m_bSurrogate) NotAvailable("The surrogate approach (SurrogateApproach)");
+  // 14.
+  if (m_bSurrogate) {
+    m_pDecision = new DecisionModule(this);
+    MemCheck(m_pDecision, __LINE__, "Model.cpp");
+  }
 
   CheckGlobalSensitivity();
 
@@ -459,13 +458,15 @@ void Model::Destroy() {
   m_pParamCorr.reset();
   m_pObjFunc.reset();
   m_pFilePairs.reset();
-  m_pDbaseList = nullptr;  // never built in this build
+  delete m_pDbaseList;
+  m_pDbaseList = nullptr;
   m_ExecCmd.clear();
   m_SaveCmd.clear();
   m_PreserveCmd.clear();
   m_CurMultiObjF.clear();
   m_bPreserveBest = false;
-  m_pDecision = nullptr;  // never built in this build
+  delete m_pDecision;
+  m_pDecision = nullptr;
 
   if (m_pFileList != nullptr) {
     if (RunFolderInUse()) {
@@ -499,8 +500,37 @@ void Model::AddFilePair(FilePair* pair) {
     m_pFilePairs->InsertPair(pair);
 }
 
-void Model::AddDatabase(DatabaseABC* /*database*/) {
-  FatalF(ERR_BAD_ARGS, "Database conversion is not available in this build");
+void Model::AddDatabase(DatabaseABC* database) {
+  if (m_pDbaseList == nullptr)
+    m_pDbaseList = database;
+  else
+    m_pDbaseList->InsertDbase(database);
+}
+
+void Model::InitDatabases() {
+  AccessConverter* access = new AccessConverter();
+  MemCheck(access, __LINE__, "Model.cpp");
+  if (access->ReadFromFile()) {
+    m_pDbaseList = access;
+    return;
+  }
+  delete access;
+  NetCDFConverter* netcdf = new NetCDFConverter();
+  MemCheck(netcdf, __LINE__, "Model.cpp");
+  if (netcdf->ReadFromFile()) {
+    m_pDbaseList = netcdf;
+    return;
+  }
+  delete netcdf;
+}
+
+void Model::WriteDatabases() {
+  if (m_pDbaseList != nullptr) m_pParamGroup->SubIntoDbase(m_pDbaseList);
+}
+
+void Model::ReadDatabases() {
+  for (DatabaseABC* db = m_pDbaseList; db != nullptr; db = db->GetNext()) db->DeleteASCIIFile();
+  for (DatabaseABC* db = m_pDbaseList; db != nullptr; db = db->GetNext()) db->ReadResponse();
 }
 
 void Model::SetCounter(int count) {
@@ -627,10 +657,8 @@ double Model::Execute() {
   double value;
   if (m_bDiskless && IsDisklessWord(m_ExecCmd) && m_Counter > 0) {
     value = DisklessExecute();
-  } else if (m_bSurrogate) {
-    // Refused at construction; kept so that no road bypasses the refusal.
-    FatalF(ERR_BAD_ARGS,
-           "The surrogate approach (SurrogateApproach) is not available in this build");
+  } else if (m_pDecision != nullptr) {
+    value = m_pDecision->Execute();
   } else {
     value = StdExecute(0.0);
   }
@@ -751,8 +779,9 @@ double Model::StdExecute(double penalty) {
   for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
-  // Database converters are refused at construction in this build.
+  // 6., 7.
   EnterModelFolder();
+  WriteDatabases();
 
   double f = 0.0;
   if (m_bCaching && CheckCache(&f)) {
@@ -769,6 +798,7 @@ double Model::StdExecute(double penalty) {
     LeaveModelFolder();
     return kLargestDouble;
   }
+  ReadDatabases();
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
   f = m_pObjFunc->CalcObjFunc();
 
@@ -804,6 +834,7 @@ void Model::Execute(double* values, int count) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
   EnterModelFolder();
+  WriteDatabases();
 
   // The objective may fill more entries than the caller asked for
   // (one per observation group), so it fills a buffer of its own size.
@@ -812,6 +843,7 @@ void Model::Execute(double* values, int count) {
     LeaveModelFolder();
     return;
   }
+  ReadDatabases();
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
   const int produced = m_pObjFunc->CalcMultiObjFunc(nullptr, -1);
   const size_t size = static_cast<size_t>((produced > count) ? produced : count);
@@ -988,8 +1020,10 @@ void Model::Write(double value) {
 Metrics, bookkeeping, gathered tasks
 ******************************************************************************/
 void Model::WriteMetrics(FILE* file) {
-  // The surrogate approach is refused at construction, so its metrics never
-  // apply here.
+  if (m_pDecision != nullptr) {
+    m_pDecision->WriteMetrics(file);
+    return;
+  }
   static const char* const kStrategies[] = {"none",   "delayed-concave", "concave",
                                             "linear", "convex",          "convex-power"};
   std::fprintf(file, "Total Evals             : %d\n", m_Counter);
@@ -1004,6 +1038,7 @@ void Model::Bookkeep(bool final) {
   const int rank = ProcessNumber();
   const int size = NumProcesses();
   if (size == 1) return;
+  if (m_pDecision != nullptr) m_pDecision->Bookkeep(final);
   if (!final) return;
   for (int root = 1; root < size; root++) {
     int count = m_Counter;

@@ -118,6 +118,10 @@ class Model : public ModelABC {
   void InitPreserveBest();
   void InitPreserveOutput(const char* line);
   void ReadModelKeywords(FILE* file);
+  void InitDatabases();
+  // Parameter values into the databases; text exports of the read lines.
+  void WriteDatabases();
+  void ReadDatabases();
   double ExtractBoxCoxValue();
 
   int m_ObjFuncId = 0;

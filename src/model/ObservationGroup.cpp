@@ -18,6 +18,8 @@ namespace {
 constexpr const char* kBegin = "BeginObservations";
 constexpr const char* kEnd = "EndObservations";
 constexpr const char* kCaller = "ObservationGroup()";
+// Output file of a surrogate model for the observations its section leaves out.
+constexpr const char* kInterpolated = "VorInterpolatedObs.txt";
 // Weights at or below this magnitude count as zero.
 constexpr double kZeroWeight = 1e-10;
 
@@ -42,26 +44,31 @@ double ObsReal(const char* word, const char* name, const char* what) {
   return InputReal(word, 0.0, subject.c_str());
 }
 
-// Fields 1 to 6 must each be followed by more text; 7 to 10 may be missing.
-void ParseObsLine(const char* text, ObsLine& obs) {
+// Fields up to the column must each be followed by more text; the token, the
+// output flag and the group may be missing. A surrogate's line has no measured
+// value and weight.
+void ParseObsLine(const char* text, ObsLine& obs, bool withValues = true) {
   char word[TEXT_SIZE];
   int pos = 0;
   int next;
+  const int numItems = withValues ? 10 : 8;
 
   next = ExtractString(text + pos, obs.name, sizeof(obs.name));
-  pos += ValidateExtraction(next, 0, 10, kCaller);
+  pos += ValidateExtraction(next, 0, numItems, kCaller);
 
-  next = ExtractString(text + pos, word, sizeof(word));
-  pos += ValidateExtraction(next, 1, 10, kCaller);
-  obs.measured = ObsReal(word, obs.name, "measured value");
+  if (withValues) {
+    next = ExtractString(text + pos, word, sizeof(word));
+    pos += ValidateExtraction(next, 1, numItems, kCaller);
+    obs.measured = ObsReal(word, obs.name, "measured value");
 
-  next = ExtractString(text + pos, word, sizeof(word));
-  pos += ValidateExtraction(next, 2, 10, kCaller);
-  obs.weight = ObsReal(word, obs.name, "weight");
+    next = ExtractString(text + pos, word, sizeof(word));
+    pos += ValidateExtraction(next, 2, numItems, kCaller);
+    obs.weight = ObsReal(word, obs.name, "weight");
+  }
 
   char lineWord[TEXT_SIZE];
-  next =
-      ExtractRecipe(text, pos, 3, 10, kCaller, obs.file, obs.keyword, lineWord, word, sizeof(word));
+  next = ExtractRecipe(text, pos, withValues ? 3 : 1, numItems, kCaller, obs.file, obs.keyword,
+                       lineWord, word, sizeof(word));
   obs.line = RecipeWordToInt(lineWord);
   obs.column = RecipeWordToInt(word);
   if (next == -1) return;
@@ -100,10 +107,53 @@ ObservationGroup::ObservationGroup() {
   InitFromFile(GetInFileName());
 }
 
-ObservationGroup::ObservationGroup(ObservationGroup* /*source*/, const char* /*fileName*/) {
+ObservationGroup::ObservationGroup(ObservationGroup* source, const char* fileName) {
   IncCtorCount();
-  LogError(ERR_BAD_ARGS, "Surrogate observation groups are not available in this build");
-  ExitProgram(1);
+  // 1., 2. Unmentioned observations come from the default surrogate output,
+  // one line per observation: its name, then its value.
+  m_NumObs = source->GetNumObs();
+  m_NumGroups = source->GetNumGroups();
+  m_pObs.resize(static_cast<size_t>(m_NumObs));
+  for (int i = 0; i < m_NumObs; i++) {
+    const Observation* from = source->GetObsPtr(i);
+    auto copy = std::make_unique<Observation>(from);
+    copy->Reconfigure(kInterpolated, from->GetName(), 0, 2, ' ', false, from->GetGroup());
+    copy->SetComputedVal(0.0);
+    m_pObs[static_cast<size_t>(i)] = std::move(copy);
+  }
+
+  // 3.
+  FILE* file = std::fopen(fileName, "r");
+  if (file == nullptr) FileOpenFailure("ObservationGroup::Copy CTOR", fileName);
+  FindToken(file, kBegin, fileName);
+  FindToken(file, kEnd, fileName);
+  ReadErrorSetting(file);
+
+  // 4.
+  std::rewind(file);
+  FindToken(file, kBegin, fileName);
+  for (;;) {
+    const std::string line = GetNxtDataLine(file, fileName);
+    if (std::strstr(line.c_str(), kEnd) != nullptr) break;
+    ObsLine obs;
+    ParseObsLine(line.c_str(), obs, false);
+    Observation* target = GetObsPtr(obs.name);
+    if (target == nullptr) {
+      std::fclose(file);
+      FatalAllF(ERR_PARSE, "Unknown observation |%s|, no match in complex model", obs.name);
+    }
+    target->Reconfigure(obs.file, obs.keyword, obs.line, obs.column, obs.token, obs.print,
+                        obs.group);
+    AddFile(obs.file, obs.name);
+  }
+  std::fclose(file);
+
+  // 5.
+  for (int i = 0; i < m_NumObs; i++) {
+    if (std::strcmp(m_pObs[static_cast<size_t>(i)]->GetFileName(), kInterpolated) != 0) continue;
+    AddFile(kInterpolated, m_pObs[static_cast<size_t>(i)]->GetName());
+    break;
+  }
 }
 
 ObservationGroup::~ObservationGroup() { Destroy(); }

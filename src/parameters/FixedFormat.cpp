@@ -80,3 +80,37 @@ bool GetFixedFormatValAsStr(char* text, const char* format, double value) {
 
   return false;
 }
+
+bool WriteFixedFormat(FILE* file, const char* format, double value) {
+  if (file == nullptr) return false;
+  const char* f = (format != nullptr) ? format : "";
+  const char kind = static_cast<char>(toupper(static_cast<unsigned char>(f[0])));
+  const bool wide = (strlen(f) > 3) && (strchr(f, '.') != nullptr);
+  int width = 0;
+  int digits = 0;
+  if ((kind == 'E' || kind == 'D') && wide) {
+    sscanf(f + 1, "%d.%d", &width, &digits);
+    fprintf(file, "%*.*E", width, digits, value);
+    return true;
+  }
+  if (kind == 'I') {
+    if (f[1] == '\0') {
+      fprintf(file, "%d", static_cast<int>(value));
+      return false;
+    }
+    sscanf(f + 1, "%d", &width);
+    fprintf(file, "%*d", width, static_cast<int>(value));
+    return true;
+  }
+  if (kind == 'F') {
+    if (wide) {
+      sscanf(f + 1, "%d.%d", &width, &digits);
+      fprintf(file, "%*.*f", width, digits, value);
+      return true;
+    }
+    fprintf(file, "%f", value);
+    return false;
+  }
+  fprintf(file, "%E", value);
+  return false;
+}

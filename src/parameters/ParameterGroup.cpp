@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/DatabaseABC.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/NumberText.h"
@@ -453,10 +454,13 @@ void ParameterGroup::SubIntoDbase(DatabaseABC* chain) const {
 }
 
 void ParameterGroup::WriteDatabaseParameter(DatabaseABC* chain, const char* name,
-                                            const char* /*text*/) const {
-  if (chain != nullptr) {
-    FatalF(ERR_BAD_ARGS, "Database converters are not available in this build");
+                                            const char* text) const {
+  // Every converter is offered the value, also after one has taken it.
+  bool taken = false;
+  for (DatabaseABC* db = chain; db != nullptr; db = db->GetNext()) {
+    if (db->WriteParameter(name, text)) taken = true;
   }
+  if (taken) return;
   LogErrorF(ERR_PRM_MISMATCH, "Parameter |%s| not found in list of database entries!", name);
 }
 

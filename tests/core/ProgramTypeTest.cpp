@@ -191,8 +191,8 @@ TEST_F(ProgramTypeStateTest, DispatchRunsTheEntryOfItsNumber) {
                 .find("BAD ARGUMENTS              : glue is not available in this build \n"),
             std::string::npos);
   EXPECT_EQ(Run([] { DispatchProgram(17, 0, nullptr); }), 1);
-  EXPECT_NE(Read("VorErrors0.txt").find("ConvertToASCII is not available in this build"),
-            std::string::npos);
+  // The text conversion reads the (missing) main input file.
+  EXPECT_NE(Read("VorErrors0.txt").find("ConvertToASCII()"), std::string::npos);
 }
 
 TEST_F(ProgramTypeStateTest, NumbersWithoutEntryRunNothing) {

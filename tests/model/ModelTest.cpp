@@ -238,10 +238,9 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
       {Input("SuperMUSE yes"), "Missing token BeginSuperMUSE in file VorIn.txt"},
       {Input("SuperMUSE yes\nBeginSuperMUSE\nEndSuperMUSE"),
        "Couldn't open SuperMUSE environment variable file"},
-      {Input("SurrogateApproach yes"),
-       "The surrogate approach (SurrogateApproach) is not available"},
-      {Input("BeginTypeConversion\nEndTypeConversion"),
-       "Database conversion (BeginTypeConversion) is not available"},
+      {Input("SurrogateApproach yes"), "Missing token BeginSurrogateModels in file vorIn.txt"},
+      {Input("BeginTypeConversion\nNetCDF a.nc Read v 1 x"),
+       "Missing token EndTypeConversion in file vorIn.txt"},
       // The constrained objectives need their own sections.
       {Input("", "GCOP"), "Missing token BeginResponseVars in file vorIn.txt"},
       {Input("", "pato"), "Missing token BeginPumpAndTreat in file vorIn.txt"},

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "IsolatedRun.h"
+#include "parameters/ExtractionSelfTest.h"
 #include "parameters/FixedFormat.h"
 
 namespace {
@@ -71,6 +72,60 @@ TEST_F(FixedFormatFatalTest, ValueThatDoesNotFitEndsTheRun) {
                       " does not fit into fixed format of " + c.format;
     EXPECT_NE(report.find(msg), std::string::npos) << report;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Printed(const char* format, double value, bool* applied) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* mem = open_memstream(&buffer, &size);
+  *applied = WriteFixedFormat(mem, format, value);
+  std::fclose(mem);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+TEST(WriteFixedFormatTest, DescriptorsStraightToAFile) {
+  const struct {
+    const char* format;
+    double value;
+    const char* text;
+    bool applied;
+  } cases[] = {
+      // No shrinking and no cut to the width, unlike the value text.
+      {"E11.4", -1234.5678, "-1.2346E+03", true},
+      {"d8.1", 5.0, " 5.0E+00", true},
+      {"E5.9", 1.5, "1.500000000E+00", true},
+      {"I5", -12.9, "  -12", true},
+      {"I", 7.9, "7", false},
+      {"F8.3", 3.14159, "   3.142", true},
+      {"F6", 2.5, "2.500000", false},
+      {"E12", 2.5, "2.500000E+00", false},
+      {"X9.2", 2.5, "2.500000E+00", false},
+  };
+  for (const auto& c : cases) {
+    bool applied = !c.applied;
+    EXPECT_EQ(Printed(c.format, c.value, &applied), c.text) << c.format;
+    EXPECT_EQ(applied, c.applied) << c.format;
+  }
+  EXPECT_FALSE(WriteFixedFormat(nullptr, "F8.3", 1.0));
+}
+
+class ExtractionSelfTest : public vortest::IsolatedRun {};
+
+TEST_F(ExtractionSelfTest, PrintsTheSixExtractedValues) {
+  // One name per line: without a names list the extraction does not step
+  // over other names of the same line.
+  Write("input.tpl", "dur ____DUR____\nvel ____VEL____\nf ___F__\na __A_\np __P_\nh ___H__\n");
+  Write("input.txt", "dur 12.5\nvel 0.00031\nf 0.25\na 7\np 0.5\nh 1.125\n");
+  EXPECT_EQ(Run([] { EXPECT_EQ(TestSupportUtilities(), 0); }), vortest::kBodyDone);
+  EXPECT_EQ(Read("child.out"),
+            "____DUR____ =       12.50\n____VEL____ =  3.1000E-04\n___F__ = 0.2500\n"
+            "__A_ =  7.0\n__P_ = 0.50\n___H__ = 1.1250\n");
 }
 
 }  // namespace

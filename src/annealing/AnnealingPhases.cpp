@@ -1,0 +1,261 @@
+#include "annealing/AnnealingPhases.h"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/AlgorithmABC.h"
+#include "core/Exception.h"
+#include "core/ModelABC.h"
+#include "core/Processes.h"
+#include "core/RandomNumbers.h"
+#include "core/RunSettings.h"
+#include "model/ParallelSchemes.h"
+#include "parameters/ParameterABC.h"
+#include "parameters/ParameterGroup.h"
+#include "run/ReportWriters.h"
+
+namespace {
+
+void SendSignal(int worker, int signal) {
+  MPI_Send(&signal, 1, MPI_INT, worker, CONTROL_TAG, MPI_COMM_WORLD);
+}
+
+void SendItem(int worker, std::vector<double>& buffer, int n) {
+  SendSignal(worker, WORK_SIGNAL);
+  MPI_Send(buffer.data(), n, MPI_DOUBLE, worker, WORK_TAG, MPI_COMM_WORLD);
+}
+
+void EvaluateAndReply(ModelABC* model, std::vector<double>& x, int n) {
+  model->GetParamGroupPtr()->WriteParams(x.data());
+  // The reply carries the candidate as received, not as clamped.
+  x[static_cast<size_t>(n)] = model->Execute();
+  MPI_Send(x.data(), n + 1, MPI_DOUBLE, 0, RESULT_TAG, MPI_COMM_WORLD);
+}
+
+}  // namespace
+
+bool RunMasterPhase(int n, int size, const AnnealingPhase& phase) {
+  std::vector<double> buffer(static_cast<size_t>(n) + 1, 0.0);
+  std::vector<bool> holds(static_cast<size_t>(size), false);
+  int next = 1;
+  int stopped = 0;
+  int redraws = 0;
+  bool quit = IsQuit();
+
+  for (int w = 1; w < size; w++) {
+    if (quit || (!phase.everyWorker && next > phase.budget)) {
+      SendSignal(w, TERMINATION_SIGNAL);
+      stopped++;
+      continue;
+    }
+    phase.generate(buffer.data());
+    SendItem(w, buffer, n);
+    holds[static_cast<size_t>(w)] = true;
+    next++;
+  }
+
+  int turn = 0;
+  while (stopped < size - 1) {
+    int source = MPI_ANY_SOURCE;
+    if (phase.synchReceives) {
+      // Idle or stopped workers are passed over: waiting on one would never end.
+      do {
+        turn = (turn % (size - 1)) + 1;
+      } while (!holds[static_cast<size_t>(turn)]);
+      source = turn;
+    }
+    MPI_Status status;
+    MPI_Recv(buffer.data(), n + 1, MPI_DOUBLE, source, RESULT_TAG, MPI_COMM_WORLD, &status);
+    const int sender = status.MPI_SOURCE;
+    holds[static_cast<size_t>(sender)] = false;
+    if (!phase.take(buffer.data(), sender)) {
+      if (redraws < phase.maxRedraws) {
+        next--;
+      } else if (redraws == phase.maxRedraws) {
+        LogError(ERR_OVERFLOW, "Too many overflowing melt results; no further redraws");
+      }
+      redraws++;
+    }
+    if (!quit) quit = IsQuit();
+    if (!quit && next <= phase.budget) {
+      phase.generate(buffer.data());
+      SendItem(sender, buffer, n);
+      holds[static_cast<size_t>(sender)] = true;
+      next++;
+    } else {
+      SendSignal(sender, TERMINATION_SIGNAL);
+      stopped++;
+    }
+  }
+  return quit;
+}
+
+void RunWorkerPhase(ModelABC* model, int n) {
+  std::vector<double> x(static_cast<size_t>(n) + 1, 0.0);
+  for (;;) {
+    int signal = 0;
+    MPI_Status status;
+    MPI_Recv(&signal, 1, MPI_INT, 0, CONTROL_TAG, MPI_COMM_WORLD, &status);
+    if (signal != WORK_SIGNAL) break;
+    MPI_Recv(x.data(), n, MPI_DOUBLE, 0, WORK_TAG, MPI_COMM_WORLD, &status);
+    EvaluateAndReply(model, x, n);
+  }
+}
+
+void SendStartPoints(const std::vector<std::vector<double>>& starts) {
+  for (size_t w = 0; w < starts.size(); w++) {
+    MPI_Send(const_cast<double*>(starts[w].data()), static_cast<int>(starts[w].size()), MPI_DOUBLE,
+             static_cast<int>(w) + 1, WORK_TAG, MPI_COMM_WORLD);
+  }
+}
+
+void ReceiveStartResults(int n, int size, bool synch,
+                         const std::function<void(const double* result, int sender)>& take) {
+  std::vector<double> buffer(static_cast<size_t>(n) + 1, 0.0);
+  for (int i = 1; i < size; i++) {
+    MPI_Status status;
+    MPI_Recv(buffer.data(), n + 1, MPI_DOUBLE, synch ? i : MPI_ANY_SOURCE, RESULT_TAG,
+             MPI_COMM_WORLD, &status);
+    take(buffer.data(), status.MPI_SOURCE);
+  }
+}
+
+void EvaluateStartPoint(ModelABC* model, int n) {
+  std::vector<double> x(static_cast<size_t>(n) + 1, 0.0);
+  MPI_Status status;
+  MPI_Recv(x.data(), n, MPI_DOUBLE, 0, WORK_TAG, MPI_COMM_WORLD, &status);
+  EvaluateAndReply(model, x, n);
+}
+
+float BroadcastProgress(float percent, int maxIter) {
+  static_assert(sizeof(float) + sizeof(int) == sizeof(double), "progress record layout");
+  double packed = 0.0;
+  unsigned char bytes[sizeof(double)];
+  std::memcpy(bytes, &percent, sizeof(float));
+  std::memcpy(bytes + sizeof(float), &maxIter, sizeof(int));
+  std::memcpy(&packed, bytes, sizeof(double));
+  MPI_Bcast(&packed, 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
+  std::memcpy(bytes, &packed, sizeof(double));
+  float received = 0.0f;
+  std::memcpy(&received, bytes, sizeof(float));
+  return received;
+}
+
+namespace {
+
+// The start phase of process 0: one perturbed copy of the start point per
+// worker (each a perturbation of the previous one), the start point itself
+// evaluated here; returns the best objective, whose point is in best and in
+// the group.
+double StartMaster(const ParallelAnnealing& run, int size) {
+  ModelABC* model = run.model;
+  ParameterGroup* group = model->GetParamGroupPtr();
+  const int n = group->GetNumParams();
+  std::vector<double>& best = *run.best;
+  if (model->CheckWarmStart()) run.algorithm->WarmStart();
+  group->ReadParams(best.data());
+  WriteInnerEval(-10, size - 1, '.');
+  std::vector<std::vector<double>> starts;
+  std::vector<double> x(static_cast<size_t>(n));
+  for (int w = 1; w < size; w++) {
+    for (int i = 0; i < n; i++) {
+      ParameterABC* p = group->GetParamPtr(i);
+      const double lwr = p->GetLwrBnd();
+      const double upr = p->GetUprBnd();
+      x[i] = std::max(lwr,
+                      std::min(upr, p->GetEstVal() + 0.1 * (upr - lwr) * (UniformRandom() - 0.5)));
+    }
+    group->WriteParams(x.data());
+    model->PerformParameterCorrections();
+    group->ReadParams(x.data());
+    starts.push_back(x);
+  }
+  SendStartPoints(starts);
+
+  group->WriteParams(best.data());
+  model->PerformParameterCorrections();
+  group->ReadParams(best.data());
+  double fbest = model->Execute();
+  int received = 0;
+  ReceiveStartResults(n, size, *run.synch, [&](const double* result, int sender) {
+    if (result[n] < fbest) {
+      fbest = result[n];
+      group->WriteParams(result);
+      group->ReadParams(best.data());
+      model->SaveBest(sender);
+    }
+    WriteInnerEval(++received, size, '.');
+  });
+  WriteInnerEval(-3, size, '.');
+  group->WriteParams(best.data());
+  return fbest;
+}
+
+}  // namespace
+
+void RunParallelAnnealing(const ParallelAnnealing& run) {
+  ModelABC* model = run.model;
+  const AnnealingSettings& set = *run.settings;
+  const int rank = ProcessNumber();
+  const int size = NumProcesses();
+  const int n = model->GetParamGroupPtr()->GetNumParams();
+  *run.curIter = 0;
+  double fbest = 0.0;
+  if (rank == 0) {
+    WriteSetup(model, run.title);
+    *run.synch = SynchReceives();
+    fbest = StartMaster(run, size);
+  } else {
+    EvaluateStartPoint(model, n);
+  }
+  MPI_Barrier(MPI_COMM_WORLD);
+  if (rank == 0) {
+    fbest = run.melt(fbest);
+  } else {
+    RunWorkerPhase(model, n);
+  }
+  MPI_Barrier(MPI_COMM_WORLD);
+
+  STATUS_STRUCT status{};
+  if (rank == 0) {
+    WriteBanner(model, "iter  obj. function  ", "Convergence Value");
+    WriteRecord(model, 0, fbest, *run.convergence);
+    status.pct = 0.0f;
+    status.maxIter = set.outerIterations;
+    status.curIter = 0;
+    status.numRuns = size + set.numInitialTrials;
+    WriteStatus(&status);
+  }
+  for (int level = 1; level <= set.outerIterations; level++) {
+    if (rank != 0) *run.curIter = level;
+    if (StopRequested()) break;
+    if (rank == 0) {
+      fbest = run.level(fbest);
+      run.cool();
+      WriteRecord(model, level, fbest, *run.convergence);
+      *run.curIter = level;
+      status.curIter = level;
+      status.pct =
+          (set.convergenceVal >= *run.convergence)
+              ? 100.0f
+              : static_cast<float>(level) * 100.0f / static_cast<float>(set.outerIterations);
+      status.numRuns += set.innerIterations;
+      WriteStatus(&status);
+    } else {
+      RunWorkerPhase(model, n);
+    }
+    const float pct = BroadcastProgress(status.pct, status.maxIter);
+    if (pct >= 100.0f) break;
+    // Collective where surrogate models keep their books: every process.
+    model->Bookkeep(false);
+  }
+  model->Bookkeep(true);
+  if (rank == 0) {
+    WriteOptimal(model, fbest);
+    WriteStatus(&status);
+    WriteAlgMetrics(run.algorithm);
+  }
+}

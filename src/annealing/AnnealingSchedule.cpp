@@ -1,0 +1,351 @@
+#include "annealing/AnnealingSchedule.h"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/AlgorithmABC.h"
+#include "core/Exception.h"
+#include "core/LineReader.h"
+#include "core/ModelABC.h"
+#include "core/RandomNumbers.h"
+#include "core/Registry.h"
+#include "core/RunSettings.h"
+#include "core/StringUtility.h"
+#include "model/Model.h"
+#include "parameters/ParameterABC.h"
+#include "parameters/ParameterGroup.h"
+#include "run/RegistryLookup.h"
+#include "run/WarmStart.h"
+#include "stats/GaussRand.h"
+#include "stats/StatUtility.h"
+#include "stats/StatsClass.h"
+
+namespace {
+
+constexpr double kLnHigh = -0.01005033585350145;  // ln 0.99
+constexpr double kLnLow = -4.605170185988091;     // ln 0.01
+
+enum class Key { Trials, Scale, Final, Method, Outer, Inner, Conv };
+
+// Keyword order of each program: the first keyword a line holds takes it.
+std::vector<std::pair<const char*, Key>> Keywords(AnnealingKind kind) {
+  switch (kind) {
+    case AnnealingKind::Continuous:
+      return {{"NumInitialTrials", Key::Trials}, {"TemperatureScaleFactor", Key::Scale},
+              {"FinalTemperature", Key::Final},  {"TransitionMethod", Key::Method},
+              {"OuterIterations", Key::Outer},   {"InnerIterations", Key::Inner},
+              {"ConvergenceVal", Key::Conv}};
+    case AnnealingKind::VanderbiltLouie:
+      return {{"NumInitialTrials", Key::Trials}, {"TemperatureScaleFactor", Key::Scale},
+              {"FinalTemperature", Key::Final},  {"OuterIterations", Key::Outer},
+              {"InnerIterations", Key::Inner},   {"ConvergenceVal", Key::Conv},
+              {"TransitionMethod", Key::Method}};
+    case AnnealingKind::Combinatorial:
+      break;
+  }
+  return {{"NumInitialTrials", Key::Trials},
+          {"TemperatureScaleFactor", Key::Scale},
+          {"OuterIterations", Key::Outer},
+          {"InnerIterations", Key::Inner},
+          {"ConvergenceVal", Key::Conv}};
+}
+
+void ReadLine(const char* line, AnnealingKind kind, Key key, AnnealingSettings* s) {
+  std::vector<char> word(std::strlen(line) + 1);
+  std::vector<char> value(std::strlen(line) + 1);
+  switch (key) {
+    case Key::Trials:
+      std::sscanf(line, "%s %d", word.data(), &s->numInitialTrials);
+      break;
+    case Key::Scale:
+      std::sscanf(line, "%s %lf", word.data(), &s->reductionRate);
+      break;
+    case Key::Outer:
+      std::sscanf(line, "%s %d", word.data(), &s->outerIterations);
+      break;
+    case Key::Inner:
+      std::sscanf(line, "%s %d", word.data(), &s->innerIterations);
+      break;
+    case Key::Conv:
+      std::sscanf(line, "%s %lf", word.data(), &s->convergenceVal);
+      break;
+    case Key::Final:
+      if (kind == AnnealingKind::VanderbiltLouie) {
+        std::sscanf(line, "%s %lf", word.data(), &s->finalTemp);
+        s->finalGiven = true;
+      } else if (std::sscanf(line, "%s %s", word.data(), value.data()) == 2) {
+        MyStrLwr(value.data());
+        if (std::strcmp(value.data(), "computed-vanderbilt") == 0 ||
+            std::strcmp(value.data(), "computed") == 0) {
+          s->finalMode = SA_FINAL_COMPUTED;
+        } else if (std::strcmp(value.data(), "computed-ben-ameur") == 0) {
+          s->finalMode = SA_FINAL_BEN_AMEUR;
+        } else {
+          s->finalMode = SA_FINAL_GIVEN;
+          s->finalTemp = std::atof(value.data());
+        }
+      }
+      break;
+    case Key::Method:
+      if (std::sscanf(line, "%s %s", word.data(), value.data()) == 2) {
+        MyStrLwr(value.data());
+        if (std::strcmp(value.data(), "gauss") == 0) {
+          s->transition = SA_MOVE_GAUSS;
+        } else if (kind == AnnealingKind::Continuous && std::strcmp(value.data(), "uniform") == 0) {
+          s->transition = SA_MOVE_UNIFORM;
+        } else if (kind == AnnealingKind::VanderbiltLouie &&
+                   std::strcmp(value.data(), "vanderbilt") == 0) {
+          s->transition = SA_MOVE_VANDERBILT;
+        }
+      }
+      break;
+  }
+}
+
+// Ratio of the Ben-Ameur iteration. Every value is shifted by the smallest
+// one so that large objectives do not underflow the sums; the ratio is the
+// same.
+double BenAmeurRatio(const std::vector<double>& a, int n, double T) {
+  double num = 0.0;
+  double den = 0.0;
+  for (int k = 0; k + 1 < n; k++) {
+    num += std::exp(-(a[k + 1] - a[0]) / T);
+    den += std::exp(-(a[k] - a[0]) / T);
+  }
+  return num / den;
+}
+
+}  // namespace
+
+AnnealingSettings ReadAnnealingSettings(AnnealingKind kind) {
+  AnnealingSettings s;
+  if (kind != AnnealingKind::Continuous) s.transition = SA_MOVE_GAUSS;
+  char* name = GetInFileName();
+  FILE* file = std::fopen(name, "r");
+  if (file == nullptr) FileOpenFailure("SAAlgorithm::CTOR", name);
+  if (!CheckToken(file, "BeginSimulatedAlg")) {
+    LogError(ERR_FILE_IO, "Using default algorithm setup.");
+    std::fclose(file);
+    return s;
+  }
+  FindToken(file, "EndSimulatedAlg", name);
+  std::rewind(file);
+  FindToken(file, "BeginSimulatedAlg", name);
+  const auto keys = Keywords(kind);
+  char* line = GetNxtDataLine(file, name);
+  while (std::strstr(line, "EndSimulatedAlg") == nullptr) {
+    for (const auto& k : keys) {
+      if (std::strstr(line, k.first) != nullptr) {
+        ReadLine(line, kind, k.second, &s);
+        break;
+      }
+    }
+    line = GetNxtDataLine(file, name);
+  }
+  std::fclose(file);
+
+  const AnnealingSettings defaults;
+  if (s.numInitialTrials < 1) {
+    LogErrorF(ERR_PARSE, "NumInitialTrials (%d) must be at least 1; using %d", s.numInitialTrials,
+              defaults.numInitialTrials);
+    s.numInitialTrials = defaults.numInitialTrials;
+  }
+  if (s.innerIterations < 1) {
+    LogErrorF(ERR_PARSE, "InnerIterations (%d) must be at least 1; using %d", s.innerIterations,
+              defaults.innerIterations);
+    s.innerIterations = defaults.innerIterations;
+  }
+  return s;
+}
+
+void AnnealingCounters::EndLevel() {
+  if (uphillTests <= 0) return;
+  finalProb = probSum / static_cast<double>(uphillTests);
+  if (initialProb < 0.0) initialProb = finalProb;
+}
+
+double AnnealingUniform() { return static_cast<double>(MyRand()) / 2147483647.0; }
+
+bool MetropolisAccept(double fnew, double fcur, double T, AnnealingCounters* counters) {
+  if (fnew <= fcur) {
+    counters->downhill++;
+    return true;
+  }
+  const double p = std::exp(-(fnew - fcur) / T);
+  counters->uphillTests++;
+  counters->probSum += p;
+  if (p >= AnnealingUniform()) {
+    counters->uphill++;
+    return true;
+  }
+  counters->rejected++;
+  return false;
+}
+
+double AnnealingConvergence(double* values, int n, double best, double previous) {
+  if (n < 1) return previous;
+  const double median = CalcMedian(values, n);
+  return std::fabs((median - best) / median);
+}
+
+double GuardInitialTemperature(double T0) {
+  if (T0 > 0.0 && std::isfinite(T0)) return T0;
+  LogErrorF(ERR_SA_TEMP, "Melt gave an initial temperature of %E; using 1", T0);
+  return 1.0;
+}
+
+double CheckReductionRate(double rate, double T0, int outer) {
+  if (rate > 0.0 && rate < 1.0) return rate;
+  LogError(ERR_BAD_ARGS, "Invalid temperature reduction rate; using internally calculated value");
+  return std::pow(1.0 / T0, 1.0 / static_cast<double>(outer));
+}
+
+bool BenAmeurTemperature(const std::vector<double>& sortedMelt, int n, double chi0, double ts,
+                         double* T) {
+  if (n < 2) return false;
+  const double lnChi0 = std::log(chi0);
+  double t = ts;
+  double p = 1.0;
+  double smallest = 2.0;
+  for (int i = 0; i < 10000; i++) {
+    const double chi = BenAmeurRatio(sortedMelt, n, t);
+    if (!std::isfinite(chi) || !std::isfinite(t)) return false;
+    const double e = std::fabs(chi - chi0);
+    if (e <= 0.001) break;
+    if (e >= smallest) {
+      p *= 2.0;
+    } else {
+      t *= std::pow(std::log(chi) / lnChi0, 1.0 / p);
+      smallest = e;
+    }
+  }
+  if (!std::isfinite(t)) return false;
+  *T = t;
+  return true;
+}
+
+void ContinuousSchedule(const AnnealingSettings& s, double dE, double ts,
+                        const std::vector<double>& sortedMelt, int n, double* T0, double* rate,
+                        double* tf) {
+  const double inv = 1.0 / static_cast<double>(s.outerIterations);
+  int mode = s.finalMode;
+  double t0 = ts;
+  double tfinal = s.finalTemp;
+  if (mode == SA_FINAL_BEN_AMEUR) {
+    if (!BenAmeurTemperature(sortedMelt, n, 0.99, ts, &t0) ||
+        !BenAmeurTemperature(sortedMelt, n, 0.01, ts, &tfinal)) {
+      LogError(ERR_SA_TEMP,
+               "Ben-Ameur temperature iteration failed; using the computed temperatures");
+      mode = SA_FINAL_COMPUTED;
+    }
+  }
+  if (mode == SA_FINAL_COMPUTED) {
+    t0 = dE / -kLnHigh;
+    tfinal = dE / -kLnLow;
+  }
+  t0 = GuardInitialTemperature(t0);
+  double r = s.reductionRate;
+  if (mode != SA_FINAL_NONE) r = std::pow(tfinal / t0, inv);
+  *T0 = t0;
+  *rate = CheckReductionRate(r, t0, s.outerIterations);
+  *tf = tfinal;
+}
+
+double WindowMove(ParameterABC* p, double range, AnnealingCounters* counters, bool report) {
+  const double lwr = p->GetLwrBnd();
+  const double upr = p->GetUprBnd();
+  const double est = p->GetEstVal();
+  if (range >= 1.0 && range < 10.0 && std::strcmp(p->GetType(), "real") != 0) range = 10.0;
+  const double step = range / 5.0;
+  const double h = step / 2.0;
+  double start;
+  if (est < (upr + lwr) / 2.0) {
+    start = std::max(lwr, est - h);
+  } else {
+    start = std::min(upr, est + h) - step;
+  }
+  double v = start + AnnealingUniform() * step;
+  if (v > upr) {
+    if (report) std::printf("val = %E is too big\n", v);
+    counters->upperViolations++;
+    v = (upr + est) / 2.0;
+  }
+  if (v < lwr) {
+    if (report) std::printf("val = %E is too small\n", v);
+    counters->lowerViolations++;
+    v = (est + lwr) / 2.0;
+  }
+  return v;
+}
+
+void AnnealingGaussMove(ParameterGroup* group, double fcur, double phi,
+                        const std::vector<double>& centre) {
+  const int n = group->GetNumParams();
+  const double c = std::sqrt(std::max(1e-10, std::fabs(fcur)) / static_cast<double>(n));
+  for (int i = 0; i < n; i++) {
+    ParameterABC* p = group->GetParamPtr(i);
+    const double lwr = p->GetLwrBnd();
+    const double upr = p->GetUprBnd();
+    const double est = p->GetEstVal();
+    const double sigma = std::min(0.68 * (upr - lwr), c);
+    double t = MyGaussRand(est, sigma);
+    const double B = 2.0 * AnnealingUniform() - 1.0;
+    // A draw past a bound lands between est and that bound (B >= 0) or the
+    // other bound (B < 0), at the fraction |B| of the way.
+    if (t > upr) t = (B >= 0.0) ? est + B * (upr - est) : est + B * (est - lwr);
+    if (t < lwr) t = (B >= 0.0) ? est - B * (est - lwr) : est - B * (upr - est);
+    p->SetEstVal(TelescopicCorrection(lwr, upr, centre[i], phi, t));
+  }
+}
+
+void AnnealingCalibrate(AlgorithmABC* algorithm, ModelABC* model, StatsClass** stats) {
+  if (*stats == nullptr) {
+    *stats = new StatsClass(model);
+    MemCheck(*stats, __LINE__, "SAAlgorithm");
+    RegisterStatsPtr(*stats);
+  }
+  algorithm->Optimize();
+  // Collective: every process takes part; process 0 reports.
+  (*stats)->CalcStats();
+  int rank = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  if (rank == 0) (*stats)->AppendStats(true);
+}
+
+void DestroyAnnealingStats(StatsClass** stats) {
+  if (*stats == nullptr) return;
+  UnregisterStatsPtr(*stats);
+  (*stats)->Destroy();
+  delete *stats;
+  *stats = nullptr;
+}
+
+void AnnealingWarmStart(ModelABC* model, std::vector<double>* best) {
+  ParameterGroup* group = model->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  std::vector<double> values(static_cast<size_t>(np) + 1);
+  const int lastRun = SimpleWarmStart(np, values.data());
+  group->WriteParams(values.data());
+  if (best != nullptr) group->ReadParams(best->data());
+  if (Model* fileModel = dynamic_cast<Model*>(model)) fileModel->SetCounter(lastRun);
+}
+
+void RunAnnealingProgram(const char* unit, AlgorithmABC* (*make)(ModelABC*)) {
+  Model* model = new Model();
+  MemCheck(model, __LINE__, unit);
+  AlgorithmABC* algorithm = make(model);
+  MemCheck(algorithm, __LINE__, unit);
+  if (model->GetObjFuncId() == OBJ_FUNC_WSSE) {
+    algorithm->Calibrate();
+  } else {
+    algorithm->Optimize();
+  }
+  delete algorithm;
+  delete model;
+}

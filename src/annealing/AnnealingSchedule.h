@@ -1,0 +1,121 @@
+// Pieces the three annealing programs share: the settings of their input
+// section, the temperature rules after the melt, the Metropolis test, the
+// convergence measure, the calibration and the program entry.
+#ifndef VORLANE_ANNEALING_ANNEALINGSCHEDULE_H
+#define VORLANE_ANNEALING_ANNEALINGSCHEDULE_H
+
+#include <vector>
+
+class AlgorithmABC;
+class ModelABC;
+class ParameterABC;
+class ParameterGroup;
+class StatsClass;
+
+// Which program reads the section: the keywords and their order differ.
+enum class AnnealingKind { Continuous, VanderbiltLouie, Combinatorial };
+
+// Final-temperature modes of the continuous program.
+constexpr int SA_FINAL_NONE = 0;
+constexpr int SA_FINAL_GIVEN = 1;
+constexpr int SA_FINAL_COMPUTED = 2;
+constexpr int SA_FINAL_BEN_AMEUR = 3;
+
+// Transition methods.
+constexpr int SA_MOVE_UNIFORM = 0;
+constexpr int SA_MOVE_GAUSS = 1;
+constexpr int SA_MOVE_VANDERBILT = 2;
+
+struct AnnealingSettings {
+  int numInitialTrials = 100;
+  double reductionRate = 0.9;
+  int finalMode = SA_FINAL_NONE;
+  double finalTemp = 10.0;
+  // A FinalTemperature line was read (Vanderbilt-Louie).
+  bool finalGiven = false;
+  int transition = SA_MOVE_GAUSS;
+  int outerIterations = 20;
+  int innerIterations = 10;
+  double convergenceVal = 0.001;
+};
+
+// Reads the BeginSimulatedAlg section of the input file for the kind. The
+// melt and a level need at least one trial each, so smaller counts are
+// refused (error 12) and the defaults stand.
+AnnealingSettings ReadAnnealingSettings(AnnealingKind kind);
+
+// Counters and acceptance statistics every annealing program keeps.
+struct AnnealingCounters {
+  int meltEvals = 0;
+  int transitions = 0;
+  int rejected = 0;
+  int equilibrations = 0;
+  int upperViolations = 0;
+  int lowerViolations = 0;
+  int uphill = 0;
+  int downhill = 0;
+  double finalProb = -1.0;
+  double initialProb = -1.0;
+  double probSum = 0.0;
+  int uphillTests = 0;
+
+  // Start of a level: no uphill test yet.
+  void BeginLevel() {
+    probSum = 0.0;
+    uphillTests = 0;
+  }
+  // End of a level: the average probability of its uphill tests.
+  void EndLevel();
+};
+
+// A uniform number in [0, 1], one draw.
+double AnnealingUniform();
+
+// Metropolis test of a move from fcur to fnew at temperature T, with equal
+// objectives taken as downhill. True when the move is kept.
+bool MetropolisAccept(double fnew, double fcur, double T, AnnealingCounters* counters);
+
+// |(median - best) / median| over the first n values (sorted in place);
+// previous when there is no value.
+double AnnealingConvergence(double* values, int n, double best, double previous);
+
+// Start temperature T0 and reduction rate of the continuous program's
+// final-temperature mode, from the melt's average energy change dE, the
+// start value ts and the melt values (ascending, n of them). tf receives the
+// final temperature where the mode computes one.
+void ContinuousSchedule(const AnnealingSettings& s, double dE, double ts,
+                        const std::vector<double>& sortedMelt, int n, double* T0, double* rate,
+                        double* tf);
+// T0 <= 0 (or not finite) after a degenerate melt: a warning and T0 = 1.
+double GuardInitialTemperature(double T0);
+// The reduction rate, replaced by (1 / T0)^(1 / outer) with a warning when
+// it is not in (0, 1).
+double CheckReductionRate(double rate, double T0, int outer);
+// Temperature at which a fraction chi0 of uphill steps between neighbouring
+// melt values is accepted, by the Ben-Ameur iteration from ts; false when the
+// iteration meets a non-finite ratio or has no pair.
+bool BenAmeurTemperature(const std::vector<double>& sortedMelt, int n, double chi0, double ts,
+                         double* T);
+
+// The window move of one parameter shared by the melt and the uniform move:
+// a window of a fifth of range around est, placed inside the bounds.
+// With report, values past a bound are printed before their replacement.
+double WindowMove(ParameterABC* p, double range, AnnealingCounters* counters, bool report);
+
+// The Gauss move of every parameter of the group from its current value,
+// the step capped by the objective fcur, the telescoping window centred on
+// centre.
+void AnnealingGaussMove(ParameterGroup* group, double fcur, double phi,
+                        const std::vector<double>& centre);
+
+// Regression statistics after the search, reported by process 0.
+void AnnealingCalibrate(AlgorithmABC* algorithm, ModelABC* model, StatsClass** stats);
+void DestroyAnnealingStats(StatsClass** stats);
+// Warm start: the best recorded set into the group (and into best when not
+// null), the run numbering continued.
+void AnnealingWarmStart(ModelABC* model, std::vector<double>* best);
+// The program: the model, the algorithm make builds on it, calibration under
+// the least-squares objective and optimisation otherwise.
+void RunAnnealingProgram(const char* unit, AlgorithmABC* (*make)(ModelABC*));
+
+#endif

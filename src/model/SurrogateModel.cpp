@@ -1,0 +1,246 @@
+#include "model/SurrogateModel.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Exception.h"
+#include "core/LineReader.h"
+#include "core/Processes.h"
+#include "core/RunSettings.h"
+#include "core/TextSize.h"
+#include "model/BoxCox.h"
+#include "model/FilePair.h"
+#include "model/Model.h"
+#include "model/ModelCommand.h"
+#include "model/Observation.h"
+#include "model/ObservationGroup.h"
+#include "model/SurrogateParameterGroup.h"
+#include "model/WSSE.h"
+
+SurrogateModel::SurrogateModel(const char* fileName, ModelABC* complexModel, const char* name) {
+  // 1.
+  m_Name = (name != nullptr) ? name : "";
+  FILE* file = std::fopen(fileName, "r");
+  if (file == nullptr) FileOpenFailure("SurrogateModel::CTOR", fileName);
+  const char* markers[][2] = {{"BeginObservations", "EndObservations"},
+                              {"BeginTiedParams", "EndTiedParams"},
+                              {"BeginFilePairs", "EndFilePairs"}};
+  for (const auto& pair : markers) {
+    std::rewind(file);
+    FindToken(file, pair[0], fileName);
+    FindToken(file, pair[1], fileName);
+  }
+  std::rewind(file);
+  FindToken(file, "ModelExecutable", fileName);
+
+  // 2., 3.
+  InitModelCommand(complexModel);
+  // 4.
+  ReadFilePairs(file, fileName);
+  std::fclose(file);
+
+  // 5.
+  m_pTiedGroup = new SurrogateParameterGroup(fileName, complexModel->GetParamGroupPtr());
+  MemCheck(m_pTiedGroup, __LINE__, "SurrogateModel.cpp");
+
+  // 6.
+  if (complexModel->GetObjFuncId() != OBJ_FUNC_WSSE) {
+    FatalAllF(ERR_PARSE, "Surrogate-based calibration require WSSE objective");
+  }
+
+  // 7.
+  m_pObsGroup = new ObservationGroup(complexModel->GetObsGroupPtr(), fileName);
+  MemCheck(m_pObsGroup, __LINE__, "SurrogateModel.cpp");
+
+  // 8. The surrogate's sum is always untransformed (Execute uses the
+  // untransformed sum), and the user's transform of the complex model stays
+  // in force for the rest of the run.
+  const bool boxCox = gBoxCoxFlag;
+  const double lambda = gBoxCoxParam;
+  m_pObjFunc = new WSSE(m_pObsGroup, false, 1.0);
+  MemCheck(m_pObjFunc, __LINE__, "SurrogateModel.cpp");
+  gBoxCoxFlag = boxCox;
+  gBoxCoxParam = lambda;
+
+  // 9.
+  m_pTiedGroup->CheckTemplateFiles(m_pFilePairs);
+
+  // 10.
+  InitRecord();
+  IncCtorCount();
+}
+
+void SurrogateModel::InitModelCommand(ModelABC* complexModel) {
+  const std::string line = GetCurDataLine();
+  char word[TEXT_SIZE];
+  int pos = ExtractString(line.c_str(), word);
+  pos = ValidateExtraction(pos, 0, 2, "SurrogateModel");
+  char path[TEXT_SIZE];
+  ExtractFileName(line.c_str() + pos, path);
+  const std::string name = Unquote(path);
+
+  if (access(name.c_str(), F_OK) != 0) {
+    FatalAllF(ERR_FILE_IO, "Model executable (|%s|) not found", name.c_str());
+  }
+
+  // The surrogate runs inside the run folder like the complex model, so its
+  // program is copied in and run there by its own name; the complex model's
+  // clean-up removes the copy again.
+  std::string word0;
+  if (RunFolderInUse()) {
+    if (!CopyFileInto(name, GetExeDirName())) {
+      LogErrorF(ERR_FILE_IO, "Unable to copy |%s| into the run folder |%s|", name.c_str(),
+                GetExeDirName());
+    }
+    Model* complex = dynamic_cast<Model*>(complexModel);
+    if (complex != nullptr && complex->GetFileListPtr() != nullptr) {
+      complex->GetFileListPtr()->Insert(FileNamePart(name).c_str());
+    }
+    word0 = ShellQuote("./" + FileNamePart(name));
+  } else if (HasFolderPart(name)) {
+    word0 = ShellQuote(name);
+  } else {
+    word0 = ShellQuote("./" + name);
+  }
+  m_ExecCmd = word0 + " > " + ShellQuote(GetVorExeOut()) + " 2>&1";
+}
+
+void SurrogateModel::ReadFilePairs(FILE* file, const char* fileName) {
+  std::rewind(file);
+  FindToken(file, "BeginFilePairs", fileName);
+  for (;;) {
+    const std::string line = GetNxtDataLine(file, fileName);
+    if (line.find("EndFilePairs") != std::string::npos) break;
+    if (line.find(';') == std::string::npos && line.find('\t') == std::string::npos) {
+      LogError(ERR_FILE_IO, "Model::CTOR(): missing separator (;) in file pair.");
+    }
+    char tpl[TEXT_SIZE];
+    char inp[TEXT_SIZE];
+    const int pos = ExtractFileName(line.c_str(), tpl);
+    ExtractFileName(line.c_str() + pos, inp);
+    std::string input = inp;
+    if (RunFolderInUse()) input = std::string(GetExeDirName()) + "/" + input;
+    FilePair* pair = new FilePair(tpl, input.c_str());
+    MemCheck(pair, __LINE__, "SurrogateModel.cpp");
+    AddFilePair(pair);
+  }
+}
+
+std::string SurrogateModel::GetRecordFileName() const {
+  return "Vor" + m_Name + std::to_string(ProcessNumber()) + ".txt";
+}
+
+void SurrogateModel::InitRecord() {
+  const std::string name = GetRecordFileName();
+  if (access(name.c_str(), F_OK) == 0 && std::remove(name.c_str()) != 0) {
+    FatalF(ERR_FILE_IO, "CTOR(): Couldn't delete file");
+  }
+  FILE* file = std::fopen(name.c_str(), "a");
+  if (file == nullptr) {
+    FatalF(ERR_FILE_IO, "CTOR(): Couldn't open file");
+  }
+  std::fprintf(file, "Run   obj. function  ");
+  m_pTiedGroup->Write(file, 3);
+  std::fprintf(file, "\n");
+  std::fclose(file);
+}
+
+SurrogateModel::~SurrogateModel() { Destroy(); }
+
+void SurrogateModel::Destroy() {
+  if (m_bDestroyed) return;
+  m_bDestroyed = true;
+  delete m_pObsGroup;
+  m_pObsGroup = nullptr;
+  delete m_pTiedGroup;
+  m_pTiedGroup = nullptr;
+  delete m_pObjFunc;
+  m_pObjFunc = nullptr;
+  delete m_pFilePairs;
+  m_pFilePairs = nullptr;
+  m_ExecCmd.clear();
+  m_Name.clear();
+  IncDtorCount();
+}
+
+ObjectiveFunction* SurrogateModel::GetObjFuncPtr() { return m_pObjFunc; }
+
+const char* SurrogateModel::GetObjFuncStr() {
+  return (m_pObjFunc != nullptr) ? m_pObjFunc->GetObjFuncStr() : "";
+}
+
+double SurrogateModel::Execute() {
+  // 1.
+  if (IsQuit()) return DBL_MAX;
+  // 2., 3.
+  m_Counter++;
+  for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
+    m_pTiedGroup->SubIntoFile(pair->GetPipe());
+  }
+  // 4.-6.
+  const bool inFolder = RunFolderInUse();
+  if (inFolder && !EnterRunFolder(GetExeDirName())) {
+    FatalF(ERR_FILE_IO, "Unable to enter the run folder |%s|", GetExeDirName());
+  }
+  RemoveStaleOutputs();
+  RunShellCommand(m_ExecCmd);
+  m_pObsGroup->ExtractVals();
+  // 7.
+  const double f = m_pObjFunc->CalcUntransformedObjFunc();
+  // 8., 9.
+  if (inFolder) LeaveRunFolder();
+  Write(f);
+  m_CurObjFuncVal = f;
+  return f;
+}
+
+void SurrogateModel::RemoveStaleOutputs() {
+  // Without run folders the processes of a job share one set of outputs, and
+  // one would remove what another is about to read.
+  if (!RunFolderInUse() && NumProcesses() > 1) return;
+  const std::string prefix = RunFolderInUse() ? std::string(GetExeDirName()) + "/" : "";
+  std::vector<std::string> removed;
+  for (int i = 0; i < m_pObsGroup->GetNumObs(); i++) {
+    const std::string name = m_pObsGroup->GetObsPtr(i)->GetFileName();
+    bool input = false;
+    for (FilePair* pair = m_pFilePairs; pair != nullptr && !input; pair = pair->GetNext()) {
+      input = (prefix + name == pair->GetModelInputFileName());
+    }
+    if (input || std::find(removed.begin(), removed.end(), name) != removed.end()) continue;
+    removed.push_back(name);
+    std::remove(name.c_str());
+  }
+}
+
+void SurrogateModel::Write(double value) {
+  FILE* file = std::fopen(GetRecordFileName().c_str(), "a");
+  if (file == nullptr) {
+    LogErrorF(ERR_FILE_IO, "Write(): Couldn't open %s", GetRecordFileName().c_str());
+    return;
+  }
+  std::fprintf(file, "%-4d  %E  ", m_Counter, value);
+  m_pTiedGroup->Write(file, 1);
+  std::fprintf(file, "\n");
+  std::fclose(file);
+}
+
+void SurrogateModel::WriteMetrics(FILE* file) {
+  std::fprintf(file, "Total %s Evals      : %d\n", m_Name.c_str(), m_Counter);
+}
+
+void SurrogateModel::SetCmdToExecModel(const char* command) {
+  m_ExecCmd = (command != nullptr) ? command : "";
+}
+
+void SurrogateModel::AddFilePair(FilePair* pair) {
+  if (m_pFilePairs == nullptr)
+    m_pFilePairs = pair;
+  else
+    m_pFilePairs->InsertPair(pair);
+}
