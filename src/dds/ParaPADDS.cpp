@@ -180,7 +180,7 @@ void ParaPADDS::MasterLoop(MasterWorkerFarm* farm) {
         } else if (EqualsEveryMember(Fv)) {
           m_Select = 0;
           entered = false;
-          if (weighed) Calc_Z(m_pNonDom);
+          Calc_Z(m_pNonDom);
         } else {
           result = UpdateArchive(std::move(X), std::move(Fv));
           entered = (result == 0);
