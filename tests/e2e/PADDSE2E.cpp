@@ -47,7 +47,10 @@ size_t RecordCount(const std::string& text) {
   return n;
 }
 
-void ExpectNonDominatedNearTheFront(const Rows& front, double gap) {
+// With spread, the members must also reach both ends of the front (a
+// repeatable search only: taking results in arrival order may leave a
+// stretch unexplored).
+void ExpectNonDominatedNearTheFront(const Rows& front, double gap, bool spread) {
   ASSERT_GE(front.size(), 5u);
   double lo = 1.0, hi = 0.0;
   for (const auto& a : front) {
@@ -60,9 +63,10 @@ void ExpectNonDominatedNearTheFront(const Rows& front, double gap) {
     lo = std::min(lo, a[0]);
     hi = std::max(hi, a[0]);
   }
-  // Spread along the front, not one corner of it.
-  EXPECT_LT(lo, 0.2);
-  EXPECT_GT(hi, 0.8);
+  if (spread) {
+    EXPECT_LT(lo, 0.2);
+    EXPECT_GT(hi, 0.8);
+  }
 }
 
 class PADDSE2E : public RunFixture {
@@ -104,7 +108,7 @@ TEST_F(PADDSE2E, SerialSearchApproachesTheFrontUnderEveryMetric) {
     const std::string report = Read("VorOutput0.txt");
     const Rows front = Table(report, "Non-Dominated Solutions");
     const Rows dominated = Table(report, "Dominated Solutions");
-    ExpectNonDominatedNearTheFront(front, 0.05);
+    ExpectNonDominatedNearTheFront(front, 0.05, true);
     EXPECT_EQ(front.size() + dominated.size(), 250u);
     EXPECT_EQ(RecordCount(Read("VorModel0.txt")), 250u);
     EXPECT_NE(report.find("Selection Metric        : " + std::string(names[m]) + "\n"),
@@ -192,6 +196,27 @@ TEST_F(PADDSE2E, AnObjectiveWithoutValuesIsRefused) {
   EXPECT_EQ(RecordCount(Read("VorModel0.txt")), 0u);
 }
 
+TEST_F(PADDSE2E, SerialSearchOnSeveralProcessesRunsOneSearchEach) {
+  VOR_REQUIRE_MPI();
+  Fresh();
+  Write("vorIn.txt",
+        Input("padds", "BeginPADDS\nMaxIterations 60\nEndPADDS\n", "ModelSubdir run\n"));
+  auto r = RunMpi(2, 120);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (int p = 0; p < 2; p++) {
+    SCOPED_TRACE("process " + std::to_string(p));
+    const std::string suffix = (p == 0) ? "" : std::to_string(p);
+    EXPECT_EQ(RecordCount(Read("VorModel" + std::to_string(p) + ".txt")), 60u);
+    EXPECT_EQ(Lines(Read("VorPADDSPn" + suffix + ".txt")).size(), 1u + 55u);
+    EXPECT_TRUE(Exists("VorNonDomSolutions" + std::to_string(p) + ".txt"));
+    const std::string report = Read("VorOutput" + std::to_string(p) + ".txt");
+    EXPECT_NE(report.find("Actual Iterations       : 60\n"), std::string::npos);
+  }
+  // Each process draws from its own seed.
+  EXPECT_NE(Table(Read("VorOutput0.txt"), "Dominated Solutions"),
+            Table(Read("VorOutput1.txt"), "Dominated Solutions"));
+}
+
 TEST_F(PADDSE2E, FarmApproachesTheFrontInEitherReceiveOrder) {
   VOR_REQUIRE_MPI();
   struct Case {
@@ -209,7 +234,8 @@ TEST_F(PADDSE2E, FarmApproachesTheFrontInEitherReceiveOrder) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string report = Read("VorOutput0.txt");
     const Rows front = Table(report, "Non-Dominated Solutions");
-    ExpectNonDominatedNearTheFront(front, 0.05);
+    // A single worker answers in one order too.
+    ExpectNonDominatedNearTheFront(front, 0.05, c.inTurn || c.np == 2);
     // One task more than the budget, every one evaluated by a worker.
     size_t evaluated = 0;
     for (int p = 1; p < c.np; p++)
@@ -259,8 +285,9 @@ TEST_F(PADDSE2E, FarmStopsInOrderWithTheArchiveSoFar) {
   for (int np : {2, 3}) {
     SCOPED_TRACE("processes " + std::to_string(np));
     Fresh();
-    Write("vorIn.txt",
-          Input("parapadds", "BeginPADDS\nMaxIterations 300\nEndPADDS\n", "ModelSubdir run\n"));
+    // Results taken in turn: no worker runs ahead of another.
+    Write("vorIn.txt", Input("parapadds", "BeginPADDS\nMaxIterations 300\nEndPADDS\n",
+                             "ModelSubdir run\nSynchReceives yes\n"));
     // Worker 1's twelfth run makes the stop file, whatever the others do.
     Write("stop_after_run1.txt", "12\n");
     auto r = RunMpi(np, 120);
@@ -271,7 +298,7 @@ TEST_F(PADDSE2E, FarmStopsInOrderWithTheArchiveSoFar) {
     for (int p = 1; p < np; p++)
       evaluated += RecordCount(Read("VorModel" + std::to_string(p) + ".txt"));
     EXPECT_GE(evaluated, 12u);
-    EXPECT_LT(evaluated, 300u);
+    EXPECT_LE(evaluated, 12u * static_cast<size_t>(np - 1) + 1u);
     // Every evaluation that ran is filed; the stopped ones are not.
     const std::string report = Read("VorOutput0.txt");
     const Rows front = Table(report, "Non-Dominated Solutions");
