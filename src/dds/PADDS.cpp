@@ -208,8 +208,8 @@ void PADDS::Optimize() {
   // Whether the last evaluation's candidate entered the archive.
   bool entered = false;
   int last = 0;
-  // Evaluates the candidate x as evaluation e into node (np values, nF objectives).
-  // False (the node freed) when a stop kept the model from running.
+  // Evaluation e of the candidate in node; false (the node freed) when a
+  // stop kept the model from running.
   auto evaluate = [&](ARCHIVE_STRUCT* node, int e) {
     entered = false;
     m_CurIter++;
