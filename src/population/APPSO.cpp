@@ -58,19 +58,8 @@ void APPSO::InitFromFile() {
     return;
   }
   KeywordTable keywords;
-  keywords.Int("SwarmSize", &m_SwarmSize)
-      .Int("NumGenerations", &m_MaxGens)
-      .Real("ConstrictionFactor", &m_Constrict)
-      .Real("CognitiveParam", &m_C1)
-      .Real("SocialParam", &m_C2)
-      .Real("InertiaWeight", &m_Inertia)
-      .Call("InertiaReductionRate", [this](char* line) {
-        if (KeywordTable::KeywordValue(line) == "linear") {
-          m_bLinRed = true;
-        } else {
-          m_RedRate = InputReal(TextAfterFirstWord(line), m_RedRate, "InertiaReductionRate");
-        }
-      });
+  keywords.Int("SwarmSize", &m_SwarmSize).Int("NumGenerations", &m_MaxGens);
+  AddSwarmKeywords(keywords, m_Fly);
   ForEachSectionLine(file, name, "BeginAPPSO", "EndAPPSO", SectionEnd::kContains,
                      [&keywords](char* line) {
                        if (!keywords.Take(line)) LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
@@ -171,8 +160,7 @@ bool APPSO::EvaluateSwarm() {
 }
 
 void APPSO::MoveParticle(ParticleStruct& p, int t) {
-  MoveSwarmParticle(p, t, BestPoint(), m_pModel->GetParamGroupPtr(), m_Constrict, m_Inertia, m_C1,
-                    m_C2, m_UprViols, m_LwrViols);
+  MoveSwarmParticle(p, t, BestPoint(), m_pModel->GetParamGroupPtr(), m_Fly, m_UprViols, m_LwrViols);
 }
 
 void APPSO::UpdateBests() { UpdateSwarmBests(m_Swarm, m_Best, m_BestIdx); }
@@ -210,7 +198,7 @@ void APPSO::Optimize() {
     // The farm hands the workers their tasks; they keep no swarm.
     m_Swarm.assign(1, ParticleStruct());
   }
-  const double w0 = m_Inertia;
+  const double w0 = m_Fly.inertia;
 
   bool stop = EvaluateSwarm();
   m_pModel->Bookkeep(false);
@@ -231,7 +219,7 @@ void APPSO::Optimize() {
     }
     stop = EvaluateSwarm();
     if (root) {
-      ReduceSwarmInertia(m_bLinRed, t, m_MaxGens, w0, m_RedRate, m_Inertia);
+      ReduceSwarmInertia(m_Fly, t, m_MaxGens, w0);
       UpdateBests();
       group->WriteParams(BestPoint().data());
       WriteRecord(m_pModel, t, m_Best, CalcPSOMedian());
@@ -241,7 +229,7 @@ void APPSO::Optimize() {
     m_pModel->Bookkeep(false);
   }
 
-  m_Inertia = w0;
+  m_Fly.inertia = w0;
   m_pModel->Bookkeep(true);
   if (root) {
     group->WriteParams(BestPoint().data());
@@ -262,15 +250,7 @@ void APPSO::WriteMetrics(FILE* file) {
   std::fprintf(file, "Max Generations         : %d\n", m_MaxGens);
   std::fprintf(file, "Actual Generations      : %d\n", m_CurIter);
   std::fprintf(file, "Swarm Size              : %d\n", m_SwarmSize);
-  std::fprintf(file, "Constriction Factor     : %.2lf\n", m_Constrict);
-  std::fprintf(file, "Cognitive Weight        : %.2lf\n", m_C1);
-  std::fprintf(file, "Social Weight           : %.2lf\n", m_C2);
-  std::fprintf(file, "Inertia Weight          : %.2lf\n", m_Inertia);
-  if (m_bLinRed) {
-    std::fprintf(file, "Inertia Reduction Rate  : Linear reduction to zero\n");
-  } else {
-    std::fprintf(file, "Inertia Reduction Rate  : %.2lf\n", m_RedRate);
-  }
+  WriteSwarmCoefficients(file, m_Fly);
   std::fprintf(file, "Initialization Method   : Random\n");
   std::fprintf(file, "Upper Violations        : %d\n", m_UprViols);
   std::fprintf(file, "Lower Violations        : %d\n", m_LwrViols);

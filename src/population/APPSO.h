@@ -44,12 +44,7 @@ class APPSO : public AlgorithmABC {
   int m_MaxGens = 50;
   int m_BestIdx = 0;
   double m_Best = 0.0;
-  double m_Constrict = 1.0;
-  double m_C1 = 2.0;
-  double m_C2 = 2.0;
-  double m_Inertia = 1.2;
-  double m_RedRate = 0.1;
-  bool m_bLinRed = false;
+  SwarmCoefficients m_Fly;
   int m_CurIter = 0;
   std::vector<std::vector<double>> m_Rows;
   int m_UprViols = 0;

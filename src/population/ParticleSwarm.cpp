@@ -72,20 +72,9 @@ void ParticleSwarm::InitFromFile() {
     return;
   }
   KeywordTable keywords;
-  keywords.Int("SwarmSize", &m_SwarmSize)
-      .Int("NumGenerations", &m_MaxGens)
-      .Real("ConstrictionFactor", &m_Constrict)
-      .Real("CognitiveParam", &m_C1)
-      .Real("SocialParam", &m_C2)
-      .Real("InertiaWeight", &m_Inertia)
-      .Call("InertiaReductionRate",
-            [this](char* line) {
-              if (KeywordTable::KeywordValue(line) == "linear") {
-                m_bLinRed = true;
-              } else {
-                m_RedRate = InputReal(TextAfterFirstWord(line), m_RedRate, "InertiaReductionRate");
-              }
-            })
+  keywords.Int("SwarmSize", &m_SwarmSize).Int("NumGenerations", &m_MaxGens);
+  AddSwarmKeywords(keywords, m_Fly);
+  keywords
       .Choice<int>("InitPopulationMethod", &m_InitMethod,
                    {{"random", INIT_RANDOM}, {"quadtree", INIT_QUADTREE}, {"lhs", INIT_LHS}},
                    WordMatch::kEquals)
@@ -304,14 +293,15 @@ void ParticleSwarm::WriteProgress(float pct, int t) {
 }
 
 void MoveSwarmParticle(ParticleStruct& p, int t, const std::vector<double>& g,
-                       ParameterGroup* group, double constrict, double inertia, double c1,
-                       double c2, int& uprViols, int& lwrViols) {
+                       ParameterGroup* group, const SwarmCoefficients& k, int& uprViols,
+                       int& lwrViols) {
   const int np = group->GetNumParams();
   for (int j = 0; j < np; j++) {
     const double x = p.x[j];
     const double r1 = UniformRandom();
     const double r2 = UniformRandom();
-    double v = constrict * (inertia * p.v[j] + c1 * r1 * (p.b[j] - x) + c2 * r2 * (g[j] - x));
+    double v =
+        k.constrict * (k.inertia * p.v[j] + k.c1 * r1 * (p.b[j] - x) + k.c2 * r2 * (g[j] - x));
     const bool real = (std::strcmp(group->GetParamPtr(j)->GetType(), "real") == 0);
     const double vmin = real ? std::fabs(x) * 0.01 / t : 0.5;
     if (vmin > std::fabs(v)) {
@@ -372,19 +362,44 @@ void InitSwarmBests(std::vector<ParticleStruct>& swarm, double& best, int& bestI
   }
 }
 
-void ReduceSwarmInertia(bool linear, int t, int maxGens, double w0, double& redRate,
-                        double& inertia) {
-  if (linear) {
-    redRate = static_cast<double>(t - 1) / maxGens;
-    inertia = w0 * (1.0 - redRate);
+void ReduceSwarmInertia(SwarmCoefficients& k, int t, int maxGens, double w0) {
+  if (k.linRed) {
+    k.redRate = static_cast<double>(t - 1) / maxGens;
+    k.inertia = w0 * (1.0 - k.redRate);
   } else {
-    inertia *= (1.0 - redRate);
+    k.inertia *= (1.0 - k.redRate);
+  }
+}
+
+void AddSwarmKeywords(KeywordTable& keywords, SwarmCoefficients& k) {
+  keywords.Real("ConstrictionFactor", &k.constrict)
+      .Real("CognitiveParam", &k.c1)
+      .Real("SocialParam", &k.c2)
+      .Real("InertiaWeight", &k.inertia)
+      .Call("InertiaReductionRate", [&k](char* line) {
+        if (KeywordTable::KeywordValue(line) == "linear") {
+          k.linRed = true;
+        } else {
+          k.redRate = InputReal(TextAfterFirstWord(line), k.redRate, "InertiaReductionRate");
+        }
+      });
+}
+
+void WriteSwarmCoefficients(FILE* file, const SwarmCoefficients& k) {
+  std::fprintf(file, "Constriction Factor     : %.2lf\n", k.constrict);
+  std::fprintf(file, "Cognitive Weight        : %.2lf\n", k.c1);
+  std::fprintf(file, "Social Weight           : %.2lf\n", k.c2);
+  std::fprintf(file, "Inertia Weight          : %.2lf\n", k.inertia);
+  if (k.linRed) {
+    std::fprintf(file, "Inertia Reduction Rate  : Linear reduction to zero\n");
+  } else {
+    std::fprintf(file, "Inertia Reduction Rate  : %.2lf\n", k.redRate);
   }
 }
 
 void ParticleSwarm::MoveParticle(ParticleStruct& p, int t) {
-  MoveSwarmParticle(p, t, GetBestPoint(), m_pModel->GetParamGroupPtr(), m_Constrict, m_Inertia,
-                    m_C1, m_C2, m_UprViols, m_LwrViols);
+  MoveSwarmParticle(p, t, GetBestPoint(), m_pModel->GetParamGroupPtr(), m_Fly, m_UprViols,
+                    m_LwrViols);
 }
 
 void ParticleSwarm::UpdateBests() { UpdateSwarmBests(m_Swarm, m_Best, m_BestIdx); }
@@ -402,7 +417,7 @@ void ParticleSwarm::Optimize() {
   m_Best = DBL_MAX;
   m_CurIter = 0;
   m_Pct = 0.0f;
-  const double w0 = m_Inertia;
+  const double w0 = m_Fly.inertia;
   bool evaluated = false;
 
   if (StopRequested()) {
@@ -432,7 +447,7 @@ void ParticleSwarm::Optimize() {
         for (ParticleStruct& p : m_Swarm) MoveParticle(p, t);
       }
       EvaluateSwarm();
-      ReduceSwarmInertia(m_bLinRed, t, m_MaxGens, w0, m_RedRate, m_Inertia);
+      ReduceSwarmInertia(m_Fly, t, m_MaxGens, w0);
       UpdateBests();
       m_CurStop = CalcPSOMedian();
       group->WriteParams(GetBestPoint().data());
@@ -445,7 +460,7 @@ void ParticleSwarm::Optimize() {
     }
   }
 
-  m_Inertia = w0;
+  m_Fly.inertia = w0;
   group->WriteParams(GetBestPoint().data());
   m_pModel->Execute();
   m_pModel->Bookkeep(true);
@@ -468,15 +483,7 @@ void ParticleSwarm::WriteMetrics(FILE* file) {
   std::fprintf(file, "Max Generations         : %d\n", m_MaxGens);
   std::fprintf(file, "Actual Generations      : %d\n", m_CurIter);
   std::fprintf(file, "Swarm Size              : %d\n", m_SwarmSize);
-  std::fprintf(file, "Constriction Factor     : %.2lf\n", m_Constrict);
-  std::fprintf(file, "Cognitive Weight        : %.2lf\n", m_C1);
-  std::fprintf(file, "Social Weight           : %.2lf\n", m_C2);
-  std::fprintf(file, "Inertia Weight          : %.2lf\n", m_Inertia);
-  if (m_bLinRed) {
-    std::fprintf(file, "Inertia Reduction Rate  : Linear reduction to zero\n");
-  } else {
-    std::fprintf(file, "Inertia Reduction Rate  : %.2lf\n", m_RedRate);
-  }
+  WriteSwarmCoefficients(file, m_Fly);
   std::fprintf(file, "Initialization Method   : %s\n", InitMethodName(m_InitMethod));
   std::fprintf(file, "Upper Violations        : %d\n", m_UprViols);
   std::fprintf(file, "Lower Violations        : %d\n", m_LwrViols);

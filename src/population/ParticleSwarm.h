@@ -13,6 +13,7 @@
 #include "core/AlgorithmABC.h"
 #include "population/QuadTree.h"
 
+class KeywordTable;
 class ModelABC;
 class ParameterGroup;
 class StatsClass;
@@ -27,13 +28,23 @@ struct ParticleStruct {
   std::vector<double> cb;  // constraint values at the personal best
 };
 
+// How the particles fly, as every swarm section sets it.
+struct SwarmCoefficients {
+  double constrict = 1.0;
+  double c1 = 2.0;
+  double c2 = 2.0;
+  double inertia = 1.2;
+  double redRate = 0.1;
+  bool linRed = false;
+};
+
 // Steps every swarm program takes the same way.
 
 // Flies p towards its own best and the swarm's best g at generation t; a
 // move that would cross a bound is shortened, and counted in the violations.
 void MoveSwarmParticle(ParticleStruct& p, int t, const std::vector<double>& g,
-                       ParameterGroup* group, double constrict, double inertia, double c1,
-                       double c2, int& uprViols, int& lwrViols);
+                       ParameterGroup* group, const SwarmCoefficients& k, int& uprViols,
+                       int& lwrViols);
 // Takes every better position as its particle's best, and the swarm's best.
 void UpdateSwarmBests(std::vector<ParticleStruct>& swarm, double& best, int& bestIdx);
 // After the first evaluation: every position is its particle's best.
@@ -43,8 +54,11 @@ void InitSwarmBests(std::vector<ParticleStruct>& swarm, double& best, int& bestI
 void CorrectSwarmPoint(ModelABC* model, std::vector<double>& point, const std::vector<double>& best,
                        double& progress, double step);
 // Inertia after generation t of maxGens, starting from w0.
-void ReduceSwarmInertia(bool linear, int t, int maxGens, double w0, double& redRate,
-                        double& inertia);
+void ReduceSwarmInertia(SwarmCoefficients& k, int t, int maxGens, double w0);
+// The section keywords of the coefficients.
+void AddSwarmKeywords(KeywordTable& keywords, SwarmCoefficients& k);
+// The coefficients' lines of the algorithm metrics.
+void WriteSwarmCoefficients(FILE* file, const SwarmCoefficients& k);
 // Places the warm-start point in the first particle and resumes the run count.
 void WarmStartSwarm(ModelABC* model, ParticleStruct& first);
 
@@ -88,13 +102,8 @@ class ParticleSwarm : public AlgorithmABC {
   int m_MaxGens = 50;
   int m_BestIdx = 0;
   double m_Best = 0.0;
-  double m_Constrict = 1.0;
-  double m_C1 = 2.0;
-  double m_C2 = 2.0;
-  double m_Inertia = 1.2;
-  double m_RedRate = 0.1;
+  SwarmCoefficients m_Fly;
   int m_InitMethod = 0;
-  bool m_bLinRed = false;
   int m_CurIter = 0;
   double m_StopVal = 0.001;
   double m_CurStop = 0.0;
