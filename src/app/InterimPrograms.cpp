@@ -14,11 +14,8 @@ namespace {
 }
 }  // namespace
 
-void GA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("geneticalgorithm"); }
-void BGA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("binarygeneticalgorithm"); }
 void SCEUA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("shuffledcomplexevolution"); }
 void SMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("samplingalgorithm"); }
-void PSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("particleswarm"); }
 void APPSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("appso"); }
 void PSO_LEVMAR_Program(int /*argc*/, char** /*argv*/) { NotAvailable("pso-gml"); }
 void PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("padds"); }
