@@ -27,11 +27,6 @@ void STPDSC_Program(int /*argc*/, char** /*argv*/) { NotAvailable("steepest-desc
 void FLRV_Program(int /*argc*/, char** /*argv*/) { NotAvailable("fletcher-reeves"); }
 void Hessian_Program(int /*argc*/, char** /*argv*/) { NotAvailable("hessian"); }
 void Gradient_Program(int /*argc*/, char** /*argv*/) { NotAvailable("gradient"); }
-void GRID_Program(int /*argc*/, char** /*argv*/) { NotAvailable("gridalgorithm"); }
-void GLUE_Program(int /*argc*/, char** /*argv*/) { NotAvailable("glue"); }
-void RJSMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("rejectionsampler"); }
-void METRO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("metropolissampler"); }
-void SMOOTH_Program(int /*argc*/, char** /*argv*/) { NotAvailable("smooth"); }
 void PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("padds"); }
 void PARA_PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("parapadds"); }
 void BEERS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("beers"); }

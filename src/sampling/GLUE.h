@@ -1,0 +1,62 @@
+// Uncertainty estimation by uniform sampling: batches of parameter sets drawn
+// within the bounds; the lowest-valued sets seen so far are kept, and a kept
+// set below the threshold is behavioural. On several processes each draws and
+// evaluates a contiguous slice of every batch and process 0 gathers them.
+#ifndef VORLANE_SAMPLING_GLUE_H
+#define VORLANE_SAMPLING_GLUE_H
+
+#include <cstdio>
+#include <vector>
+
+#include "core/AlgorithmABC.h"
+#include "sampling/SampleStruct.h"
+
+class ModelABC;
+
+class GLUE : public AlgorithmABC {
+ public:
+  explicit GLUE(ModelABC* model);
+  ~GLUE() override;
+
+  void Destroy() override;
+  void Optimize() override;
+  void Calibrate() override { Optimize(); }
+  void WriteMetrics(FILE* file) override;
+  void WarmStart() override {}
+  int GetCurrentIteration() override { return m_CurIter; }
+
+ private:
+  void InitFromFile(const char* fileName);
+  void EvaluateSamples();
+  void EvalSamplesParallel();
+  // Process 0: files the batch into the kept sets.
+  void UpdateKeptSets();
+
+  ModelABC* m_pModel = nullptr;
+  std::vector<SampleStruct> m_Samples;
+  std::vector<SampleStruct> m_Kept;
+  long long m_MaxSamples = 0;
+  int m_NumDesired = 0;
+  int m_NumFound = 0;
+  int m_SamplesPerIter = 0;
+  int m_CurIter = 0;
+  double m_Threshold = -1.0;
+  int m_FirstSample = 0;
+  int m_EndSample = 0;
+  std::vector<int> m_SliceCounts;
+  std::vector<int> m_SliceOffsets;
+  std::vector<double> m_OwnValues;
+  std::vector<double> m_Gathered;
+  bool m_bDestroyed = false;
+
+  // Run timers of the metrics, in seconds.
+  double m_MpiTime = 0.0;
+  double m_SetupTime = 0.0;
+  double m_GenerateTime = 0.0;
+  double m_EvaluateTime = 0.0;
+  double m_UpdateTime = 0.0;
+  double m_OverallTime = 0.0;
+  int m_SerialCount = 0;
+};
+
+#endif
