@@ -181,8 +181,9 @@ void GLUE::Optimize() {
   MPI_Gather(&m_FirstSample, 1, MPI_INT, m_SliceOffsets.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
   m_MpiTime += GetElapsedTics() - mpiStart;
 
+  // Every process keeps its own report; process 0's holds the record.
+  WriteSetup(m_pModel, "Generalized Likelihood Uncertainty Engine");
   if (rank == 0) {
-    WriteSetup(m_pModel, "Generalized Likelihood Uncertainty Engine");
     WriteBanner(m_pModel, "gen   best value     ", "Num Found");
   }
 
