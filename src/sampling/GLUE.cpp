@@ -144,6 +144,9 @@ void GLUE::EvalSamplesParallel() {
 void GLUE::UpdateKeptSets() {
   const int last = m_NumDesired - 1;
   for (const SampleStruct& s : m_Samples) {
+    // A run the stop file prevented scores the largest double: it holds no
+    // result and is never kept.
+    if (s.fx >= DBL_MAX) continue;
     // A sample equal to a kept set goes behind it.
     int m = 0;
     while (m <= last && !(m_Kept[m].fx > s.fx)) m++;
