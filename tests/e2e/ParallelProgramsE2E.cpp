@@ -43,6 +43,13 @@ const char* const kDDSAU =
     "Begin_DDSAU_Alg\nNumSearches 3\nMinItersPerSearch 10\nMaxItersPerSearch 15\n"
     "ParallelSearches yes\nEnd_DDSAU_Alg\n";
 
+const char* const kRejection =
+    "BeginRejectionSampler\nSamplesPerIter 5\nNumDesired 20\nBurnInSamples 2\nMaxSamples 40\n"
+    "MinWSSE 0.1\nLikelihoodType STEDINGER\nEndRejectionSampler\n";
+const char* const kMetropolis =
+    "BeginMetropolisSampler\nSamplesPerIter 5\nNumDesired 20\nBurnInSamples 2\nMaxSamples 40\n"
+    "MinWSSE 0.1\nLikelihoodType STEDINGER\nEndMetropolisSampler\n";
+
 // Master-worker programs count a worker's runs: the master runs the model
 // once at most, on the best set.
 const Row kRows[] = {
@@ -64,6 +71,15 @@ const Row kRows[] = {
     {"AnnealingInTurn", "simulatedannealing", kAnneal, false, true, false, "mod1", 4, 3},
     {"Vanderbilt", "vanderbiltsimulatedannealing", kAnneal, false, false, false, "mod1", 4, 3},
     {"VanderbiltInTurn", "vanderbiltsimulatedannealing", kAnneal, false, true, false, "mod1", 4, 3},
+    {"Grid", "gridalgorithm", "BeginGridAlg\nDimensions 5 5\nEvalsPerIter 5\nEndGridAlg\n", false,
+     false, false, "mod0", 3, 2},
+    {"GLUE", "glue",
+     "BeginGLUE\nSamplesPerIter 5\nNumBehavioral 40\nMaxSamples 40\nThreshold 1e6\nEndGLUE\n",
+     false, false, false, "mod0", 3, 2},
+    {"RejectionSampler", "rejectionsampler", kRejection, false, false, false, "mod0", 3, 2},
+    {"MetropolisSampler", "metropolissampler", kMetropolis, false, false, false, "mod0", 3, 2},
+    {"SMOOTH", "smooth", "BeginSMOOTH\nSamplesPerIter 5\nNumIterations 8\nEndSMOOTH\n", false,
+     false, false, "mod0", 3, 2},
     {"DiscreteAnnealing", "discretesimulatedannealing", kAnneal, true, false, false, "mod0", 4, 3},
 };
 
@@ -85,10 +101,11 @@ std::string Sets(int n) {
   return list;
 }
 
-// Programs whose result is a calibrated (or searched) parameter set.
+// Programs whose result is one calibrated (or searched) parameter set.
 bool ReportsAnOptimum(const Row& row) {
   const std::string p = row.program;
-  return p != "jacobian" && p != "regressionstatistics" && p != "modelevaluation" && p != "ddsau";
+  return p != "jacobian" && p != "regressionstatistics" && p != "modelevaluation" && p != "ddsau" &&
+         p != "smooth";
 }
 
 class ParallelProgramsE2E : public RunFixture, public ::testing::WithParamInterface<Row> {
