@@ -14,19 +14,10 @@ namespace {
 }
 }  // namespace
 
-void GA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("geneticalgorithm"); }
-void BGA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("binarygeneticalgorithm"); }
 void SCEUA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("shuffledcomplexevolution"); }
-void BIS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("bisectionalgorithm"); }
 void SMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("samplingalgorithm"); }
-void PSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("particleswarm"); }
 void APPSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("appso"); }
 void PSO_LEVMAR_Program(int /*argc*/, char** /*argv*/) { NotAvailable("pso-gml"); }
-void PWL_Program(int /*argc*/, char** /*argv*/) { NotAvailable("powell"); }
-void STPDSC_Program(int /*argc*/, char** /*argv*/) { NotAvailable("steepest-descent"); }
-void FLRV_Program(int /*argc*/, char** /*argv*/) { NotAvailable("fletcher-reeves"); }
-void Hessian_Program(int /*argc*/, char** /*argv*/) { NotAvailable("hessian"); }
-void Gradient_Program(int /*argc*/, char** /*argv*/) { NotAvailable("gradient"); }
 void PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("padds"); }
 void PARA_PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("parapadds"); }
 void BEERS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("beers"); }

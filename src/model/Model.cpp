@@ -49,6 +49,7 @@
 #include "model/ValueExtractor.h"
 #include "model/WSSE.h"
 #include "parameters/ParameterGroup.h"
+#include "stats/BoxCoxModel.h"
 
 namespace {
 // Length of "ModelSubdir": the run folder's name is what follows it.
@@ -607,6 +608,7 @@ const BuiltInModel kBuiltInModels[] = {
     {"McCammon()", McCammon, DisklessMcCammon},
     {"Kinniburgh()", Kinniburgh, DisklessKinniburgh},
     {"AdvancedKinniburgh()", [](int) { return AdvancedKinniburgh(); }, nullptr},
+    {"BoxCox()", [](int) { return BoxCoxModel(); }, nullptr},
 };
 
 const BuiltInModel* FindBuiltInModel(const std::string& word) {

@@ -80,6 +80,9 @@ class StatsClass : public ResidualWriterABC {
   // Collective: every process calls CalcStats at the same point; the
   // statistics exist on process 0 only, where WriteStats reports them.
   void CalcStats();
+  // The Box-Cox lambda under which the residuals look most normal, by a
+  // nested run of the serial deliverable in "./BoxCoxModel" (process 0).
+  void CalcBestBoxCox();
   void WriteStats(FILE* file);
   // Appends the report to this process's "VorOutput%d.txt" and, when asked,
   // prints it. A report that cannot be opened is logged and the run goes on.

@@ -150,13 +150,7 @@ void StatsClass::CalcStats() {
   }
 
   if (m_bNormPlot) CalcNormProbPlot();
-  if (m_bBestBoxCox) {
-    // The search for the best transformation is not built: lambda stays as
-    // set and the report leaves the section out.
-    LogError(ERR_BAD_ARGS,
-             "The best Box-Cox transformation search is not available in this build; "
-             "lambda stays as set");
-  }
+  if (m_bBestBoxCox) CalcBestBoxCox();
   if (m_bRunsTest && (nobs > 0)) {
     m_bRunsOk = RunsTest(m_pResiduals.data(), nobs, &m_NumPosRes, &m_NumNegRes, &m_NumRuns,
                          &m_RunsLower, &m_RunsUpper);

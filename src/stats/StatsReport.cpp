@@ -113,7 +113,10 @@ void StatsClass::WriteStats(FILE* file) {
   if (m_bConfidence) WriteConfidence(file);
   if (m_bBeale || m_bLinssen) WriteNonLinearity(file);
   if (m_bNormPlot) WriteNormPlot(file);
-  // The best Box-Cox search is not built, so its section is not written.
+  if (m_bBestBoxCox) {
+    std::fprintf(file, "\nEstimated Optimal Box-Cox Transformation\n");
+    std::fprintf(file, "Lambda : %lf\n", m_BestLambda);
+  }
   if (m_bCooksD || m_bDFBETAS) WriteInfluence(file);
   if (m_bSensitivity) WriteSensitivities(file);
   if (m_bMatrices) WriteMatrices(file);

@@ -296,10 +296,14 @@ TEST_F(StatisticsE2E, AllStatsWithAnInsensitiveParameter) {
         "\nComposite Scaled Sensitivities\n", "\nInverse Normal Matrix\n"}) {
     EXPECT_NE(report.find(section), std::string::npos) << section;
   }
-  // The best Box-Cox search is not built: nothing is claimed about it.
-  EXPECT_EQ(report.find("Box-Cox"), std::string::npos);
-  EXPECT_NE(Read("VorErrors0.txt").find("Box-Cox transformation search is not available"),
+  // The best Box-Cox search runs nested; without a lambda the report says 0
+  // and the error list says why.
+  EXPECT_NE(report.find("\nEstimated Optimal Box-Cox Transformation\nLambda : "),
             std::string::npos);
+  if (report.find("Lambda : 0.000000\n") != std::string::npos) {
+    EXPECT_NE(Read("VorErrors0.txt").find("Best BoxCox lamba value not computed."),
+              std::string::npos);
+  }
   EXPECT_FALSE(HasNonFinite(report)) << report;
 }
 

@@ -1,0 +1,44 @@
+// Derivative-free search one parameter at a time: five points over the whole
+// range, then the sub-interval around the lowest kept a fixed number of
+// times. Every outer iteration after the first starts from a random point.
+#ifndef VORLANE_LOCALSEARCH_BISECTIONALGORITHM_H
+#define VORLANE_LOCALSEARCH_BISECTIONALGORITHM_H
+
+#include <cstdio>
+
+#include "core/AlgorithmABC.h"
+
+class ModelABC;
+class StatsClass;
+
+class BisectionAlgorithm : public AlgorithmABC {
+ public:
+  explicit BisectionAlgorithm(ModelABC* model);
+  ~BisectionAlgorithm() override;
+  BisectionAlgorithm(const BisectionAlgorithm&) = delete;
+  BisectionAlgorithm& operator=(const BisectionAlgorithm&) = delete;
+
+  void Destroy() override;
+  void Optimize() override;
+  void Calibrate() override;
+  void WriteMetrics(FILE* file) override;
+  void WarmStart() override;
+  int GetCurrentIteration() override { return m_CurIter; }
+
+ private:
+  // The search along parameter j; returns its best point (value, objective).
+  void SearchParameter(int j, int* evals, double* xb, double* fb);
+  double Evaluate(int j, double v, int* evals);
+
+  int m_MaxOuter = 50;
+  int m_MaxInner = 20;
+  int m_NumParams = 0;
+  double m_ConvergeVal = 1e-6;  // reported only
+  ModelABC* m_pModel = nullptr;
+  StatsClass* m_pStats = nullptr;
+  int m_AlgCount = 0;
+  int m_CurIter = 0;
+  bool m_bDestroyed = false;
+};
+
+#endif

@@ -1,0 +1,111 @@
+#include "localsearch/LocalSearchSteps.h"
+
+#include <mpi.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/AlgorithmABC.h"
+#include "core/Exception.h"
+#include "core/LineReader.h"
+#include "core/ModelABC.h"
+#include "core/Processes.h"
+#include "core/Registry.h"
+#include "core/RunSettings.h"
+#include "model/Model.h"
+#include "parameters/ParameterGroup.h"
+#include "run/ReportWriters.h"
+#include "run/WarmStart.h"
+#include "stats/StatsClass.h"
+
+void ReadAlgSection(const char* where, const char* begin, const char* end,
+                    std::initializer_list<AlgKeyword> keywords) {
+  const char* name = GetInFileName();
+  FILE* file = std::fopen(name, "r");
+  if (file == nullptr) FileOpenFailure(where, name);
+  if (!CheckToken(file, begin)) {
+    LogError(ERR_FILE_IO, "Using default algorithm setup.");
+    std::fclose(file);
+    return;
+  }
+  FindToken(file, end, name);
+  std::rewind(file);
+  FindToken(file, begin, name);
+
+  char* line = GetNxtDataLine(file, name);
+  while (std::strstr(line, end) == nullptr) {
+    std::string word(std::strlen(line) + 1, '\0');
+    for (const AlgKeyword& k : keywords) {
+      if (std::strstr(line, k.keyword) == nullptr) continue;
+      if (k.real != nullptr) std::sscanf(line, "%s %lf", &word[0], k.real);
+      if (k.integer != nullptr) std::sscanf(line, "%s %d", &word[0], k.integer);
+      break;
+    }
+    line = GetNxtDataLine(file, name);
+  }
+  std::fclose(file);
+}
+
+void LocalSearchWarmStart(ModelABC* model) {
+  ParameterGroup* group = model->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  std::vector<double> values(static_cast<size_t>(np) + 1, 0.0);
+  // Without a record file nothing is read and the start point stays.
+  group->ReadParams(values.data());
+  const int lastRun = SimpleWarmStart(np, values.data());
+  group->WriteParams(values.data());
+  if (Model* fileModel = dynamic_cast<Model*>(model)) fileModel->SetCounter(lastRun);
+}
+
+void LocalSearchCalibrate(AlgorithmABC* algorithm, ModelABC* model, StatsClass** stats) {
+  if (*stats == nullptr) {
+    *stats = new StatsClass(model);
+    MemCheck(*stats, __LINE__, __FILE__);
+    RegisterStatsPtr(*stats);
+  }
+  algorithm->Optimize();
+  (*stats)->CalcStats();
+  if (ProcessNumber() != 0) return;
+  FILE* report = std::fopen("VorOutput0.txt", "a");
+  if (report == nullptr) {
+    LogError(ERR_FILE_IO, "Couldn't open VorOutput0.txt for the statistics report");
+  } else {
+    (*stats)->WriteStats(report);
+    std::fclose(report);
+  }
+  (*stats)->WriteStats(stdout);
+}
+
+void DestroyLocalSearchStats(StatsClass** stats) {
+  if (*stats == nullptr) return;
+  UnregisterStatsPtr(*stats);
+  (*stats)->Destroy();
+  delete *stats;
+  *stats = nullptr;
+}
+
+void WriteLocalSearchStatus(float pct, int maxIter, int curIter, ModelABC* model) {
+  STATUS_STRUCT status;
+  status.pct = pct;
+  status.maxIter = maxIter;
+  status.curIter = curIter;
+  status.numRuns = model->GetCounter();
+  WriteStatus(&status);
+}
+
+bool AllSearchesDone(bool done) {
+  const int size = NumProcesses();
+  if (size < 2) return done;
+  int mine = done ? 1 : 0;
+  int count = 0;
+  MPI_Allreduce(&mine, &count, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
+  return count == size;
+}
+
+bool RootDecides(bool decision) {
+  if (NumProcesses() < 2) return decision;
+  int flag = decision ? 1 : 0;
+  MPI_Bcast(&flag, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  return flag != 0;
+}

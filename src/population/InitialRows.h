@@ -1,0 +1,20 @@
+// The starting points listed in the BeginInitParams section, shared by the
+// population searches: one row per data line, one value per parameter in
+// the input file's units, converted into the search space.
+#ifndef VORLANE_POPULATION_INITIALROWS_H
+#define VORLANE_POPULATION_INITIALROWS_H
+
+#include <cstddef>
+#include <vector>
+
+class ParameterGroup;
+
+// No rows without the section; a section without its end, or a row with too
+// few values, ends the run (the message names caller).
+std::vector<std::vector<double>> ReadInitialRows(ParameterGroup* group, const char* caller);
+
+// |(median - best) / median| of the values (not a number or infinite for a
+// median of 0, which never passes a convergence test).
+double PopulationConvergence(std::vector<double> values, double best);
+
+#endif

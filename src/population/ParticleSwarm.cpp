@@ -1,0 +1,481 @@
+#include "population/ParticleSwarm.h"
+
+#include <mpi.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "core/Exception.h"
+#include "core/KeywordTable.h"
+#include "core/LineReader.h"
+#include "core/ModelABC.h"
+#include "core/NumberText.h"
+#include "core/Processes.h"
+#include "core/RandomNumbers.h"
+#include "core/RunSettings.h"
+#include "dds/DDSAlgorithm.h"
+#include "model/Model.h"
+#include "model/ParallelSchemes.h"
+#include "model/SuperMUSE.h"
+#include "parameters/ParameterABC.h"
+#include "parameters/ParameterGroup.h"
+#include "population/ChromosomePool.h"
+#include "population/GeneticAlgorithm.h"
+#include "population/InitialRows.h"
+#include "population/LatinHypercube.h"
+#include "run/EntryPoints.h"
+#include "run/RegistryLookup.h"
+#include "run/ReportWriters.h"
+#include "run/WarmStart.h"
+#include "stats/StatUtility.h"
+#include "stats/StatsClass.h"
+
+namespace {
+constexpr int INNER_EVAL_SWARM = -5;
+constexpr int INNER_EVAL_DONE = -3;
+constexpr int DEFAULT_SWARM_SIZE = 20;
+// Lives for the whole process, shared by every swarm of the run.
+double m_TelescopeProgress = 0.0;
+}  // namespace
+
+ParticleSwarm::ParticleSwarm(ModelABC* model) : m_pModel(model) {
+  RegisterAlgPtr(this);
+  IncCtorCount();
+}
+
+ParticleSwarm::~ParticleSwarm() { Destroy(); }
+
+void ParticleSwarm::Destroy() {
+  if (m_bDestroyed) return;
+  m_bDestroyed = true;
+  m_Swarm.clear();
+  m_Rows.clear();
+  m_Trees.clear();
+  DestroyDDSStats(&m_pStats);
+  m_BestIdx = 0;
+  IncDtorCount();
+}
+
+const std::vector<double>& ParticleSwarm::GetBestPoint() const {
+  return m_Swarm[static_cast<size_t>(m_BestIdx)].b;
+}
+
+void ParticleSwarm::InitFromFile() {
+  const char* name = GetInFileName();
+  FILE* file = std::fopen(name, "r");
+  if (file == nullptr) {
+    LogErrorF(ERR_FILE_IO, "Couldn't open PSO config. file. Using Defaults");
+    return;
+  }
+  KeywordTable keywords;
+  keywords.Int("SwarmSize", &m_SwarmSize)
+      .Int("NumGenerations", &m_MaxGens)
+      .Real("ConstrictionFactor", &m_Constrict)
+      .Real("CognitiveParam", &m_C1)
+      .Real("SocialParam", &m_C2)
+      .Real("InertiaWeight", &m_Inertia)
+      .Call("InertiaReductionRate",
+            [this](char* line) {
+              if (KeywordTable::KeywordValue(line) == "linear") {
+                m_bLinRed = true;
+              } else {
+                m_RedRate = InputReal(TextAfterFirstWord(line), m_RedRate, "InertiaReductionRate");
+              }
+            })
+      .Choice<int>("InitPopulationMethod", &m_InitMethod,
+                   {{"random", INIT_RANDOM}, {"quadtree", INIT_QUADTREE}, {"lhs", INIT_LHS}},
+                   WordMatch::kEquals)
+      .Real("ConvergenceVal", &m_StopVal);
+  ForEachSectionLine(file, name, "BeginParticleSwarm", "EndParticleSwarm", SectionEnd::kContains,
+                     [&keywords](char* line) {
+                       if (!keywords.Take(line)) LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
+                     });
+  std::fclose(file);
+  if (m_SwarmSize < 1) {
+    LogErrorF(ERR_FILE_IO, "SwarmSize (%d) must be at least 1; using %d", m_SwarmSize,
+              DEFAULT_SWARM_SIZE);
+    m_SwarmSize = DEFAULT_SWARM_SIZE;
+  }
+  m_Rows = ReadInitialRows(m_pModel->GetParamGroupPtr(), "PSO::InitFromFile()");
+}
+
+void ParticleSwarm::WarmStart() {
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  std::vector<double> values(static_cast<size_t>(np) + 1, 0.0);
+  const int lastRun = SimpleWarmStart(np, values.data());
+  for (int j = 0; j < np; j++) m_Swarm[0].x[j] = m_Swarm[0].b[j] = values[j];
+  if (Model* fileModel = dynamic_cast<Model*>(m_pModel)) fileModel->SetCounter(lastRun);
+}
+
+void ParticleSwarm::BuildSwarm() {
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  const size_t ns = static_cast<size_t>(group->GetNumSpecialParams()) + 1;
+  m_Swarm.assign(static_cast<size_t>(m_SwarmSize), ParticleStruct());
+  std::unique_ptr<LatinHypercube> lhs;
+  if (m_InitMethod == INIT_LHS) {
+    lhs = std::make_unique<LatinHypercube>(np, m_SwarmSize);
+    for (int k = 0; k < np; k++) {
+      ParameterABC* p = group->GetParamPtr(k);
+      lhs->InitRow(k, p->GetLwrBnd(), p->GetUprBnd());
+    }
+  }
+  int level = 0;
+  int index = 0;
+  bool treesExhausted = false;
+  for (int i = 0; i < m_SwarmSize; i++) {
+    ParticleStruct& p = m_Swarm[static_cast<size_t>(i)];
+    p.v.assign(static_cast<size_t>(np), 0.0);
+    p.x.assign(static_cast<size_t>(np), 0.0);
+    // Defined before any evaluation: no constraint measured, no best yet.
+    p.cx.assign(ns, 0.0);
+    p.cb.assign(ns, 0.0);
+    p.fx = p.fb = DBL_MAX;
+    bool placed = false;
+    if (m_InitMethod == INIT_QUADTREE && !treesExhausted) {
+      if (m_Trees.empty()) {
+        m_Trees.resize(static_cast<size_t>(np));
+        for (int k = 0; k < np; k++) {
+          ParameterABC* q = group->GetParamPtr(k);
+          m_Trees[static_cast<size_t>(k)].Init(q->GetLwrBnd(), q->GetUprBnd());
+        }
+      }
+      std::vector<double> combo = GetTreeCombo(level, index, m_Trees);
+      if (combo.empty()) {
+        for (QuadTree& t : m_Trees) t.Expand();
+        level++;
+        index = 0;
+        combo = GetTreeCombo(level, 0, m_Trees);
+      }
+      if (combo.empty()) {
+        LogErrorF(ERR_FILE_IO,
+                  "Quad-tree start has no combination for particle %d; the rest of the "
+                  "swarm is drawn at random",
+                  i);
+        treesExhausted = true;
+      } else {
+        p.x = combo;
+        index++;
+        placed = true;
+      }
+    }
+    if (!placed) {
+      for (int k = 0; k < np; k++) {
+        if (m_InitMethod == INIT_LHS) {
+          p.x[k] = lhs->SampleRow(k);
+        } else {
+          ParameterABC* q = group->GetParamPtr(k);
+          const double lwr = q->GetLwrBnd();
+          p.x[k] = lwr + (q->GetUprBnd() - lwr) * UniformRandom();
+        }
+      }
+    }
+    p.b = p.x;
+  }
+  for (size_t r = 0; r < m_Rows.size() && r < m_Swarm.size(); r++) {
+    m_Swarm[r].x = m_Swarm[r].b = m_Rows[r];
+  }
+  if (m_pModel->CheckWarmStart()) WarmStart();
+  if (group->m_bExtracted) {
+    group->ReadParams(m_Swarm[0].x.data());
+    m_Swarm[0].b = m_Swarm[0].x;
+  }
+}
+
+void ParticleSwarm::MakeParameterCorrections(std::vector<double>& point,
+                                             const std::vector<double>& best) {
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  for (int j = 0; j < np; j++) {
+    ParameterABC* p = group->GetParamPtr(j);
+    point[j] = TelescopicCorrection(p->GetLwrBnd(), p->GetUprBnd(), best[j], m_TelescopeProgress,
+                                    point[j]);
+  }
+  group->WriteParams(point.data());
+  m_pModel->PerformParameterCorrections();
+  for (int j = 0; j < np; j++) point[j] = group->GetParamPtr(j)->GetEstVal();
+  m_TelescopeProgress += 1.0 / ((m_MaxGens + 1.0) * m_SwarmSize);
+}
+
+void ParticleSwarm::EvalSwarmSerial() {
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  WriteInnerEval(INNER_EVAL_SWARM, m_SwarmSize, '.');
+  for (int i = 0; i < m_SwarmSize; i++) {
+    ParticleStruct& p = m_Swarm[static_cast<size_t>(i)];
+    WriteInnerEval(i + 1, m_SwarmSize, '.');
+    MakeParameterCorrections(p.x, GetBestPoint());
+    group->ConfigureSpecialParams(p.fb, p.cb.data());
+    p.fx = m_pModel->Execute();
+    group->GetSpecialConstraints(p.cx.data());
+  }
+  WriteInnerEval(INNER_EVAL_DONE, m_SwarmSize, '.');
+}
+
+void ParticleSwarm::EvalSwarmSuperMUSE() {
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  std::vector<double> block(static_cast<size_t>(m_SwarmSize) * np, 0.0);
+  for (int i = 0; i < m_SwarmSize; i++) {
+    std::copy(m_Swarm[static_cast<size_t>(i)].x.begin(), m_Swarm[static_cast<size_t>(i)].x.end(),
+              block.begin() + static_cast<long>(i) * np);
+  }
+  std::vector<double> results;
+  // A failed batch has already been evaluated one by one by the batch itself.
+  SuperMuseBatch(m_pModel, block, m_SwarmSize, np, results);
+  for (int i = 0; i < m_SwarmSize; i++) {
+    ParticleStruct& p = m_Swarm[static_cast<size_t>(i)];
+    p.fx = results[static_cast<size_t>(i)];
+    group->WriteParams(p.x.data());
+    group->GetSpecialConstraints(p.cx.data());
+  }
+}
+
+void ParticleSwarm::EvalSwarmParallel() {
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  const int ns = group->GetNumSpecialParams();
+  if (ProcessNumber() == 0) {
+    for (ParticleStruct& p : m_Swarm) MakeParameterCorrections(p.x, GetBestPoint());
+  }
+  std::vector<double> block(static_cast<size_t>(m_SwarmSize) * np, 0.0);
+  for (int i = 0; i < m_SwarmSize; i++) {
+    std::copy(m_Swarm[static_cast<size_t>(i)].x.begin(), m_Swarm[static_cast<size_t>(i)].x.end(),
+              block.begin() + static_cast<long>(i) * np);
+  }
+  // Constraint values of the particles this process ran, zero elsewhere.
+  // A run's values are read when the process turns to its next particle
+  // (its response values still hold that run), and once after the last.
+  const size_t cells = static_cast<size_t>(m_SwarmSize) * static_cast<size_t>(ns) + 1;
+  std::vector<double> own(cells, 0.0);
+  int last = -1;
+  auto record = [&]() {
+    if (ns > 0 && last >= 0)
+      group->GetSpecialConstraints(own.data() + static_cast<size_t>(last) * ns);
+  };
+  std::vector<double> results;
+  BlockEvaluate(m_pModel, block, m_SwarmSize, np, results, [&](int j) {
+    record();
+    last = j;
+    ParticleStruct& p = m_Swarm[static_cast<size_t>(j)];
+    group->ConfigureSpecialParams(p.fb, p.cb.data());
+  });
+  record();
+  std::vector<double> all(cells, 0.0);
+  // Every process knows the same count, so all of them make this call or none.
+  if (ns > 0) {
+    MPI_Allreduce(own.data(), all.data(), static_cast<int>(cells), MPI_DOUBLE, MPI_SUM,
+                  MPI_COMM_WORLD);
+  }
+  for (int i = 0; i < m_SwarmSize; i++) {
+    ParticleStruct& p = m_Swarm[static_cast<size_t>(i)];
+    std::copy(block.begin() + static_cast<long>(i) * np,
+              block.begin() + static_cast<long>(i + 1) * np, p.x.begin());
+    p.fx = results[static_cast<size_t>(i)];
+    for (int k = 0; k < ns; k++) p.cx[k] = all[static_cast<size_t>(i) * ns + k];
+  }
+}
+
+void ParticleSwarm::EvaluateSwarm() {
+  if (NumProcesses() > 1) {
+    EvalSwarmParallel();
+  } else if (IsSuperMUSE()) {
+    EvalSwarmSuperMUSE();
+  } else {
+    EvalSwarmSerial();
+  }
+}
+
+double ParticleSwarm::CalcPSOMedian() const {
+  std::vector<double> f;
+  f.reserve(m_Swarm.size());
+  for (const ParticleStruct& p : m_Swarm) f.push_back(p.fx);
+  return PopulationConvergence(f, m_Best);
+}
+
+void ParticleSwarm::WriteProgress(float pct, int t) {
+  STATUS_STRUCT status;
+  status.pct = pct;
+  status.maxIter = m_MaxGens;
+  status.curIter = t;
+  status.numRuns = m_pModel->GetCounter();
+  WriteStatus(&status);
+}
+
+void ParticleSwarm::MoveParticle(ParticleStruct& p, int t) {
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  const std::vector<double>& g = GetBestPoint();
+  for (int j = 0; j < np; j++) {
+    const double x = p.x[j];
+    const double r1 = UniformRandom();
+    const double r2 = UniformRandom();
+    double v =
+        m_Constrict * (m_Inertia * p.v[j] + m_C1 * r1 * (p.b[j] - x) + m_C2 * r2 * (g[j] - x));
+    const bool real = (std::strcmp(group->GetParamPtr(j)->GetType(), "real") == 0);
+    const double vmin = real ? std::fabs(x) * 0.01 / t : 0.5;
+    if (vmin > std::fabs(v)) {
+      const double r3 = UniformRandom();
+      v = (r3 >= 0.5) ? (1.0 + r1) * vmin : -(1.0 + r2) * vmin;
+    }
+    p.v[j] = v;
+    p.x[j] = x + v;
+  }
+  double s = 1.0;
+  for (int j = 0; j < np; j++) {
+    ParameterABC* q = group->GetParamPtr(j);
+    const double o = p.x[j] - p.v[j];
+    if (p.x[j] > q->GetUprBnd()) {
+      m_UprViols++;
+      s = std::min(s, std::fabs((q->GetUprBnd() - o) * 0.5 / p.v[j]));
+    }
+    if (p.x[j] < q->GetLwrBnd()) {
+      m_LwrViols++;
+      s = std::min(s, std::fabs((q->GetLwrBnd() - o) * 0.5 / p.v[j]));
+    }
+  }
+  for (int j = 0; j < np; j++) {
+    const double o = p.x[j] - p.v[j];
+    p.v[j] *= s;
+    p.x[j] = o + p.v[j];
+  }
+}
+
+void ParticleSwarm::UpdateBests() {
+  for (int i = 0; i < m_SwarmSize; i++) {
+    ParticleStruct& p = m_Swarm[static_cast<size_t>(i)];
+    if (p.fx < p.fb) {
+      p.b = p.x;
+      p.fb = p.fx;
+      p.cb = p.cx;
+    }
+    if (p.fx < m_Best) {
+      m_Best = p.fx;
+      m_BestIdx = i;
+    }
+  }
+}
+
+void ParticleSwarm::Optimize() {
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  const bool root = (ProcessNumber() == 0);
+  InitFromFile();
+  if (root) {
+    WriteSetup(m_pModel, "Particle Swarm Optimization");
+    WriteBanner(m_pModel, "gen   best value     ", "Convergence Value");
+  }
+  BuildSwarm();
+  m_BestIdx = 0;
+  m_Best = DBL_MAX;
+  m_CurIter = 0;
+  m_Pct = 0.0f;
+  const double w0 = m_Inertia;
+  bool evaluated = false;
+
+  if (StopRequested()) {
+    // Stopped before anything ran: the best point is where the group stands.
+    group->ReadParams(m_Swarm[0].b.data());
+  } else {
+    EvaluateSwarm();
+    m_pModel->Bookkeep(false);
+    evaluated = true;
+    for (ParticleStruct& p : m_Swarm) {
+      p.fb = p.fx;
+      p.cb = p.cx;
+      p.b = p.x;
+    }
+    group->EnableSpecialParams();
+    for (int i = 0; i < m_SwarmSize; i++) {
+      if (m_Swarm[static_cast<size_t>(i)].fx < m_Best) {
+        m_Best = m_Swarm[static_cast<size_t>(i)].fx;
+        m_BestIdx = i;
+      }
+    }
+    m_CurStop = CalcPSOMedian();
+    if (root) {
+      group->WriteParams(GetBestPoint().data());
+      WriteRecord(m_pModel, 0, m_Best, m_CurStop);
+      WriteProgress(0.0f, 0);
+    }
+
+    for (int t = 1; t <= m_MaxGens; t++) {
+      m_CurIter = t;
+      if (StopRequested()) break;
+      if (m_StopVal > m_CurStop) {
+        m_Pct = 100.0f;
+        break;
+      }
+      if (root) {
+        for (ParticleStruct& p : m_Swarm) MoveParticle(p, t);
+      }
+      EvaluateSwarm();
+      if (m_bLinRed) {
+        m_RedRate = static_cast<double>(t - 1) / m_MaxGens;
+        m_Inertia = w0 * (1.0 - m_RedRate);
+      } else {
+        m_Inertia *= (1.0 - m_RedRate);
+      }
+      UpdateBests();
+      m_CurStop = CalcPSOMedian();
+      group->WriteParams(GetBestPoint().data());
+      m_Pct = static_cast<float>(t) * 100.0f / static_cast<float>(m_MaxGens);
+      if (root) {
+        WriteRecord(m_pModel, t, m_Best, m_CurStop);
+        WriteProgress(m_Pct, t);
+      }
+      m_pModel->Bookkeep(false);
+    }
+  }
+
+  m_Inertia = w0;
+  group->WriteParams(GetBestPoint().data());
+  m_pModel->Execute();
+  m_pModel->Bookkeep(true);
+  if (root) {
+    WriteOptimal(m_pModel, m_Best);
+    if (!evaluated) WriteDDSNoEvaluationNote();
+    WriteProgress(m_Pct, m_CurIter);
+    WriteAlgMetrics(this);
+  }
+  group->WriteParams(GetBestPoint().data());
+}
+
+void ParticleSwarm::Calibrate() { DDSCalibrate(this, m_pModel, &m_pStats); }
+
+void ParticleSwarm::WriteMetrics(FILE* file) {
+  std::fprintf(file, "\nAlgorithm Metrics\n");
+  std::fprintf(file, "Algorithm               : Particle Swarm Optimization\n");
+  std::fprintf(file, "Desired Convergence Val : %E\n", m_StopVal);
+  std::fprintf(file, "Actual Convergence Val  : %E\n", m_CurStop);
+  std::fprintf(file, "Max Generations         : %d\n", m_MaxGens);
+  std::fprintf(file, "Actual Generations      : %d\n", m_CurIter);
+  std::fprintf(file, "Swarm Size              : %d\n", m_SwarmSize);
+  std::fprintf(file, "Constriction Factor     : %.2lf\n", m_Constrict);
+  std::fprintf(file, "Cognitive Weight        : %.2lf\n", m_C1);
+  std::fprintf(file, "Social Weight           : %.2lf\n", m_C2);
+  std::fprintf(file, "Inertia Weight          : %.2lf\n", m_Inertia);
+  if (m_bLinRed) {
+    std::fprintf(file, "Inertia Reduction Rate  : Linear reduction to zero\n");
+  } else {
+    std::fprintf(file, "Inertia Reduction Rate  : %.2lf\n", m_RedRate);
+  }
+  std::fprintf(file, "Initialization Method   : %s\n", InitMethodName(m_InitMethod));
+  std::fprintf(file, "Upper Violations        : %d\n", m_UprViols);
+  std::fprintf(file, "Lower Violations        : %d\n", m_LwrViols);
+  m_pModel->WriteMetrics(file);
+  if (m_StopVal >= m_CurStop) {
+    std::fprintf(file, "Algorithm successfully converged on a solution\n");
+  } else {
+    std::fprintf(file,
+                 "Algorithm failed to converge on a solution, more generations may be needed\n");
+  }
+}
+
+void PSO_Program(int /*argc*/, char** /*argv*/) {
+  RunPopulationProgram("ParticleSwarm",
+                       [](ModelABC* model) -> AlgorithmABC* { return new ParticleSwarm(model); });
+}
