@@ -80,6 +80,27 @@ const Row kRows[] = {
     {"MetropolisSampler", "metropolissampler", kMetropolis, false, false, false, "mod0", 3, 2},
     {"SMOOTH", "smooth", "BeginSMOOTH\nSamplesPerIter 5\nNumIterations 8\nEndSMOOTH\n", false,
      false, false, "mod0", 3, 2},
+    {"Powell", "powell", "BeginPowellAlg\nMaxIterations 20\nEndPowellAlg\n", false, false, false,
+     "mod0", 4, 3},
+    {"Bisection", "bisectionalgorithm",
+     "BeginBisectionAlg\nMaxOuterIterations 3\nMaxInnerIterations 10\nEndBisectionAlg\n", false,
+     false, false, "mod0", 4, 3},
+    {"SteepestDescent", "steepest-descent",
+     "BeginSteepDescAlg\nMaxIterations 20\nEndSteepDescAlg\n", false, false, false, "mod0", 2, 1},
+    {"FletcherReeves", "fletcher-reeves",
+     "BeginFletchReevesAlg\nMaxIterations 20\nEndFletchReevesAlg\n", false, false, false, "mod0", 2,
+     1},
+    {"Gradient", "gradient", "", false, false, false, "mod0", 1, 1},
+    {"Hessian", "hessian", "", false, false, false, "mod0", 1, 1},
+    {"Genetic", "geneticalgorithm",
+     "BeginGeneticAlg\nPopulationSize 10\nNumGenerations 5\nEndGeneticAlg\n", false, false, false,
+     "mod0", 3, 2},
+    {"BinaryGenetic", "binarygeneticalgorithm",
+     "BeginGeneticAlg\nPopulationSize 10\nNumGenerations 5\nEndGeneticAlg\n", false, false, false,
+     "mod0", 3, 2},
+    {"ParticleSwarm", "particleswarm",
+     "BeginParticleSwarm\nSwarmSize 10\nNumGenerations 5\nEndParticleSwarm\n", false, false, false,
+     "mod0", 3, 2},
     {"DiscreteAnnealing", "discretesimulatedannealing", kAnneal, true, false, false, "mod0", 4, 3},
 };
 
@@ -104,8 +125,11 @@ std::string Sets(int n) {
 // Programs whose result is one calibrated (or searched) parameter set.
 bool ReportsAnOptimum(const Row& row) {
   const std::string p = row.program;
-  return p != "jacobian" && p != "regressionstatistics" && p != "modelevaluation" && p != "ddsau" &&
-         p != "smooth";
+  for (const char* other : {"jacobian", "regressionstatistics", "modelevaluation", "ddsau",
+                            "smooth", "gradient", "hessian"}) {
+    if (p == other) return false;
+  }
+  return true;
 }
 
 class ParallelProgramsE2E : public RunFixture, public ::testing::WithParamInterface<Row> {
