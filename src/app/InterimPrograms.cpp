@@ -15,5 +15,3 @@ namespace {
 }  // namespace
 
 void SMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("samplingalgorithm"); }
-void PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("padds"); }
-void PARA_PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("parapadds"); }

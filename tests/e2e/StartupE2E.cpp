@@ -237,12 +237,12 @@ TEST_F(StartupE2E, ParallelRunWritesOneReportPerProcess) {
 
 TEST_F(StartupE2E, ParallelRunDispatchesOnEveryProcess) {
   VOR_REQUIRE_MPI();
-  Write("vorIn.txt", "ProgramType PADDS\n");
+  Write("vorIn.txt", "ProgramType SamplingAlgorithm\n");
   RunResult r = RunMpi(3);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   for (int p = 0; p < 3; p++) {
     EXPECT_EQ(Read("VorErrors" + std::to_string(p) + ".txt"),
-              Header(p, 1) + NotAvailable("padds"))
+              Header(p, 1) + NotAvailable("samplingalgorithm"))
         << "process " << p;
   }
 }
