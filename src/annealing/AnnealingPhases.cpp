@@ -204,8 +204,9 @@ void RunParallelAnnealing(const ParallelAnnealing& run) {
   const int n = model->GetParamGroupPtr()->GetNumParams();
   *run.curIter = 0;
   double fbest = 0.0;
+  // Every process keeps its own report, the workers' included.
+  WriteSetup(model, run.title);
   if (rank == 0) {
-    WriteSetup(model, run.title);
     *run.synch = SynchReceives();
     fbest = StartMaster(run, size);
   } else {

@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
 
   SetVorExePath((argc > 0) ? argv[0] : "");
   InitErrors();
+  // Starting clears the stop file of an earlier job; no process may run a
+  // model (which can make a new one) before every process has done so.
+  MPI_Barrier(MPI_COMM_WORLD);
 
   std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
   std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");

@@ -190,8 +190,9 @@ void APPSO::Optimize() {
   m_BestIdx = 0;
   m_Best = DBL_MAX;
   m_CurIter = 0;
+  // Every process keeps its own report; process 0's holds the record.
+  WriteSetup(m_pModel, "Particle Swarm Optimization");
   if (root) {
-    WriteSetup(m_pModel, "Particle Swarm Optimization");
     WriteBanner(m_pModel, "gen   best value     ", "Convergence Value");
     BuildSwarm();
   } else {

@@ -57,8 +57,9 @@ void GeneticAlgorithm::Optimize() {
   }
   m_StopVal = m_pPool->GetConvergenceVal();
   m_MaxGens = m_pPool->GetNumGenerations();
+  // Every process keeps its own report; process 0's holds the record.
+  WriteSetup(m_pModel, AlgorithmName());
   if (root) {
-    WriteSetup(m_pModel, AlgorithmName());
     WriteBanner(m_pModel, "gen    best fitness   ", " convergence value");
   }
 

@@ -408,8 +408,9 @@ void ParticleSwarm::Optimize() {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const bool root = (ProcessNumber() == 0);
   InitFromFile();
+  // Every process keeps its own report; process 0's holds the record.
+  WriteSetup(m_pModel, "Particle Swarm Optimization");
   if (root) {
-    WriteSetup(m_pModel, "Particle Swarm Optimization");
     WriteBanner(m_pModel, "gen   best value     ", "Convergence Value");
   }
   BuildSwarm();

@@ -144,6 +144,9 @@ void GLUE::EvalSamplesParallel() {
 void GLUE::UpdateKeptSets() {
   const int last = m_NumDesired - 1;
   for (const SampleStruct& s : m_Samples) {
+    // A run the stop file prevented scores the largest double: it holds no
+    // result and is never kept.
+    if (s.fx >= DBL_MAX) continue;
     // A sample equal to a kept set goes behind it.
     int m = 0;
     while (m <= last && !(m_Kept[m].fx > s.fx)) m++;
@@ -181,8 +184,9 @@ void GLUE::Optimize() {
   MPI_Gather(&m_FirstSample, 1, MPI_INT, m_SliceOffsets.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
   m_MpiTime += GetElapsedTics() - mpiStart;
 
+  // Every process keeps its own report; process 0's holds the record.
+  WriteSetup(m_pModel, "Generalized Likelihood Uncertainty Engine");
   if (rank == 0) {
-    WriteSetup(m_pModel, "Generalized Likelihood Uncertainty Engine");
     WriteBanner(m_pModel, "gen   best value     ", "Num Found");
   }
 

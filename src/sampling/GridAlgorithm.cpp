@@ -178,8 +178,9 @@ void GridAlgorithm::Optimize() {
   m_CurIter = 0;
   FillMiniGrid(0, m_MiniGridSize);
 
+  // Every process keeps its own report; process 0's holds the record.
+  WriteSetup(m_pModel, kGridName);
   if (rank == 0) {
-    WriteSetup(m_pModel, kGridName);
     WriteBanner(m_pModel, "iter   best value     ", "Median Value");
   }
 

@@ -195,8 +195,9 @@ void RejectionSampler::Optimize() {
   const int bound = static_cast<int>(m_MaxSamples / m_SamplesPerIter + 1);
   const int wanted = m_BurnIn + m_NumDesired;
 
+  // Every process keeps its own report; process 0's holds the record.
+  WriteSetup(m_pModel, m_bMetropolis ? "Metropolis MCMC Sampler" : "Rejection Sampler");
   if (rank == 0) {
-    WriteSetup(m_pModel, m_bMetropolis ? "Metropolis MCMC Sampler" : "Rejection Sampler");
     WriteBanner(m_pModel, "gen   best value     ", "Num Found");
   }
 

@@ -139,6 +139,9 @@ void SMOOTH::Optimize() {
         const double lower = p->GetLwrBnd();
         X[k] = lower + (p->GetUprBnd() - lower) * (MyRand() / 2147483647.0);
       }
+      // Runs the stop file prevented return no values, so they never
+      // enter the archives.
+      if (IsQuit()) continue;
       group->WriteParams(X.data());
       m_pModel->Execute(F.data(), nF);
       const int filed = UpdateArchive(X, F);

@@ -232,8 +232,9 @@ void EVAL_Program(int /*argc*/, char** /*argv*/) {
 
   const int rank = ProcessNumber();
   const int numProcs = NumProcesses();
+  // Every process keeps its own report; process 0's holds the record.
+  WriteSetup(model, "Model Evaluations");
   if (rank == 0) {
-    WriteSetup(model, "Model Evaluations");
     WriteBanner(model, "iter   best value     ", "Percent Complete");
   }
 

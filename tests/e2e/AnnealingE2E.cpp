@@ -187,7 +187,9 @@ TEST_F(AnnealingE2E, ParallelLeastSquaresReachTheOptimumOnThreeProcesses) {
     EXPECT_EQ(Metric(report, "Total Evals             "), 3 + N + outer * inner);
     // The least-squares objective is followed by the statistics.
     EXPECT_NE(report.find("\nStatistical Output\n"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir / "VorOutput1.txt"));
+    // A worker keeps a report of its own, without the master's statistics.
+    EXPECT_TRUE(fs::exists(dir / "VorOutput1.txt"));
+    EXPECT_EQ(Read("VorOutput1.txt").find("Statistical Output"), std::string::npos);
   }
 }
 
