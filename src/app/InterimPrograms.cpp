@@ -15,7 +15,6 @@ namespace {
 }  // namespace
 
 void SCEUA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("shuffledcomplexevolution"); }
-void SMP_Program(int /*argc*/, char** /*argv*/) { NotAvailable("samplingalgorithm"); }
 void APPSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("appso"); }
 void PSO_LEVMAR_Program(int /*argc*/, char** /*argv*/) { NotAvailable("pso-gml"); }
 void PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("padds"); }
