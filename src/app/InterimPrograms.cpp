@@ -14,9 +14,5 @@ namespace {
 }
 }  // namespace
 
-void SCEUA_Program(int /*argc*/, char** /*argv*/) { NotAvailable("shuffledcomplexevolution"); }
-void APPSO_Program(int /*argc*/, char** /*argv*/) { NotAvailable("appso"); }
-void PSO_LEVMAR_Program(int /*argc*/, char** /*argv*/) { NotAvailable("pso-gml"); }
 void PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("padds"); }
 void PARA_PADDS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("parapadds"); }
-void BEERS_Program(int /*argc*/, char** /*argv*/) { NotAvailable("beers"); }

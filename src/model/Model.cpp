@@ -539,6 +539,10 @@ void Model::SetCounter(int count) {
   if (count == 0) m_bFirstRecord = true;
 }
 
+void Model::RecordMovedAside() {
+  if (!m_bFirstRecord) m_bHeaderDue = true;
+}
+
 void Model::PerformParameterCorrections() {
   if (m_pParamCorr != nullptr) m_pParamCorr->Execute();
 }

@@ -54,6 +54,9 @@ class Model : public ModelABC {
   double Execute(double penalty);
   double StdExecute(double penalty);
   void SetCounter(int count);
+  // The record file was moved aside: the next record line starts a fresh
+  // file, headed like the first one.
+  void RecordMovedAside();
   // Evaluates the outputs of a run made elsewhere, in directory; returns the
   // objective.
   double GatherTask(char* directory);

@@ -186,9 +186,9 @@ TEST_F(ProgramTypeStateTest, ElapsedTimeStartsAtZero) {
 // Uses entries that are still interim; pick another interim number when
 // these are built.
 TEST_F(ProgramTypeStateTest, DispatchRunsTheEntryOfItsNumber) {
-  EXPECT_EQ(Run([] { DispatchProgram(40, 0, nullptr); }), 1);
+  EXPECT_EQ(Run([] { DispatchProgram(39, 0, nullptr); }), 1);
   EXPECT_NE(Read("VorErrors0.txt")
-                .find("BAD ARGUMENTS              : beers is not available in this build \n"),
+                .find("BAD ARGUMENTS              : parapadds is not available in this build \n"),
             std::string::npos);
   EXPECT_EQ(Run([] { DispatchProgram(17, 0, nullptr); }), 1);
   // The text conversion reads the (missing) main input file.

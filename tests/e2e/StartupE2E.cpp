@@ -42,13 +42,13 @@ class StartupE2E : public RunFixture {
 };
 
 TEST_F(StartupE2E, StopFileAndOldReportAreRemovedAtStart) {
-  Write("vorIn.txt", "ProgramType BEERS\n");
+  Write("vorIn.txt", "ProgramType ParaPADDS\n");
   Write("VorQuit.txt", "");
   Write("VorErrors0.txt", "an old report\n");
   RunResult r = RunSerial();
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(Exists("VorQuit.txt"));
-  std::string report = Header(0, 1) + NotAvailable("beers");
+  std::string report = Header(0, 1) + NotAvailable("parapadds");
   EXPECT_EQ(Read("VorErrors0.txt"), report);
   EXPECT_EQ(r.out.rfind("Starting up MPI required ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find(" seconds\n" + report + "num CTORS: 0 \nnum DTORS: 0 \n"), std::string::npos)
@@ -206,11 +206,11 @@ TEST_F(StartupE2E, MissingInputFileEndsTheRunOnce) {
 
 TEST_F(StartupE2E, TemporaryInputCopyIsGoneAfterTheRun) {
   Write("vorIn.txt",
-        "ProgramType BEERS\n"
+        "ProgramType ParaPADDS\n"
         "BeginSurrogateModels\nsomething\nEndSurrogateModels\n");
   RunResult r = RunSerial();
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(Read("VorErrors0.txt"), Header(0, 1) + NotAvailable("beers"));
+  EXPECT_EQ(Read("VorErrors0.txt"), Header(0, 1) + NotAvailable("parapadds"));
   EXPECT_FALSE(Exists("VorTemp_00_00.txt"));
   EXPECT_TRUE(Exists("vorIn.txt"));
 }
@@ -219,7 +219,7 @@ TEST_F(StartupE2E, TemporaryInputCopyIsGoneAfterTheRun) {
 // every process at the same point, so each process writes its report.
 TEST_F(StartupE2E, ParallelRunWritesOneReportPerProcess) {
   VOR_REQUIRE_MPI();
-  Write("vorIn.txt", "RandomSeed 3\nProgramType BEERS\n");
+  Write("vorIn.txt", "RandomSeed 3\nProgramType ParaPADDS\n");
   Write("VorQuit.txt", "");
   Write("VorErrors0.txt", "an old report\n");
   Write("VorErrors1.txt", "an old report\n");
@@ -227,7 +227,8 @@ TEST_F(StartupE2E, ParallelRunWritesOneReportPerProcess) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_FALSE(Exists("VorQuit.txt"));
   for (int p = 0; p < 2; p++) {
-    EXPECT_EQ(Read("VorErrors" + std::to_string(p) + ".txt"), Header(p, 1) + NotAvailable("beers"))
+    EXPECT_EQ(Read("VorErrors" + std::to_string(p) + ".txt"),
+              Header(p, 1) + NotAvailable("parapadds"))
         << "process " << p;
   }
   // Only process 0 times the start-up.
@@ -236,11 +237,11 @@ TEST_F(StartupE2E, ParallelRunWritesOneReportPerProcess) {
 
 TEST_F(StartupE2E, ParallelRunDispatchesOnEveryProcess) {
   VOR_REQUIRE_MPI();
-  Write("vorIn.txt", "ProgramType APPSO\n");
+  Write("vorIn.txt", "ProgramType PADDS\n");
   RunResult r = RunMpi(3);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   for (int p = 0; p < 3; p++) {
-    EXPECT_EQ(Read("VorErrors" + std::to_string(p) + ".txt"), Header(p, 1) + NotAvailable("appso"))
+    EXPECT_EQ(Read("VorErrors" + std::to_string(p) + ".txt"), Header(p, 1) + NotAvailable("padds"))
         << "process " << p;
   }
 }

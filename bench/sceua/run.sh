@@ -1,0 +1,14 @@
+#!/bin/sh
+# Builds the serial library and the SCE-UA benchmark in Release mode, then runs
+# it. Extra arguments go to the benchmark (the number of seeds, default 10).
+# The build folder is build-bench unless BUILD names another.
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${BUILD:-$root/build-bench}
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF \
+  -DVORLANE_WITH_MPI=OFF > /dev/null
+cmake --build "$build" --target vorlane_serial -j8 > /dev/null
+${CXX:-c++} -std=c++17 -O2 -Wall -Wextra -I"$root/src" -I"$root/src/serialmpi" \
+  "$root/bench/sceua/SCEUABench.cpp" "$build/libvorlane_serial.a" -lm -o "$build/sceua_bench"
+"$build/sceua_bench" "$@"

@@ -1,0 +1,780 @@
+#include "isotherm/IsothermFitting.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "core/Exception.h"
+#include "core/LineReader.h"
+#include "core/StringUtility.h"
+#include "isotherm/IsothermText.h"
+
+char gBeginRanges[TEXT_SIZE] = "BeginRanges";
+char gEndRanges[TEXT_SIZE] = "EndRanges";
+
+namespace {
+constexpr const char* kSorpixFile = "SorpixIn.txt";
+constexpr const char* kStars = "*****************************************************";
+constexpr const char* kShortStars = "**********************************";
+
+// Logs the first line and its continuation lines, then ends the run.
+[[noreturn]] void FatalList(int code, const char* first, std::initializer_list<const char*> more) {
+  LogError(code, first);
+  for (const char* line : more) LogError(ERR_CONTINUE, line);
+  ExitProgram(1);
+}
+
+bool BeginsWith(const char* line, const char* word) {
+  return std::strncmp(line, word, std::strlen(word)) == 0;
+}
+
+// The line that starts at pos, as its own copy.
+std::string LineAt(const char* pos) {
+  char* line = nullptr;
+  ISO_GetLine(pos, &line);
+  return line;
+}
+
+// The second blank-separated word of the line, cut at 319 characters; false
+// when the line has none.
+bool SecondWordOf(const std::string& line, char* word) {
+  char first[ISO_WORD_SIZE];
+  return std::sscanf(line.c_str(), "%319s %319s", first, word) == 2;
+}
+
+// The second word of the line that starts at the first occurrence of the
+// keyword; false when the keyword or the word is absent.
+bool KeywordValue(const char* text, const char* keyword, char* word) {
+  const char* at = std::strstr(text, keyword);
+  return at != nullptr && SecondWordOf(LineAt(at), word);
+}
+
+// How many of the blank-separated words of the line are there.
+int WordCount(const char* line) {
+  int n = 0;
+  char word[ISO_WORD_SIZE];
+  int used = 0;
+  while (std::sscanf(line, "%319s%n", word, &used) == 1) {
+    n++;
+    line += used;
+  }
+  return n;
+}
+
+const char* const kIsothermTypes[] = {"AllIsotherms",
+                                      "BET_Isotherm",
+                                      "DualLangmuirIsotherm",
+                                      "FreundlichIsotherm",
+                                      "Freundlich-PartitionIsotherm",
+                                      "LinearIsotherm",
+                                      "LangmuirIsotherm",
+                                      "Langmuir-FreundlichIsotherm",
+                                      "Langmuir-PartitionIsotherm",
+                                      "PolanyiIsotherm",
+                                      "Polanyi-PartitionIsotherm",
+                                      "TothIsotherm",
+                                      "OrearIsotherm",
+                                      "McCammonIsotherm"};
+
+bool IsKnownIsotherm(const char* type) {
+  for (const char* known : kIsothermTypes)
+    if (std::strcmp(type, known) == 0) return true;
+  return false;
+}
+
+[[noreturn]] void UnknownSchemeFailure(const char* first) {
+  FatalList(ERR_BAD_ARGS, first,
+            {kStars, "Uniform <weight>", "SorbedRelative  <relative error>",
+             "AqueousRelative <relative error>  <conversion factor>", "IndividualStdDevs", kStars});
+}
+
+// The weighting scheme and its numbers.
+struct Scheme {
+  char name[ISO_WORD_SIZE] = "";
+  double p1 = 0.0;
+  double p2 = 1.0;  // the conversion factor of AqueousRelative
+};
+
+Scheme ReadScheme(const char* text, int method) {
+  Scheme scheme;
+  const std::string line = LineAt(std::strstr(text, "WeightingScheme"));
+  char keyword[ISO_WORD_SIZE];
+  const int got = std::sscanf(line.c_str(), "%319s %319s %lf %lf", keyword, scheme.name, &scheme.p1,
+                              &scheme.p2);
+  const std::string name = scheme.name;
+  const bool individual = name == "IndividualStdDevs";
+  if (name != "Uniform" && name != "SorbedRelative" && name != "AqueousRelative" && !individual)
+    UnknownSchemeFailure("ISO_ReadSorpixFile() : Unknown weighting scheme, valid syntax is:");
+  // A number that is absent or unreadable would weight every observation
+  // with whatever the field held.
+  if (!individual && got < 3)
+    UnknownSchemeFailure(
+        "ISO_ReadSorpixFile() : Missing number in the weighting scheme, valid syntax is:");
+  if (name == "AqueousRelative" && got == 3 && WordCount(line.c_str()) > 3)
+    UnknownSchemeFailure(
+        "ISO_ReadSorpixFile() : The conversion factor of the weighting scheme is not a number, "
+        "valid syntax is:");
+
+  const bool relative = name == "SorbedRelative" || name == "AqueousRelative";
+  if (relative && (method == ISO_METHOD_OREAR || method == ISO_METHOD_MCCAMMON ||
+                   method == ISO_METHOD_TOTAL_ERROR)) {
+    FatalList(ERR_BAD_ARGS, "ISO_ReadSorpixFile() : Invalid weighting scheme",
+              {"For Orear/McCammon/TotalError solution methods,", "valid schemes are:", kStars,
+               "Uniform <weight>", "IndividualStdDevs", kStars});
+  }
+  if (name == "SorbedRelative" &&
+      (method == ISO_METHOD_KINNIBURGH || method == ISO_METHOD_ADV_KINNIBURGH)) {
+    FatalList(ERR_BAD_ARGS, "ISO_ReadSorpixFile() : Invalid weighting scheme",
+              {"For the Kinniburgh and AdvancedKinniburgh solution methods,", "valid schemes are:",
+               kStars, "Uniform <weight>", "AqueousRelative <relative error>  <conversion factor>",
+               "IndividualStdDevs", kStars});
+  }
+  if (name == "SorbedRelative" && scheme.p1 == 0.0)
+    FatalF(ERR_BAD_ARGS,
+           "ISO_ReadSorpixFile() : SorbedRelative weights divide by the relative "
+           "error, which is zero");
+  if (name == "AqueousRelative" && scheme.p1 * scheme.p2 == 0.0)
+    FatalF(ERR_BAD_ARGS,
+           "ISO_ReadSorpixFile() : AqueousRelative weights divide by the relative "
+           "error and the conversion factor, and one of them is zero");
+  return scheme;
+}
+
+// Reads the laboratory rows that follow the BeginLabData line and gives each
+// observation its weight.
+void ReadLabData(const char* text, const Scheme& scheme, ISO_SETTINGS_STRUCT* s) {
+  const char* first = ISO_AfterMarkerLine(text, "BeginLabData");
+  int n = 0;
+  for (const char* pos = first; *pos != '\0';) {
+    char* line = nullptr;
+    pos = ISO_GetLine(pos, &line);
+    if (std::strstr(line, "EndLabData") != nullptr) break;
+    n++;
+  }
+  s->nLabData = n;
+  for (std::vector<double>* v : {&s->C, &s->q, &s->wq, &s->wC, &s->A, &s->B, &s->D})
+    v->assign(static_cast<size_t>(n), 0.0);
+
+  const std::string name = scheme.name;
+  const bool individual = name == "IndividualStdDevs";
+  const bool kinniburgh =
+      s->method == ISO_METHOD_KINNIBURGH || s->method == ISO_METHOD_ADV_KINNIBURGH;
+  // The numbers a row must hold: those that have no default.
+  int needed = 2;
+  if (individual && !kinniburgh) needed = (s->method == ISO_METHOD_STANDARD) ? 3 : 4;
+
+  double s1 = 1.0, s2 = 1.0;
+  const char* pos = first;
+  for (int i = 0; i < n; i++) {
+    char* line = nullptr;
+    pos = ISO_GetLine(pos, &line);
+    double& C = s->C[i];
+    double& q = s->q[i];
+    double& A = s->A[i];
+    double& B = s->B[i];
+    double& D = s->D[i];
+    A = 0.0;
+    B = 1.0;
+    D = 1.0;
+    int got = 0;
+    if (!individual) {
+      got = std::sscanf(line, "%lf %lf %lf %lf %lf", &C, &q, &A, &B, &D);
+    } else if (kinniburgh) {
+      got = std::sscanf(line, "%lf %lf %lf %lf", &C, &s1, &A, &B);
+      D = 1.0;
+      q = 0.0;
+    } else if (s->method == ISO_METHOD_STANDARD) {
+      got = std::sscanf(line, "%lf %lf %lf %lf %lf %lf", &C, &q, &s1, &A, &B, &D);
+    } else {
+      got = std::sscanf(line, "%lf %lf %lf %lf", &C, &q, &s1, &s2);
+    }
+    if (got < needed)
+      FatalF(
+          ERR_BAD_ARGS,
+          "ISO_ReadSorpixFile() : laboratory row %d holds %d of the %d numbers it needs: |%.200s|",
+          i + 1, (got < 0) ? 0 : got, needed, line);
+    if (individual && (s1 == 0.0 || s2 == 0.0))
+      FatalF(ERR_BAD_ARGS,
+             "ISO_ReadSorpixFile() : IndividualStdDevs weights divide by the standard deviations, "
+             "and one of them is zero in laboratory row %d",
+             i + 1);
+    if (kinniburgh) {
+      s->wC[i] = 1.0 / s1;
+      s->wq[i] = 1.0 / s2;
+    } else {
+      s->wq[i] = 1.0 / s1;
+      s->wC[i] = 1.0 / s2;
+    }
+  }
+
+  for (int i = 0; i < n; i++) {
+    if (name == "Uniform") {
+      s->wC[i] = s->wq[i] = scheme.p1;
+    } else if (name == "SorbedRelative") {
+      if (s->q[i] == 0.0)
+        FatalF(
+            ERR_BAD_ARGS,
+            "ISO_ReadSorpixFile() : SorbedRelative weights divide by the sorbed amount, which is "
+            "zero in laboratory row %d",
+            i + 1);
+      s->wC[i] = s->wq[i] = 1.96 / (scheme.p1 * s->q[i]);
+    } else if (name == "AqueousRelative") {
+      if (s->C[i] == 0.0)
+        FatalF(
+            ERR_BAD_ARGS,
+            "ISO_ReadSorpixFile() : AqueousRelative weights divide by the aqueous concentration, "
+            "which is zero in laboratory row %d",
+            i + 1);
+      s->wC[i] = s->wq[i] = 1.96 / (scheme.p1 * scheme.p2 * s->C[i]);
+    }
+  }
+}
+
+// Each required marker that the text lacks, on a line of its own.
+std::string MissingSorpixMarkers(const char* text) {
+  std::string missing;
+  const char* begin = std::strstr(text, "BeginLabData");
+  if (begin == nullptr) missing += "BeginLabData\n";
+  // The end marker counts only on a line after the BeginLabData line.
+  const char* after = (begin != nullptr) ? ISO_GetLine(begin, nullptr) : text;
+  if (std::strstr(after, "EndLabData") == nullptr) missing += "EndLabData\n";
+  for (const char* marker : {"WeightingScheme", "IsothermType"})
+    if (std::strstr(text, marker) == nullptr) missing += std::string(marker) + "\n";
+  return missing;
+}
+
+// One default parameter: its names (lumped in place of plain when the
+// Langmuir-type parameters are given as a product), start, bounds and
+// transformation.
+struct ParamDefault {
+  const char* name;
+  const char* lumped;
+  double initial, lower, upper;
+  const char* txVor;
+};
+
+std::vector<ParamDefault> DefaultParams(const std::string& type) {
+  const double lo = 1e-6, hi = 1e6;
+  if (type == "LinearIsotherm") return {{"KdVal", nullptr, 100, lo, hi, "log10"}};
+  if (type == "LangmuirIsotherm")
+    return {{"Q0Val", "b*Q0Val", 100, lo, hi, "log10"}, {"bVal", nullptr, 50, lo, hi, "log10"}};
+  if (type == "FreundlichIsotherm")
+    return {{"KfVal", nullptr, 100, lo, hi, "log10"}, {"(1/n)Val", nullptr, 0.5, lo, 1, "none"}};
+  if (type == "DualLangmuirIsotherm")
+    return {{"Q01Val", "b1*Q01Val", 100, lo, hi, "log10"},
+            {"b1Val", nullptr, 50, lo, hi, "log10"},
+            {"Q02Val", "b2*Q02Val", 100, lo, hi, "log10"},
+            {"b2Val", nullptr, 50, lo, hi, "log10"}};
+  if (type == "Polanyi-PartitionIsotherm")
+    return {{"KpVal", nullptr, 100, lo, hi, "log10"},
+            {"Q0Val", nullptr, 100, lo, hi, "log10"},
+            {"aVal", nullptr, 0.1, lo, 1, "none"},
+            {"bVal", nullptr, 2, lo, 10, "none"}};
+  if (type == "Langmuir-PartitionIsotherm")
+    return {{"KpVal", nullptr, 100, lo, hi, "log10"},
+            {"Q0Val", "b*Q0Val", 50, lo, hi, "log10"},
+            {"bVal", nullptr, 100, lo, hi, "log10"}};
+  if (type == "BET_Isotherm")
+    return {{"Q0Val", "b*Q0Val", 100, lo, hi, "log10"}, {"bVal", nullptr, 100, 1, hi, "log10"}};
+  if (type == "TothIsotherm")
+    return {{"Q0Val", "b*Q0Val", 100, lo, hi, "log10"},
+            {"bVal", nullptr, 50, lo, hi, "log10"},
+            {"nVal", nullptr, 0.5, lo, 1, "none"}};
+  if (type == "Langmuir-FreundlichIsotherm")
+    return {{"Q0Val", nullptr, 100, lo, hi, "log10"},
+            {"bVal", nullptr, 50, lo, hi, "log10"},
+            {"(1/n)Val", nullptr, 0.5, lo, 1, "none"}};
+  if (type == "PolanyiIsotherm")
+    return {{"Q0Val", nullptr, 100, lo, hi, "log10"},
+            {"aVal", nullptr, 0.1, lo, 1, "none"},
+            {"bVal", nullptr, 2, lo, 10, "none"}};
+  if (type == "Freundlich-PartitionIsotherm")
+    return {{"KfVal", nullptr, 100, lo, hi, "log10"},
+            {"(1/n)Val", nullptr, 0.5, lo, 1, "none"},
+            {"KpVal", nullptr, 100, lo, hi, "log10"}};
+  if (type == "OrearIsotherm")
+    return {{"aVal", nullptr, 0.5, 0, 1, "none"}, {"bVal", nullptr, 100, 1, hi, "log10"}};
+  if (type == "McCammonIsotherm")
+    return {{"AVal", nullptr, 0.0125, 0, 0.025, "none"},
+            {"BVal", nullptr, -0.25, -0.5, 0, "none"},
+            {"CVal", nullptr, 0.0125, 0, 0.025, "none"},
+            {"EVal", nullptr, -0.25, -0.5, 0, "none"}};
+  return {};
+}
+
+void SetNode(IsoParamList* node, const char* name, double initial, double lower, double upper,
+             const char* txVor) {
+  std::snprintf(node->name, sizeof(node->name), "%s", name);
+  std::snprintf(node->tx_in, sizeof(node->tx_in), "%s", "none");
+  std::snprintf(node->tx_vor, sizeof(node->tx_vor), "%s", txVor);
+  std::snprintf(node->tx_out, sizeof(node->tx_out), "%s", "none");
+  node->initialValue = initial;
+  node->lowerBound = lower;
+  node->upperBound = upper;
+  node->diffIncrement = 0.001;
+}
+
+IsoParamList* Append(IsoParamList* tail) {
+  tail->pNxt = std::make_unique<IsoParamList>();
+  return tail->pNxt.get();
+}
+
+// Each line of the ranges section sets the bounds, transformation and
+// increment of the first parameter whose name, without "Val", begins it.
+void ApplyRanges(IsoParamList* head, const std::string& ranges) {
+  const char* pos = ranges.c_str();
+  while (*pos != '\0') {
+    char* line = nullptr;
+    pos = ISO_GetLine(pos, &line);
+    for (IsoParamList* node = head; node != nullptr; node = node->pNxt.get()) {
+      const size_t len = std::strlen(node->name);
+      const size_t prefix = (len > 3) ? len - 3 : 0;
+      if (std::strncmp(line, node->name, prefix) != 0) continue;
+      std::sscanf(line + prefix, "%lf %lf %9s %lf", &node->lowerBound, &node->upperBound,
+                  node->tx_vor, &node->diffIncrement);
+      node->initialValue = 0.5 * (node->lowerBound + node->upperBound);
+      break;
+    }
+  }
+}
+
+int CountNodes(const IsoParamList* list) {
+  int n = 0;
+  for (; list != nullptr; list = list->pNxt.get()) n++;
+  return n;
+}
+}  // namespace
+
+IsoParamList::~IsoParamList() {
+  std::unique_ptr<IsoParamList> next = std::move(pNxt);
+  while (next != nullptr) next = std::move(next->pNxt);
+}
+
+int ISO_GetMethod(char* text) {
+  const char* pos = text;
+  while (*pos != '\0') {
+    char* line = nullptr;
+    pos = ISO_GetLine(pos, &line);
+    if (!BeginsWith(line, "SolutionMethod")) continue;
+    char word[ISO_WORD_SIZE] = "";
+    SecondWordOf(line, word);
+    const std::string method = word;
+    if (method == "Standard") return ISO_METHOD_STANDARD;
+    if (method == "Orear") return ISO_METHOD_OREAR;
+    if (method == "McCammon") return ISO_METHOD_MCCAMMON;
+    if (method == "Kinniburgh") return ISO_METHOD_KINNIBURGH;
+    if (method == "AdvancedKinniburgh") return ISO_METHOD_ADV_KINNIBURGH;
+    if (method == "TotalError") return ISO_METHOD_TOTAL_ERROR;
+    FatalList(ERR_BAD_ARGS, "ISO_GetMethod() : Unknown method, valid methods are:",
+              {kShortStars, "   Standard", "   Orear", "   McCammon", "   Kinniburgh",
+               "   TotalError", "   AdvancedKinniburgh", kShortStars});
+  }
+  return ISO_METHOD_STANDARD;
+}
+
+void ISO_GetSwarmParams(char* text, ISO_SETTINGS_STRUCT* s) {
+  s->swarmSize = 0;
+  s->generations = 0;
+  bool size = false, gens = false;
+  const char* pos = text;
+  while (*pos != '\0' && !(size && gens)) {
+    char* line = nullptr;
+    pos = ISO_GetLine(pos, &line);
+    for (const char* keyword : {"PopSize", "MaxGens"}) {
+      if (!BeginsWith(line, keyword)) continue;
+      int value = 0;
+      // A keyword without its number would leave the setting undefined.
+      if (std::sscanf(line + std::strlen(keyword), "%d", &value) != 1)
+        FatalF(ERR_BAD_ARGS, "ISO_GetSwarmParams() : %s needs a number: |%.200s|", keyword, line);
+      if (keyword[0] == 'P') {
+        s->swarmSize = value;
+        size = true;
+      } else {
+        s->generations = value;
+        gens = true;
+      }
+    }
+  }
+}
+
+void ISO_GetSolutionSettings(char* text, ISO_SETTINGS_STRUCT* s) {
+  if (s->method == ISO_METHOD_STANDARD || s->method == ISO_METHOD_TOTAL_ERROR) return;
+  s->maxBisections = 50;
+  const char* pos = text;
+  while (*pos != '\0') {
+    char* line = nullptr;
+    pos = ISO_GetLine(pos, &line);
+    if (!BeginsWith(line, "MaxBisections")) continue;
+    std::sscanf(line + std::strlen("MaxBisections"), "%d", &s->maxBisections);
+    break;
+  }
+}
+
+void ISO_ReadSorpixFile(ISO_SETTINGS_STRUCT* s) {
+  std::vector<char> buffer = ISO_ReadText(kSorpixFile);
+  if (buffer.empty()) FatalF(ERR_FILE_IO, "ISO_ReadSorpixFile() : empty or nonexistant input file");
+  char* text = buffer.data();
+
+  const std::string missing = MissingSorpixMarkers(text);
+  if (!missing.empty()) {
+    std::printf("The following tokens are missing:\n%s", missing.c_str());
+    std::string list = missing;
+    for (char& c : list)
+      if (c == '\n') c = ' ';
+    FatalF(ERR_FILE_IO, "ISO_ReadSorpixFile() : missing tokens: %s", list.c_str());
+  }
+
+  if (!KeywordValue(text, "IsothermType", s->isoType) || !IsKnownIsotherm(s->isoType)) {
+    FatalList(
+        ERR_BAD_ARGS, "ISO_ReadSorpixFile() : Unknown isotherm type, valid types are:",
+        {kShortStars, "   AllIsotherms", "   BET_Isotherm", "   DualLangmuirIsotherm",
+         "   FreundlichIsotherm", "   Freundlich-PartitionIsotherm", "   LinearIsotherm",
+         "   LangmuirIsotherm", "   Langmuir-FreundlichIsotherm", "   Langmuir-PartitionIsotherm",
+         "   PolanyiIsotherm", "   Polanyi-PartitionIsotherm", "   TothIsotherm", kShortStars});
+  }
+  std::snprintf(s->solubility, sizeof(s->solubility), "%s", "n/a");
+  const std::string type = s->isoType;
+  if (type == "Polanyi-PartitionIsotherm" || type == "PolanyiIsotherm" || type == "BET_Isotherm" ||
+      type == "AllIsotherms") {
+    if (!KeywordValue(text, "Solubility", s->solubility)) {
+      std::printf("The following token is missing: Solubility \n");
+      FatalF(ERR_FILE_IO, "ISO_ReadSorpixFile() : missing token: Solubility");
+    }
+  }
+
+  std::snprintf(s->lumpedText, sizeof(s->lumpedText), "%s", "no");
+  if (std::strstr(text, "LumpedQ0*b") != nullptr) {
+    KeywordValue(text, "LumpedQ0*b", s->lumpedText);
+    MyTrim(s->lumpedText);
+    MyStrLwr(s->lumpedText);
+  }
+
+  s->method = ISO_GetMethod(text);
+  const Scheme scheme = ReadScheme(text, s->method);
+  ReadLabData(text, scheme, s);
+
+  s->preserveOutputFiles = (std::strstr(text, "PreserveOutputFiles") != nullptr) ? 1 : 0;
+  s->bExcludeInsensitiveParams = true;
+  if (std::strstr(text, "ExcludeInsensitiveParameters") != nullptr)
+    s->bExcludeInsensitiveParams = true;
+  if (std::strstr(text, "IncludeInsensitiveParameters") != nullptr)
+    s->bExcludeInsensitiveParams = false;
+  s->bExcludeInsensitiveObs = true;
+  if (std::strstr(text, "ExcludeInsensitiveObservations") != nullptr)
+    s->bExcludeInsensitiveObs = true;
+  if (std::strstr(text, "IncludeInsensitiveObservations") != nullptr)
+    s->bExcludeInsensitiveObs = false;
+
+  s->bAllIsotherms = type == "AllIsotherms";
+  s->bLumped = std::strcmp(s->lumpedText, "yes") == 0;
+
+  // Read before the copy below, so that a refused setting leaves no file.
+  ISO_GetSwarmParams(text, s);
+  ISO_GetSolutionSettings(text, s);
+
+  if (s->preserveOutputFiles == 1) {
+    FILE* copy = std::fopen("SorpixIn.str", "w");
+    if (copy == nullptr) FileOpenFailure("ISO_ReadSorpixFile", "SorpixIn.str");
+    for (const char* c = text; *c != '\0'; c++) std::fputc(*c, copy);
+    std::fclose(copy);
+  }
+}
+
+std::string ISO_GetRangesSection() {
+  std::vector<char> buffer = ISO_ReadText(kSorpixFile);
+  if (buffer.empty())
+    FatalF(ERR_FILE_IO, "ISO_GetRangesSection() : empty or non-existant input file");
+  const char* text = buffer.data();
+  const char* begin = std::strstr(text, gBeginRanges);
+  if (begin == nullptr) return "";
+  if (std::strstr(begin, gEndRanges) == nullptr) {
+    std::printf("Missing token (End*Ranges)\n");
+    FatalF(ERR_FILE_IO, "Missing token (End*Ranges)\n");
+  }
+  std::string section;
+  for (const char* pos = ISO_GetLine(begin, nullptr); *pos != '\0';) {
+    char* line = nullptr;
+    pos = ISO_GetLine(pos, &line);
+    if (BeginsWith(line, gEndRanges)) break;
+    section += line;
+    section += '\n';
+  }
+  return section;
+}
+
+void ISO_CreateParamList(IsoParamList* head, ISO_SETTINGS_STRUCT* s) {
+  const std::vector<ParamDefault> defaults = DefaultParams(s->isoType);
+  if (defaults.empty()) {
+    std::printf("ISO_CreateParamList() : Unknown Isotherm type\n");
+    ISO_DestroyIsoParamList(head->pNxt.release());
+    FatalF(ERR_BAD_ARGS, "ISO_CreateParamList() : Unknown Isotherm type");
+  }
+  const bool freundlich = std::strcmp(s->isoType, "FreundlichIsotherm") == 0;
+  IsoParamList* tail = head;
+  for (size_t k = 0; k < defaults.size(); k++) {
+    const ParamDefault& d = defaults[k];
+    if (k > 0) tail = Append(tail);
+    if (freundlich) std::printf((k == 0) ? "Adding Kf val\n" : "Adding (1/n) val\n");
+    const char* name = (s->bLumped && d.lumped != nullptr) ? d.lumped : d.name;
+    SetNode(tail, name, d.initial, d.lower, d.upper, d.txVor);
+  }
+  if (s->method == ISO_METHOD_ADV_KINNIBURGH) {
+    tail = Append(tail);
+    SetNode(tail, "XVal", 0.0, 0.0, 1.0, "none");
+  }
+
+  const std::string ranges = ISO_GetRangesSection();
+  if (!ranges.empty()) ApplyRanges(head, ranges);
+
+  if (s->method == ISO_METHOD_TOTAL_ERROR) {
+    for (int i = 0; i < s->nLabData; i++) {
+      tail = Append(tail);
+      char name[ISO_PARAM_NAME_SIZE];
+      std::snprintf(name, sizeof(name), "Conc%d_Val", i);
+      const double x = s->C[i] + 1e-10;
+      SetNode(tail, name, x, 0.5 * x, 2.0 * x, "none");
+    }
+  }
+}
+
+void ISO_DestroyIsoParamList(IsoParamList* p) { delete p; }
+
+void ISO_RefreshParamList(IsoParamList* list) {
+  std::vector<char> buffer = ISO_ReadText("VorOutput0.txt");
+  if (buffer.empty())
+    FatalF(ERR_FILE_IO, "ISO_RefreshParamList() : empty or nonexistent output file");
+  const char* at = std::strstr(buffer.data(), "Optimal Parameter Set");
+  if (at == nullptr)
+    FatalF(ERR_FILE_IO, "ISO_RefreshParamList() : couldn't locate Optimal Parameter Set");
+  for (const char* pos = ISO_GetLine(at, nullptr);;) {
+    if (*pos == '\0')
+      FatalF(ERR_FILE_IO, "ISO_RefreshParamList() : couldn't locate Observation Residuals");
+    char* line = nullptr;
+    pos = ISO_GetLine(pos, &line);
+    if (std::strstr(line, "Observation Residuals") != nullptr) break;
+    if (std::strchr(line, ':') == nullptr) continue;
+    const std::string copy = line;
+    char name[TEXT_SIZE];
+    const int rest = ExtractColString(copy.c_str(), name, ':');
+    ValidateExtraction(rest, 1, 2, "ISO_RefreshParamList()");
+    const std::string value = copy.substr(static_cast<size_t>(rest));
+    MyTrim(name);
+    for (IsoParamList* node = list; node != nullptr; node = node->pNxt.get()) {
+      if (std::strcmp(node->name, name) != 0) continue;
+      node->initialValue = std::atof(value.c_str());
+      std::snprintf(node->tx_vor, sizeof(node->tx_vor), "%s", "none");
+      break;
+    }
+  }
+}
+
+void ISO_CreateTemplateFile(ISO_SETTINGS_STRUCT* s) {
+  FILE* f = std::fopen("IsothermIn.tpl", "w");
+  if (f == nullptr) FileOpenFailure("ISO_CreateTemplateFile", "IsothermIn.tpl");
+  const bool lumped = s->bLumped;
+  const char* q0 = lumped ? "b*Q0 b*Q0Val" : "Q0 Q0Val";
+  const char* sw = s->solubility;
+
+  std::fprintf(f, "Isotherm Template File, AutoGenerated by Vorlane\n");
+  std::fprintf(f, "IsothermType %s\n", s->isoType);
+  std::fprintf(f, "KinniburghLossTerm  XVal\n\n");
+
+  auto section = [f](const char* type, std::initializer_list<std::string> lines) {
+    std::fprintf(f, "Begin%s\n", type);
+    for (const std::string& line : lines) std::fprintf(f, "%s\n", line.c_str());
+    std::fprintf(f, "End%s\n\n", type);
+  };
+  const std::string swLine = std::string("Sw ") + sw;
+  section("LinearIsotherm", {"Kd KdVal"});
+  section("LangmuirIsotherm", {q0, "b  bVal"});
+  section("FreundlichIsotherm", {"Kf KfVal", "(1/n)  (1/n)Val"});
+  section("Polanyi-PartitionIsotherm", {"Q0 Q0Val", "a  aVal", "b  bVal", "Kp KpVal", swLine});
+  section("Langmuir-PartitionIsotherm", {q0, "b  bVal", "Kp KpVal"});
+  section("PolanyiIsotherm", {"Q0 Q0Val", "a  aVal", "b  bVal", swLine});
+  section("BET_Isotherm", {q0, "b  bVal", swLine});
+  section("TothIsotherm", {q0, "b  bVal", "n  nVal"});
+  section("Langmuir-FreundlichIsotherm", {"Q0 Q0Val", "b  bVal", "(1/n)  (1/n)Val"});
+  section("Freundlich-PartitionIsotherm", {"Kf KfVal", "Kp  KpVal", "(1/n)  (1/n)Val"});
+  section("DualLangmuirIsotherm", {lumped ? "b1*Q01 b1*Q01Val" : "Q01 Q01Val", "b1  b1Val",
+                                   lumped ? "b2*Q02 b2*Q02Val" : "Q02 Q02Val", "b2  b2Val"});
+  section("OrearIsotherm", {"a aVal", "b  bVal"});
+  section("McCammonIsotherm", {"A AVal", "B  BVal", "C   CVal", "_E_   EVal", "F   FVal"});
+
+  std::fprintf(f, "Name\tC\n");
+  std::fprintf(f, "BeginConcentrations\n");
+  for (int i = 0; i < s->nLabData; i++) {
+    switch (s->method) {
+      case ISO_METHOD_TOTAL_ERROR:
+        std::fprintf(f, "obs%d\tConc%d_Val\n", i, i);
+        break;
+      case ISO_METHOD_OREAR:
+      case ISO_METHOD_MCCAMMON:
+        std::fprintf(f, "obs%d\t%E\t%E\t%E\t%E\n", i, s->C[i], s->q[i], s->wC[i], s->wq[i]);
+        break;
+      default:
+        std::fprintf(f, "obs%d\t%E\n", i, s->C[i]);
+        break;
+    }
+  }
+  std::fprintf(f, "EndConcentrations\n");
+
+  auto constants = [f, s]() {
+    std::fprintf(f, "\nBeginExperimentalConstants\n");
+    for (int i = 0; i < s->nLabData; i++)
+      std::fprintf(f, "%E  %E  %E\n", s->A[i], s->B[i], s->D[i]);
+    std::fprintf(f, "EndExperimentalConstants\n");
+  };
+  auto method = [f, s](const char* name) {
+    std::fprintf(f, "\nBegin%sMethod\n", name);
+    std::fprintf(f, "MaxBisections  %d\n", s->maxBisections);
+    std::fprintf(f, "End%sMethod\n", name);
+  };
+  switch (s->method) {
+    case ISO_METHOD_KINNIBURGH:
+      method("Kinniburgh");
+      constants();
+      break;
+    case ISO_METHOD_ADV_KINNIBURGH:
+      method("AdvancedKinniburgh");
+      constants();
+      break;
+    case ISO_METHOD_OREAR:
+      method("Orear");
+      break;
+    case ISO_METHOD_MCCAMMON:
+      method("McCammon");
+      break;
+    default:
+      break;
+  }
+  std::fclose(f);
+}
+
+void ISO_CreateVorlaneFile(const char* programType, IsoParamList* list, bool stats,
+                           ISO_SETTINGS_STRUCT* s) {
+  const int nodes = CountNodes(list);
+  if (s->swarmSize == 0) s->swarmSize = 20 * nodes;
+  if (s->generations == 0) s->generations = 20 * nodes;
+
+  FILE* f = std::fopen("vorIn.txt", "w");
+  if (f == nullptr) FileOpenFailure("ISO_CreateVorlaneFile", "vorIn.txt");
+  std::fprintf(f,
+               "#Configuration File for Vorlane Program\n\nProgramType %s\n\nModelSubdir    .\n\n"
+               "NumDigitsOfPrecision 16\n\nBeginFilePairs\n%s\t%s\nEndFilePairs\n\n",
+               programType, "IsothermIn.tpl", "IsothermIn.txt");
+  if (stats) std::fprintf(f, "CheckSensitivities no\n");
+
+  const char* model = "Isotherm()";
+  switch (s->method) {
+    case ISO_METHOD_OREAR:
+      model = "Orear()";
+      break;
+    case ISO_METHOD_MCCAMMON:
+      model = "McCammon()";
+      break;
+    case ISO_METHOD_KINNIBURGH:
+      model = "Kinniburgh()";
+      break;
+    case ISO_METHOD_ADV_KINNIBURGH:
+      model = "AdvancedKinniburgh()";
+      break;
+    default:
+      break;
+  }
+  std::fprintf(f, "ModelExecutable    %s\n\n", model);
+
+  std::fprintf(f,
+               "#Parameter Specification\nBeginParams\n"
+               "#parameter\tinit.\tlow\thigh\ttx_in  tx_vor\ttx_out\n");
+  for (IsoParamList* p = list; p != nullptr; p = p->pNxt.get())
+    std::fprintf(f, "%s\t%E\t%E\t%E\t%s\t%s\t%s\n", p->name, p->initialValue, p->lowerBound,
+                 p->upperBound, p->tx_in, p->tx_vor, p->tx_out);
+  std::fprintf(f, "EndParams\n\n");
+
+  if (s->method == ISO_METHOD_TOTAL_ERROR) {
+    std::fprintf(f, "BeginInitParams\n");
+    for (IsoParamList* p = list; p != nullptr; p = p->pNxt.get())
+      std::fprintf(f, "%E  ", p->initialValue);
+    std::fprintf(f, "\nEndInitParams\n\n");
+  }
+
+  std::fprintf(f,
+               "#Observation Configuration\nBeginObservations\n"
+               "#observation\tvalue\tweight\tfile\t\tkeyword\t\tline\tcolumn\n");
+  const int n = s->nLabData;
+  auto observations = [f, n](int first, const std::vector<double>& value,
+                             const std::vector<double>& weight, int column) {
+    for (int i = 0; i < n; i++)
+      std::fprintf(f, "obs%d\t%E\t%E\t%s\tConcentration\t%d\t%d\n", first + i, value[i], weight[i],
+                   "IsothermOut.txt", i + 1, column);
+  };
+  switch (s->method) {
+    case ISO_METHOD_OREAR:
+    case ISO_METHOD_MCCAMMON:
+    case ISO_METHOD_TOTAL_ERROR:
+      observations(0, s->q, s->wq, 3);
+      observations(n, s->C, s->wC, 2);
+      break;
+    case ISO_METHOD_KINNIBURGH:
+    case ISO_METHOD_ADV_KINNIBURGH:
+      observations(0, s->C, s->wC, 2);
+      break;
+    default:
+      observations(0, s->q, s->wq, 3);
+      break;
+  }
+
+  std::fprintf(f,
+               "EndObservations\n\n#Configuration for Levenberg-Marquardt algorithm\n"
+               "BeginLevMar\n"
+               "  InitialLambda    10.0\n"
+               "  LambdaScaleFactor    1.1\n"
+               "  MoveLimit    0.1\n"
+               "  AlgorithmConvergenceValue    1E-10\n"
+               "  LambdaPhiRatio    0.3\n"
+               "  LambdaRelReduction    0.01\n"
+               "  MaxLambdas    10\n"
+               "  MaxIterations    100\n"
+               "EndLevMar\n\n");
+  std::fprintf(f,
+               "BeginParticleSwarm\n  SwarmSize %d\n  InertiaReductionRate linear\n"
+               "  NumGenerations %d\n  InitPopulationMethod LHS\n  ConvergenceVal -1.00\n"
+               "  EndParticleSwarm\n\n",
+               s->swarmSize, s->generations);
+  std::fprintf(f,
+               "#Powell's Algorithm Configuration\nBeginPowellAlg\nConvergenceVal 1E-10\n"
+               "MaxIterations 200\nEndPowellAlg\n\n"
+               "#Configuration of One-Dimensional Search\nBegin1dSearch\n"
+               "1dSearchConvergeVal 1.000000E-006\n1dSearchMethod Brent\nEnd1dSearch\n\n");
+
+  std::fprintf(f,
+               "BeginMathAndStats\nDiffType    forward\nDiffIncType    value-relative\n"
+               "DiffIncrement    ");
+  for (IsoParamList* p = list; p != nullptr; p = p->pNxt.get())
+    std::fprintf(f, "%E  ", p->diffIncrement);
+  std::fprintf(f, "\n");
+  if (stats) {
+    for (const char* line : {"StdDev", "StdErr", "CorrCoeff", "Beale", "Linssen", "CooksD",
+                             "DFBETAS", "Confidence", "NormPlot", "Sensitivity", "Matrices",
+                             "RunsTest", "AutorunFunction", "BestBoxCox", "MMRI"})
+      std::fprintf(f, "%s\n", line);
+    std::fprintf(f, "%s\n",
+                 s->bExcludeInsensitiveObs ? "ExcludeInsensitiveObservations"
+                                           : "IncludeInsensitiveObservations");
+    std::fprintf(f, "%s\n",
+                 s->bExcludeInsensitiveParams ? "ExcludeInsensitiveParameters"
+                                              : "IncludeInsensitiveParameters");
+  }
+  std::fprintf(f, "EndMathAndStats\n");
+
+  FILE* extras = std::fopen("VorInExtras.txt", "r");
+  if (extras != nullptr) {
+    char piece[1000];
+    size_t got;
+    while ((got = std::fread(piece, 1, 999, extras)) > 0) std::fwrite(piece, 1, got, f);
+    std::fclose(extras);
+  }
+  std::fclose(f);
+}

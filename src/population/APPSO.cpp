@@ -1,0 +1,363 @@
+#include "population/APPSO.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "core/Exception.h"
+#include "core/KeywordTable.h"
+#include "core/LineReader.h"
+#include "core/ModelABC.h"
+#include "core/NumberText.h"
+#include "core/Processes.h"
+#include "core/RandomNumbers.h"
+#include "core/RunSettings.h"
+#include "dds/DDSAlgorithm.h"
+#include "model/Model.h"
+#include "model/ParallelSchemes.h"
+#include "parameters/ParameterABC.h"
+#include "parameters/ParameterGroup.h"
+#include "population/InitialRows.h"
+#include "run/EntryPoints.h"
+#include "run/RegistryLookup.h"
+#include "run/ReportWriters.h"
+#include "run/WarmStart.h"
+#include "stats/StatUtility.h"
+#include "stats/StatsClass.h"
+
+namespace {
+constexpr int INNER_EVAL_SWARM = -5;
+constexpr int DEFAULT_SWARM_SIZE = 20;
+}  // namespace
+
+APPSO::APPSO(ModelABC* model) : m_pModel(model) {
+  RegisterAlgPtr(this);
+  IncCtorCount();
+}
+
+APPSO::~APPSO() { Destroy(); }
+
+void APPSO::Destroy() {
+  if (m_bDestroyed) return;
+  m_bDestroyed = true;
+  m_Swarm.clear();
+  m_Rows.clear();
+  DestroyDDSStats(&m_pStats);
+  m_SwarmSize = 0;
+  m_BestIdx = 0;
+  IncDtorCount();
+}
+
+void APPSO::InitFromFile() {
+  const char* name = GetInFileName();
+  FILE* file = std::fopen(name, "r");
+  if (file == nullptr) {
+    LogErrorF(ERR_FILE_IO, "Couldn't open APPSO config. file. Using Defaults");
+    return;
+  }
+  KeywordTable keywords;
+  keywords.Int("SwarmSize", &m_SwarmSize)
+      .Int("NumGenerations", &m_MaxGens)
+      .Real("ConstrictionFactor", &m_Constrict)
+      .Real("CognitiveParam", &m_C1)
+      .Real("SocialParam", &m_C2)
+      .Real("InertiaWeight", &m_Inertia)
+      .Call("InertiaReductionRate", [this](char* line) {
+        if (KeywordTable::KeywordValue(line) == "linear") {
+          m_bLinRed = true;
+        } else {
+          m_RedRate = InputReal(TextAfterFirstWord(line), m_RedRate, "InertiaReductionRate");
+        }
+      });
+  ForEachSectionLine(file, name, "BeginAPPSO", "EndAPPSO", SectionEnd::kContains,
+                     [&keywords](char* line) {
+                       if (!keywords.Take(line)) LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
+                     });
+  std::fclose(file);
+  // No particle would be evaluated, and the best point would not exist.
+  if (m_SwarmSize < 1) {
+    LogErrorF(ERR_FILE_IO, "SwarmSize (%d) must be at least 1; using %d", m_SwarmSize,
+              DEFAULT_SWARM_SIZE);
+    m_SwarmSize = DEFAULT_SWARM_SIZE;
+  }
+  m_Rows = ReadInitialRows(m_pModel->GetParamGroupPtr(), "APPSO::InitFromFile()");
+}
+
+void APPSO::WarmStart() {
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  std::vector<double> values(static_cast<size_t>(np) + 1, 0.0);
+  const int lastRun = SimpleWarmStart(np, values.data());
+  for (int j = 0; j < np; j++) m_Swarm[0].x[j] = m_Swarm[0].b[j] = values[j];
+  if (Model* fileModel = dynamic_cast<Model*>(m_pModel)) fileModel->SetCounter(lastRun);
+}
+
+void APPSO::BuildSwarm() {
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  const size_t ns = static_cast<size_t>(group->GetNumSpecialParams()) + 1;
+  m_Swarm.assign(static_cast<size_t>(m_SwarmSize), ParticleStruct());
+  for (ParticleStruct& p : m_Swarm) {
+    p.x.resize(static_cast<size_t>(np));
+    p.v.assign(static_cast<size_t>(np), 0.0);
+    for (int j = 0; j < np; j++) {
+      ParameterABC* q = group->GetParamPtr(j);
+      p.x[j] = q->GetLwrBnd() + (q->GetUprBnd() - q->GetLwrBnd()) * UniformRandom();
+    }
+    p.b = p.x;
+    // Set before the first pass, so that the special parameters configured
+    // in it see defined values.
+    p.fx = p.fb = DBL_MAX;
+    p.cx.assign(ns, 0.0);
+    p.cb.assign(ns, 0.0);
+  }
+  const size_t rows = std::min(m_Rows.size(), m_Swarm.size());
+  for (size_t i = 0; i < rows; i++) {
+    for (int j = 0; j < np; j++) m_Swarm[i].x[j] = m_Rows[i][static_cast<size_t>(j)];
+    m_Swarm[i].b = m_Swarm[i].x;
+  }
+  if (m_pModel->CheckWarmStart()) WarmStart();
+  if (group->m_bExtracted) {
+    group->ReadParams(m_Swarm[0].x.data());
+    m_Swarm[0].b = m_Swarm[0].x;
+  }
+}
+
+bool APPSO::EvaluateSwarm() {
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  const int ns = group->GetNumSpecialParams();
+  const bool root = (ProcessNumber() == 0);
+  std::vector<double> candidates;
+  if (root) {
+    WriteInnerEval(INNER_EVAL_SWARM, m_SwarmSize, '.');
+    candidates.reserve(static_cast<size_t>(m_SwarmSize) * np);
+    for (ParticleStruct& p : m_Swarm) {
+      const std::vector<double> best = BestPoint();
+      for (int j = 0; j < np; j++) {
+        ParameterABC* q = group->GetParamPtr(j);
+        p.x[j] = TelescopicCorrection(q->GetLwrBnd(), q->GetUprBnd(), best[j], m_TelescopeProgress,
+                                      p.x[j]);
+      }
+      group->WriteParams(p.x.data());
+      m_pModel->PerformParameterCorrections();
+      for (int j = 0; j < np; j++) p.x[j] = group->GetParamPtr(j)->GetEstVal();
+      m_TelescopeProgress += 1.0 / ((m_MaxGens + 1.0) * m_SwarmSize);
+      candidates.insert(candidates.end(), p.x.begin(), p.x.end());
+    }
+  } else {
+    candidates.assign(static_cast<size_t>(m_SwarmSize) * np, 0.0);
+  }
+
+  FarmSpec spec;
+  spec.extraWork = {1, ns};
+  spec.resultSize = ns + 1;
+  spec.synchReceives = SynchReceives();
+  spec.packExtra = [this](int j, std::vector<std::vector<double>>& extra) {
+    const ParticleStruct& p = m_Swarm[static_cast<size_t>(j)];
+    extra[0][0] = p.fb;
+    std::copy(p.cb.begin(), p.cb.end(), extra[1].begin());
+  };
+  spec.prepare = [group](const std::vector<std::vector<double>>& extra, bool first) {
+    if (first) group->EnableSpecialParams();
+    group->ConfigureSpecialParams(extra[0][0], extra[1].data());
+  };
+  spec.collect = [group, ns](double* extraResults) {
+    std::vector<double> c(static_cast<size_t>(ns) + 1, 0.0);
+    group->GetSpecialConstraints(c.data());
+    std::copy(c.begin(), c.begin() + ns, extraResults);
+  };
+  spec.take = [this, ns](int j, const double* result, int /*sender*/) {
+    ParticleStruct& p = m_Swarm[static_cast<size_t>(j)];
+    p.fx = result[0];
+    for (int k = 0; k < ns; k++) p.cx[k] = result[k + 1];
+  };
+  std::vector<double> results;
+  const bool stop = FarmEvaluate(m_pModel, candidates, m_SwarmSize, np, spec, results);
+  if (root) {
+    // A stop leaves particles unevaluated: they carry the largest double.
+    for (int i = 0; i < m_SwarmSize; i++) {
+      m_Swarm[i].fx = results[static_cast<size_t>(i) * (ns + 1)];
+    }
+  }
+  return stop;
+}
+
+void APPSO::MoveParticle(ParticleStruct& p, int t) {
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  const std::vector<double>& g = BestPoint();
+  for (int j = 0; j < np; j++) {
+    const double x = p.x[j];
+    const double r1 = UniformRandom();
+    const double r2 = UniformRandom();
+    double v =
+        m_Constrict * (m_Inertia * p.v[j] + m_C1 * r1 * (p.b[j] - x) + m_C2 * r2 * (g[j] - x));
+    const bool real = (std::strcmp(group->GetParamPtr(j)->GetType(), "real") == 0);
+    const double vmin = real ? std::fabs(x) * 0.01 / t : 0.5;
+    if (vmin > std::fabs(v)) {
+      const double r3 = UniformRandom();
+      v = (r3 >= 0.5) ? (1.0 + r1) * vmin : -(1.0 + r2) * vmin;
+    }
+    p.v[j] = v;
+    p.x[j] = x + v;
+  }
+  // The whole move is shortened so that no coordinate goes further than
+  // halfway to a bound it would cross.
+  double s = 1.0;
+  for (int j = 0; j < np; j++) {
+    ParameterABC* q = group->GetParamPtr(j);
+    const double o = p.x[j] - p.v[j];
+    if (p.x[j] > q->GetUprBnd()) {
+      m_UprViols++;
+      s = std::min(s, std::fabs((q->GetUprBnd() - o) * 0.5 / p.v[j]));
+    }
+    if (p.x[j] < q->GetLwrBnd()) {
+      m_LwrViols++;
+      s = std::min(s, std::fabs((q->GetLwrBnd() - o) * 0.5 / p.v[j]));
+    }
+  }
+  for (int j = 0; j < np; j++) {
+    const double o = p.x[j] - p.v[j];
+    p.v[j] *= s;
+    p.x[j] = o + p.v[j];
+  }
+}
+
+void APPSO::UpdateBests() {
+  for (int i = 0; i < m_SwarmSize; i++) {
+    ParticleStruct& p = m_Swarm[static_cast<size_t>(i)];
+    if (p.fx < p.fb) {
+      p.b = p.x;
+      p.fb = p.fx;
+      p.cb = p.cx;
+    }
+    if (p.fx < m_Best) {
+      m_Best = p.fx;
+      m_BestIdx = i;
+    }
+  }
+}
+
+double APPSO::CalcPSOMedian() const {
+  std::vector<double> f;
+  for (const ParticleStruct& p : m_Swarm) f.push_back(p.fx);
+  return CalcMedian(f.data(), static_cast<int>(f.size()));
+}
+
+void APPSO::WriteProgress(float pct, int t, int runs) {
+  STATUS_STRUCT status;
+  status.pct = pct;
+  status.maxIter = m_MaxGens;
+  status.curIter = t;
+  status.numRuns = runs;
+  WriteStatus(&status);
+}
+
+void APPSO::Optimize() {
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  InitFromFile();
+  if (NumProcesses() < 2) {
+    FatalAllF(ERR_USER_ABORT, "APPSO requires at least 2 processors");
+  }
+  const bool root = (ProcessNumber() == 0);
+  m_BestIdx = 0;
+  m_Best = DBL_MAX;
+  m_CurIter = 0;
+  if (root) {
+    WriteSetup(m_pModel, "Particle Swarm Optimization");
+    WriteBanner(m_pModel, "gen   best value     ", "Convergence Value");
+    BuildSwarm();
+  } else {
+    // The farm hands the workers their tasks; they keep no swarm.
+    m_Swarm.assign(1, ParticleStruct());
+  }
+  const double w0 = m_Inertia;
+
+  bool stop = EvaluateSwarm();
+  m_pModel->Bookkeep(false);
+  if (root) {
+    for (ParticleStruct& p : m_Swarm) {
+      p.fb = p.fx;
+      p.cb = p.cx;
+      p.b = p.x;
+    }
+    group->EnableSpecialParams();
+    for (int i = 0; i < m_SwarmSize; i++) {
+      if (m_Swarm[static_cast<size_t>(i)].fx < m_Best) {
+        m_Best = m_Swarm[static_cast<size_t>(i)].fx;
+        m_BestIdx = i;
+      }
+    }
+    group->WriteParams(BestPoint().data());
+    WriteRecord(m_pModel, 0, m_Best, CalcPSOMedian());
+    WriteProgress(0.0f, 0, m_pModel->GetCounter());
+  }
+
+  // Every process learns of a stop from the same pass of the farm, so all
+  // of them leave the loop in the same generation.
+  for (int t = 1; t <= m_MaxGens && !stop; t++) {
+    m_CurIter = t;
+    if (root) {
+      for (ParticleStruct& p : m_Swarm) MoveParticle(p, t);
+    }
+    stop = EvaluateSwarm();
+    if (root) {
+      if (m_bLinRed) {
+        m_RedRate = static_cast<double>(t - 1) / m_MaxGens;
+        m_Inertia = w0 * (1.0 - m_RedRate);
+      } else {
+        m_Inertia *= (1.0 - m_RedRate);
+      }
+      UpdateBests();
+      group->WriteParams(BestPoint().data());
+      WriteRecord(m_pModel, t, m_Best, CalcPSOMedian());
+      WriteProgress(static_cast<float>(t) * 100.0f / static_cast<float>(m_MaxGens), t,
+                    m_SwarmSize * t);
+    }
+    m_pModel->Bookkeep(false);
+  }
+
+  m_Inertia = w0;
+  m_pModel->Bookkeep(true);
+  if (root) {
+    group->WriteParams(BestPoint().data());
+    m_pModel->Execute();
+    WriteOptimal(m_pModel, m_Best);
+    WriteProgress(static_cast<float>(m_CurIter) * 100.0f / static_cast<float>(m_MaxGens), m_CurIter,
+                  m_pModel->GetCounter());
+    WriteAlgMetrics(this);
+  }
+}
+
+void APPSO::Calibrate() { DDSCalibrate(this, m_pModel, &m_pStats); }
+
+void APPSO::WriteMetrics(FILE* file) {
+  std::fprintf(file, "\nAlgorithm Metrics\n");
+  std::fprintf(file,
+               "Algorithm               : Asynchronous Parallel Particle Swarm Optimization\n");
+  std::fprintf(file, "Max Generations         : %d\n", m_MaxGens);
+  std::fprintf(file, "Actual Generations      : %d\n", m_CurIter);
+  std::fprintf(file, "Swarm Size              : %d\n", m_SwarmSize);
+  std::fprintf(file, "Constriction Factor     : %.2lf\n", m_Constrict);
+  std::fprintf(file, "Cognitive Weight        : %.2lf\n", m_C1);
+  std::fprintf(file, "Social Weight           : %.2lf\n", m_C2);
+  std::fprintf(file, "Inertia Weight          : %.2lf\n", m_Inertia);
+  if (m_bLinRed) {
+    std::fprintf(file, "Inertia Reduction Rate  : Linear reduction to zero\n");
+  } else {
+    std::fprintf(file, "Inertia Reduction Rate  : %.2lf\n", m_RedRate);
+  }
+  std::fprintf(file, "Initialization Method   : Random\n");
+  std::fprintf(file, "Upper Violations        : %d\n", m_UprViols);
+  std::fprintf(file, "Lower Violations        : %d\n", m_LwrViols);
+  m_pModel->WriteMetrics(file);
+}
+
+void APPSO_Program(int /*argc*/, char** /*argv*/) {
+  // A run that evaluated nothing must not end like a finished one.
+  if (NumProcesses() < 2) FatalAllF(ERR_USER_ABORT, "APPSO requires at least 2 processors");
+  RunDDSProgram("APPSO", [](ModelABC* model) -> AlgorithmABC* { return new APPSO(model); });
+}

@@ -1,0 +1,61 @@
+// Asynchronous parallel particle swarm: process 0 owns the swarm and moves
+// it; each generation its particles go out one at a time to whichever
+// worker process is free, and the workers only run the model.
+#ifndef VORLANE_POPULATION_APPSO_H
+#define VORLANE_POPULATION_APPSO_H
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/AlgorithmABC.h"
+#include "population/ParticleSwarm.h"
+
+class ModelABC;
+class StatsClass;
+
+class APPSO : public AlgorithmABC {
+ public:
+  explicit APPSO(ModelABC* model);
+  ~APPSO() override;
+
+  void Destroy() override;
+  void Optimize() override;
+  void Calibrate() override;
+  void WriteMetrics(FILE* file) override;
+  void WarmStart() override;
+  int GetCurrentIteration() override { return m_CurIter; }
+
+ private:
+  void InitFromFile();
+  void BuildSwarm();
+  // One pass of the farm over the swarm; true when the run is to stop.
+  bool EvaluateSwarm();
+  void MoveParticle(ParticleStruct& p, int t);
+  void UpdateBests();
+  double CalcPSOMedian() const;
+  void WriteProgress(float pct, int t, int runs);
+  const std::vector<double>& BestPoint() const { return m_Swarm[m_BestIdx].b; }
+
+  ModelABC* m_pModel = nullptr;
+  std::vector<ParticleStruct> m_Swarm;
+  std::unique_ptr<StatsClass> m_pStats;
+  int m_SwarmSize = 20;
+  int m_MaxGens = 50;
+  int m_BestIdx = 0;
+  double m_Best = 0.0;
+  double m_Constrict = 1.0;
+  double m_C1 = 2.0;
+  double m_C2 = 2.0;
+  double m_Inertia = 1.2;
+  double m_RedRate = 0.1;
+  bool m_bLinRed = false;
+  int m_CurIter = 0;
+  std::vector<std::vector<double>> m_Rows;
+  int m_UprViols = 0;
+  int m_LwrViols = 0;
+  double m_TelescopeProgress = 0.0;
+  bool m_bDestroyed = false;
+};
+
+#endif
