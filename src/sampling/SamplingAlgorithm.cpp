@@ -1,5 +1,6 @@
 #include "sampling/SamplingAlgorithm.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
