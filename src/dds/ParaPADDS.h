@@ -1,0 +1,50 @@
+// Parallel Pareto archived dynamically dimensioned search: the PADDS search
+// run on the master-worker farm. Process 0 keeps the archive, proposes every
+// candidate and files every result in the order results arrive; the other
+// processes evaluate candidates and send back the evaluated values with
+// their objective values.
+#ifndef VORLANE_DDS_PARAPADDS_H
+#define VORLANE_DDS_PARAPADDS_H
+
+#include <cstdio>
+#include <vector>
+
+#include "core/AlgorithmABC.h"
+#include "dds/ParetoArchive.h"
+
+class ModelABC;
+class MasterWorkerFarm;
+
+class ParaPADDS : public AlgorithmABC, public ParetoArchive {
+ public:
+  explicit ParaPADDS(ModelABC* model);
+  ~ParaPADDS() override;
+
+  void Destroy() override;
+  // Every process of the job calls it.
+  void Optimize() override;
+  void Calibrate() override;
+  void WriteMetrics(FILE* file) override;
+  void WarmStart() override {}
+  int GetCurrentIteration() override { return m_CurIter; }
+
+  void InitFromFile(const char* fileName);
+
+  ModelABC* m_pModel;
+  int m_CurIter = 0;
+  int m_NumProcs = 1;
+  int m_Rank = 0;
+  std::vector<double> m_pMsg;
+  int m_MaxIter = 50;
+  int m_NumDVs = 0;
+  double m_rVal = 0.2;
+  int m_Select = 0;
+  int m_UserSeed = 0;
+
+ private:
+  void MasterLoop(MasterWorkerFarm* farm);
+  void WorkerLoop(MasterWorkerFarm* farm);
+  bool m_bDestroyed = false;
+};
+
+#endif
