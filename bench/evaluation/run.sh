@@ -11,14 +11,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 count=${1:-2000}
 build=${2:-$root/build-bench}
+. "$here/../serial_bench.sh"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF > /dev/null
-cmake --build "$build" -j8 --target vorlane_serial > /dev/null
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-evalbench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-c++ -O2 -std=c++17 -o "$work/tinymodel" "$here/TinyModel.cpp"
-c++ -O2 -std=c++17 -I"$root/src" -I"$root/src/serialmpi" -o "$work/evalbench" \
-  "$here/EvalBench.cpp" "$build/libvorlane_serial.a" -lm
+bench_serial_setup evalbench
+bench_serial_compile TinyModel.cpp tinymodel EvalBench.cpp evalbench
 cd "$work"
 ./evalbench "$count"

@@ -13,15 +13,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 count=${1:-200}
 build=${2:-$root/build-bench}
+. "$here/../serial_bench.sh"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF > /dev/null
-cmake --build "$build" -j8 --target vorlane_serial > /dev/null
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-extractbench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-c++ -O2 -std=c++17 -o "$work/seriesmodel" "$here/SeriesModel.cpp"
-c++ -O2 -std=c++17 -I"$root/src" -I"$root/src/serialmpi" -o "$work/extractbench" \
-  "$here/ExtractBench.cpp" "$build/libvorlane_serial.a" -lm
+bench_serial_setup extractbench
+bench_serial_compile SeriesModel.cpp seriesmodel ExtractBench.cpp extractbench
 cd "$work"
 cat <<'BEFORE'
 Before (every observation measured the longest line of its file and walked

@@ -11,14 +11,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 count=${1:-400}
 build=${2:-$root/build-bench}
+. "$here/../serial_bench.sh"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF > /dev/null
-cmake --build "$build" -j8 --target vorlane_serial > /dev/null
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-isobench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-c++ -O2 -std=c++17 -o "$work/langmuirmodel" "$here/LangmuirModel.cpp"
-c++ -O2 -std=c++17 -I"$root/src" -I"$root/src/serialmpi" -o "$work/isothermbench" \
-  "$here/IsothermBench.cpp" "$build/libvorlane_serial.a" -lm
+bench_serial_setup isobench
+bench_serial_compile LangmuirModel.cpp langmuirmodel IsothermBench.cpp isothermbench
 cd "$work"
 ./isothermbench "$count"

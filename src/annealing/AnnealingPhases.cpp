@@ -259,3 +259,27 @@ void RunParallelAnnealing(const ParallelAnnealing& run) {
     WriteAlgMetrics(run.algorithm);
   }
 }
+
+void MakeAnnealingCandidate(ModelABC* model, const AnnealingSettings& s,
+                            AnnealingCounters* counters,
+                            const std::function<void(double phi)>& move, double* buffer) {
+  ParameterGroup* group = model->GetParamGroupPtr();
+  const double phi = static_cast<double>(counters->transitions) /
+                     static_cast<double>(s.outerIterations * s.innerIterations);
+  std::vector<double> saved(static_cast<size_t>(group->GetNumParams()));
+  group->ReadParams(saved.data());
+  move(phi);
+  model->PerformParameterCorrections();
+  group->ReadParams(buffer);
+  counters->transitions++;
+  group->WriteParams(saved.data());
+}
+
+double TakeAnnealingResult(ModelABC* model, double T, AnnealingCounters* counters, double fcur,
+                           const double* result) {
+  ParameterGroup* group = model->GetParamGroupPtr();
+  const int n = group->GetNumParams();
+  if (!MetropolisAccept(result[n], fcur, T, counters)) return fcur;
+  group->WriteParams(result);
+  return result[n];
+}

@@ -77,4 +77,15 @@ void RunParallelAnnealing(const ParallelAnnealing& run);
 // Returns the percent complete every process received.
 float BroadcastProgress(float percent, int maxIter);
 
+// Master: a level's candidate. move(phi) changes the group's values, phi the
+// fraction of the moves handed out so far; the corrected values go to buffer,
+// the move is counted and the group gets its values back.
+void MakeAnnealingCandidate(ModelABC* model, const AnnealingSettings& s,
+                            AnnealingCounters* counters,
+                            const std::function<void(double phi)>& move, double* buffer);
+// Master: the Metropolis test of a level's result at temperature T; an
+// accepted result's values go into the group. Returns the current objective.
+double TakeAnnealingResult(ModelABC* model, double T, AnnealingCounters* counters, double fcur,
+                           const double* result);
+
 #endif

@@ -18,6 +18,7 @@
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
 #include "model/Model.h"
+#include "model/ModelBackup.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/RegistryLookup.h"
@@ -348,4 +349,55 @@ void RunAnnealingProgram(const char* unit, AlgorithmABC* (*make)(ModelABC*)) {
   }
   delete algorithm;
   delete model;
+}
+
+void DestroyAnnealingState(StatsClass** stats, ModelBackup** backup) {
+  DestroyAnnealingStats(stats);
+  if (*backup != nullptr) {
+    (*backup)->Destroy();
+    delete *backup;
+    *backup = nullptr;
+  }
+}
+
+void WriteAnnealingMetricsHead(FILE* file, const char* title, const AnnealingSettings& s,
+                               double conv, int curIter, double rate) {
+  std::fprintf(file, "\nAlgorithm Metrics\n");
+  std::fprintf(file, "Algorithm               : %s\n", title);
+  std::fprintf(file, "Desired Convergence Val : %E\n", s.convergenceVal);
+  std::fprintf(file, "Actual Convergence Val  : %E\n", conv);
+  std::fprintf(file, "Max Outer Iterations    : %d\n", s.outerIterations);
+  std::fprintf(file, "Actual Outer Iterations : %d\n", curIter);
+  std::fprintf(file, "Inner Iterations        : %d\n", s.innerIterations);
+  std::fprintf(file, "Temperature Reduction   : %.2lf%%\n", 100.0 * rate);
+}
+
+void WriteAnnealingMetricsTail(FILE* file, ModelABC* model, const AnnealingSettings& s,
+                               const AnnealingCounters& c, double conv) {
+  std::fprintf(file, "Transition Evals        : %d\n", c.transitions);
+  std::fprintf(file, "Equilibration Evals     : %d\n", c.equilibrations);
+  std::fprintf(file, "Rejected Transitions    : %d\n", c.rejected);
+  std::fprintf(file, "Uphill Transitions      : %d\n", c.uphill);
+  std::fprintf(file, "Downhill Transitions    : %d\n", c.downhill);
+  std::fprintf(file, "Upper Violations        : %d\n", c.upperViolations);
+  std::fprintf(file, "Lower Violations        : %d\n", c.lowerViolations);
+  model->WriteMetrics(file);
+  if (s.convergenceVal >= conv) {
+    std::fprintf(file, "Algorithm successfully converged on a solution\n");
+  } else {
+    std::fprintf(file,
+                 "Algorithm failed to converge on a solution, more outer iterations may be "
+                 "needed\n");
+  }
+}
+
+char AnnealingMoveSymbol(double fnew, double fcur) {
+  if (fnew < fcur) return '-';
+  if (fnew > fcur) return '+';
+  return '.';
+}
+
+double AnnealingSerialFraction(const AnnealingSettings& s, int modelRuns) {
+  const int moves = s.outerIterations * s.innerIterations;
+  return static_cast<double>(modelRuns - s.numInitialTrials) / static_cast<double>(moves);
 }

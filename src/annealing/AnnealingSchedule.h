@@ -4,9 +4,11 @@
 #ifndef VORLANE_ANNEALING_ANNEALINGSCHEDULE_H
 #define VORLANE_ANNEALING_ANNEALINGSCHEDULE_H
 
+#include <cstdio>
 #include <vector>
 
 class AlgorithmABC;
+class ModelBackup;
 class ModelABC;
 class ParameterABC;
 class ParameterGroup;
@@ -68,6 +70,10 @@ struct AnnealingCounters {
   void EndLevel();
 };
 
+// The fraction of the moves one process has made after modelRuns runs (the
+// melt's trials not counted).
+double AnnealingSerialFraction(const AnnealingSettings& s, int modelRuns);
+
 // A uniform number in [0, 1], one draw.
 double AnnealingUniform();
 
@@ -111,6 +117,19 @@ void AnnealingGaussMove(ParameterGroup* group, double fcur, double phi,
 // Regression statistics after the search, reported by process 0.
 void AnnealingCalibrate(AlgorithmABC* algorithm, ModelABC* model, StatsClass** stats);
 void DestroyAnnealingStats(StatsClass** stats);
+// What an annealing program's Destroy frees: the statistics and the backup.
+void DestroyAnnealingState(StatsClass** stats, ModelBackup** backup);
+
+// The metrics lines every annealing program writes: the head, from the title
+// to the reduction rate, and the tail, from the transition counts to the
+// convergence verdict (the model's metrics included).
+void WriteAnnealingMetricsHead(FILE* file, const char* title, const AnnealingSettings& s,
+                               double conv, int curIter, double rate);
+void WriteAnnealingMetricsTail(FILE* file, ModelABC* model, const AnnealingSettings& s,
+                               const AnnealingCounters& c, double conv);
+
+// '-', '+' or '.' as a move from fcur to fnew went down, up or nowhere.
+char AnnealingMoveSymbol(double fnew, double fcur);
 // Warm start: the best recorded set into the group (and into best when not
 // null), the run numbering continued.
 void AnnealingWarmStart(ModelABC* model, std::vector<double>* best);

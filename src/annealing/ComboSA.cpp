@@ -56,12 +56,7 @@ ComboSA::~ComboSA() { Destroy(); }
 void ComboSA::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  DestroyAnnealingStats(&m_pStats);
-  if (m_pBackup != nullptr) {
-    m_pBackup->Destroy();
-    delete m_pBackup;
-    m_pBackup = nullptr;
-  }
+  DestroyAnnealingState(&m_pStats, &m_pBackup);
   IncDtorCount();
 }
 
@@ -207,8 +202,7 @@ double ComboSA::Equilibrate(double fbest) {
       StoreBest();
       fbest = fnew;
     }
-    const char symbol = (fnew < fcur) ? '-' : ((fnew > fcur) ? '+' : '.');
-    WriteInnerEval(k, M, symbol);
+    WriteInnerEval(k, M, AnnealingMoveSymbol(fnew, fcur));
     fcur = fnew;
   }
   m_CurConv = AnnealingConvergence(m_LevelVals.data(), M, fbest, m_CurConv);
@@ -219,14 +213,7 @@ double ComboSA::Equilibrate(double fbest) {
 }
 
 void ComboSA::WriteMetrics(FILE* file) {
-  std::fprintf(file, "\nAlgorithm Metrics\n");
-  std::fprintf(file, "Algorithm               : %s\n", kTitle);
-  std::fprintf(file, "Desired Convergence Val : %E\n", m_Set.convergenceVal);
-  std::fprintf(file, "Actual Convergence Val  : %E\n", m_CurConv);
-  std::fprintf(file, "Max Outer Iterations    : %d\n", m_Set.outerIterations);
-  std::fprintf(file, "Actual Outer Iterations : %d\n", m_CurIter);
-  std::fprintf(file, "Inner Iterations        : %d\n", m_Set.innerIterations);
-  std::fprintf(file, "Temperature Reduction   : %.2lf%%\n", 100.0 * m_Rate);
+  WriteAnnealingMetricsHead(file, kTitle, m_Set, m_CurConv, m_CurIter, m_Rate);
   std::fprintf(file, "Initial Temperature     : %.2lf\n", m_T0);
   std::fprintf(file, "Avg. Energy Change      : %.2lf\n", m_dEavg);
   std::fprintf(file, "Std. Dev. Energy Change : %.2lf\n", m_dEspread);
@@ -235,21 +222,7 @@ void ComboSA::WriteMetrics(FILE* file) {
   std::fprintf(file, "Actual Final Pr[Acc]    : %.2lf%%\n", 100.0 * m_Count.finalProb);
   std::fprintf(file, "Expected Final Pr[Acc]  : %.2lf%%\n", 100.0 * std::exp(-m_dEavg / m_Temp));
   std::fprintf(file, "Melting Evals           : %d\n", m_Count.meltEvals);
-  std::fprintf(file, "Transition Evals        : %d\n", m_Count.transitions);
-  std::fprintf(file, "Equilibration Evals     : %d\n", m_Count.equilibrations);
-  std::fprintf(file, "Rejected Transitions    : %d\n", m_Count.rejected);
-  std::fprintf(file, "Uphill Transitions      : %d\n", m_Count.uphill);
-  std::fprintf(file, "Downhill Transitions    : %d\n", m_Count.downhill);
-  std::fprintf(file, "Upper Violations        : %d\n", m_Count.upperViolations);
-  std::fprintf(file, "Lower Violations        : %d\n", m_Count.lowerViolations);
-  m_pModel->WriteMetrics(file);
-  if (m_Set.convergenceVal >= m_CurConv) {
-    std::fprintf(file, "Algorithm successfully converged on a solution\n");
-  } else {
-    std::fprintf(file,
-                 "Algorithm failed to converge on a solution, more outer iterations may be "
-                 "needed\n");
-  }
+  WriteAnnealingMetricsTail(file, m_pModel, m_Set, m_Count, m_CurConv);
 }
 
 void CSA_Program(int /*argc*/, char** /*argv*/) {

@@ -33,12 +33,6 @@ constexpr int kMaxMeltRedraws = 100;
 
 bool Finite(double f) { return !CheckOverflow(f * f); }
 
-char Symbol(double fnew, double fcur) {
-  if (fnew < fcur) return '-';
-  if (fnew > fcur) return '+';
-  return '.';
-}
-
 void Status(float pct, int maxIter, int cur, int runs, STATUS_STRUCT* status) {
   status->pct = pct;
   status->maxIter = maxIter;
@@ -65,12 +59,7 @@ SAAlgorithm::~SAAlgorithm() { Destroy(); }
 void SAAlgorithm::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  DestroyAnnealingStats(&m_pStats);
-  if (m_pBackup != nullptr) {
-    m_pBackup->Destroy();
-    delete m_pBackup;
-    m_pBackup = nullptr;
-  }
+  DestroyAnnealingState(&m_pStats, &m_pBackup);
   IncDtorCount();
 }
 
@@ -104,9 +93,7 @@ void SAAlgorithm::GenerateRandomMove() {
 }
 
 double SAAlgorithm::SerialFraction() const {
-  const int moves = m_Set.outerIterations * m_Set.innerIterations;
-  return static_cast<double>(m_pModel->GetCounter() - m_Set.numInitialTrials) /
-         static_cast<double>(moves);
+  return AnnealingSerialFraction(m_Set, m_pModel->GetCounter());
 }
 
 void SAAlgorithm::MeltTemperatures(double meanDE, double medianDE, double spread, int filled,
@@ -249,7 +236,7 @@ double SAAlgorithm::Equilibrate(double fbest) {
       StoreBest();
       fbest = fnew;
     }
-    WriteInnerEval(k, M, Symbol(fnew, fcur));
+    WriteInnerEval(k, M, AnnealingMoveSymbol(fnew, fcur));
     fcur = fnew;
   }
   m_CurConv = AnnealingConvergence(m_LevelVals.data(), M, fbest, m_CurConv);
@@ -398,7 +385,7 @@ double SAAlgorithm::EquilibrateMaster(double fbest, int size) {
       m_pModel->SaveBest(sender);
       fbest = fnew;
     }
-    WriteInnerEval(k, M, Symbol(fnew, fcur));
+    WriteInnerEval(k, M, AnnealingMoveSymbol(fnew, fcur));
     fcur = fnew;
     return true;
   };
@@ -414,44 +401,30 @@ double SAAlgorithm::EquilibrateMaster(double fbest, int size) {
 
 void SAAlgorithm::TransitionSend(double* buffer) {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
-  const double phi = static_cast<double>(m_Count.transitions) /
-                     static_cast<double>(m_Set.outerIterations * m_Set.innerIterations);
-  std::vector<double> saved(m_Best.size());
-  group->ReadParams(saved.data());
-  const int r = MyRand();
-  for (int i = 0; i < group->GetNumParams(); i++) {
-    ParameterABC* p = group->GetParamPtr(i);
-    const double est = p->GetEstVal();
-    double range = p->GetUprBnd() - p->GetLwrBnd();
-    if ((r % 2 == 1) && est > 1e-10) range = est;
-    double v = WindowMove(p, range, &m_Count, true);
-    v = TelescopicCorrection(p->GetLwrBnd(), p->GetUprBnd(), m_Best[i], phi, v);
-    p->SetEstVal(v);
-  }
-  m_pModel->PerformParameterCorrections();
-  group->ReadParams(buffer);
-  m_Count.transitions++;
-  group->WriteParams(saved.data());
+  auto move = [&](double phi) {
+    const int r = MyRand();
+    for (int i = 0; i < group->GetNumParams(); i++) {
+      ParameterABC* p = group->GetParamPtr(i);
+      const double est = p->GetEstVal();
+      double range = p->GetUprBnd() - p->GetLwrBnd();
+      if ((r % 2 == 1) && est > 1e-10) range = est;
+      double v = WindowMove(p, range, &m_Count, true);
+      v = TelescopicCorrection(p->GetLwrBnd(), p->GetUprBnd(), m_Best[i], phi, v);
+      p->SetEstVal(v);
+    }
+  };
+  MakeAnnealingCandidate(m_pModel, m_Set, &m_Count, move, buffer);
 }
 
 void SAAlgorithm::GaussTransitionSend(double fcur, double* buffer) {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
-  const double phi = static_cast<double>(m_Count.transitions) /
-                     static_cast<double>(m_Set.outerIterations * m_Set.innerIterations);
-  std::vector<double> saved(m_Best.size());
-  group->ReadParams(saved.data());
-  AnnealingGaussMove(group, fcur, phi, m_Best);
-  m_pModel->PerformParameterCorrections();
-  group->ReadParams(buffer);
-  m_Count.transitions++;
-  group->WriteParams(saved.data());
+  MakeAnnealingCandidate(
+      m_pModel, m_Set, &m_Count, [&](double phi) { AnnealingGaussMove(group, fcur, phi, m_Best); },
+      buffer);
 }
 
 double SAAlgorithm::TransitionRecv(double fcur, const double* result) {
-  const int n = m_pModel->GetParamGroupPtr()->GetNumParams();
-  if (!MetropolisAccept(result[n], fcur, m_Temp, &m_Count)) return fcur;
-  m_pModel->GetParamGroupPtr()->WriteParams(result);
-  return result[n];
+  return TakeAnnealingResult(m_pModel, m_Temp, &m_Count, fcur, result);
 }
 
 // ---------------------------------------------------------------------------
@@ -459,14 +432,7 @@ double SAAlgorithm::TransitionRecv(double fcur, const double* result) {
 // ---------------------------------------------------------------------------
 
 void SAAlgorithm::WriteMetrics(FILE* file) {
-  std::fprintf(file, "\nAlgorithm Metrics\n");
-  std::fprintf(file, "Algorithm               : %s\n", kTitle);
-  std::fprintf(file, "Desired Convergence Val : %E\n", m_Set.convergenceVal);
-  std::fprintf(file, "Actual Convergence Val  : %E\n", m_CurConv);
-  std::fprintf(file, "Max Outer Iterations    : %d\n", m_Set.outerIterations);
-  std::fprintf(file, "Actual Outer Iterations : %d\n", m_CurIter);
-  std::fprintf(file, "Inner Iterations        : %d\n", m_Set.innerIterations);
-  std::fprintf(file, "Temperature Reduction   : %.2lf%%\n", 100.0 * m_Rate);
+  WriteAnnealingMetricsHead(file, kTitle, m_Set, m_CurConv, m_CurIter, m_Rate);
   std::fprintf(file, "Initial Temperature     : %E\n", m_T0);
   std::fprintf(file, "Avg. Energy Change      : %E\n", m_dEavg);
   // The melt's robust spread itself, whichever rule set the temperatures.
@@ -476,21 +442,7 @@ void SAAlgorithm::WriteMetrics(FILE* file) {
   std::fprintf(file, "Actual Final Pr[Acc]    : %.2lf%%\n", 100.0 * m_Count.finalProb);
   std::fprintf(file, "Expected Final Pr[Acc]  : %.2lf%%\n", 100.0 * std::exp(-m_dEavg / m_Temp));
   std::fprintf(file, "Melting Evals           : %d\n", m_Count.meltEvals);
-  std::fprintf(file, "Transition Evals        : %d\n", m_Count.transitions);
-  std::fprintf(file, "Equilibration Evals     : %d\n", m_Count.equilibrations);
-  std::fprintf(file, "Rejected Transitions    : %d\n", m_Count.rejected);
-  std::fprintf(file, "Uphill Transitions      : %d\n", m_Count.uphill);
-  std::fprintf(file, "Downhill Transitions    : %d\n", m_Count.downhill);
-  std::fprintf(file, "Upper Violations        : %d\n", m_Count.upperViolations);
-  std::fprintf(file, "Lower Violations        : %d\n", m_Count.lowerViolations);
-  m_pModel->WriteMetrics(file);
-  if (m_Set.convergenceVal >= m_CurConv) {
-    std::fprintf(file, "Algorithm successfully converged on a solution\n");
-  } else {
-    std::fprintf(file,
-                 "Algorithm failed to converge on a solution, more outer iterations may be "
-                 "needed\n");
-  }
+  WriteAnnealingMetricsTail(file, m_pModel, m_Set, m_Count, m_CurConv);
 }
 
 void SA_Program(int /*argc*/, char** /*argv*/) {

@@ -28,12 +28,6 @@ namespace {
 
 constexpr const char* kTitle = "Simulated Annealing (Vanderbilt-Louie Implementation)";
 
-char Symbol(double fnew, double fcur) {
-  if (fnew < fcur) return '-';
-  if (fnew > fcur) return '+';
-  return '.';
-}
-
 std::vector<const double*> Rows(const std::vector<std::vector<double>>& m) {
   std::vector<const double*> rows;
   for (const auto& r : m) rows.push_back(r.data());
@@ -70,12 +64,7 @@ VandSA::~VandSA() { Destroy(); }
 void VandSA::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  DestroyAnnealingStats(&m_pStats);
-  if (m_pBackup != nullptr) {
-    m_pBackup->Destroy();
-    delete m_pBackup;
-    m_pBackup = nullptr;
-  }
+  DestroyAnnealingState(&m_pStats, &m_pBackup);
   IncDtorCount();
 }
 
@@ -123,9 +112,7 @@ void VandSA::GenerateRandomMove() {
 }
 
 double VandSA::SerialFraction() const {
-  const int moves = m_Set.outerIterations * m_Set.innerIterations;
-  return static_cast<double>(m_pModel->GetCounter() - m_Set.numInitialTrials) /
-         static_cast<double>(moves);
+  return AnnealingSerialFraction(m_Set, m_pModel->GetCounter());
 }
 
 void VandSA::MeltTemperatures(int filled) {
@@ -310,7 +297,7 @@ double VandSA::Equilibrate(double fbest) {
       StoreBest();
       fbest = fcur;
     }
-    WriteInnerEval(k, M, Symbol(fcur, before));
+    WriteInnerEval(k, M, AnnealingMoveSymbol(fcur, before));
   }
   // The level points are unsorted; the median sorts the level values only.
   m_CurConv = AnnealingConvergence(m_LevelVals.data(), M, fbest, m_CurConv);
@@ -440,7 +427,7 @@ double VandSA::EquilibrateMaster(double fbest, int size) {
       m_pModel->SaveBest(sender);
       fbest = fnew;
     }
-    WriteInnerEval(k, M, Symbol(fnew, fcur));
+    WriteInnerEval(k, M, AnnealingMoveSymbol(fnew, fcur));
     fcur = fnew;
     return true;
   };
@@ -458,37 +445,23 @@ double VandSA::EquilibrateMaster(double fbest, int size) {
 
 void VandSA::TransitionSend(double* buffer) {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
-  const double phi = static_cast<double>(m_Count.transitions) /
-                     static_cast<double>(m_Set.outerIterations * m_Set.innerIterations);
-  std::vector<double> saved(m_Best.size());
-  group->ReadParams(saved.data());
-  std::vector<double> x(m_Best.size());
-  VanderbiltMove(phi, m_Best, &x);
-  group->WriteParams(x.data());
-  m_pModel->PerformParameterCorrections();
-  group->ReadParams(buffer);
-  m_Count.transitions++;
-  group->WriteParams(saved.data());
+  auto move = [&](double phi) {
+    std::vector<double> x(m_Best.size());
+    VanderbiltMove(phi, m_Best, &x);
+    group->WriteParams(x.data());
+  };
+  MakeAnnealingCandidate(m_pModel, m_Set, &m_Count, move, buffer);
 }
 
 void VandSA::GaussTransitionSend(double fcur, double* buffer) {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
-  const double phi = static_cast<double>(m_Count.transitions) /
-                     static_cast<double>(m_Set.outerIterations * m_Set.innerIterations);
-  std::vector<double> saved(m_Best.size());
-  group->ReadParams(saved.data());
-  AnnealingGaussMove(group, fcur, phi, m_Best);
-  m_pModel->PerformParameterCorrections();
-  group->ReadParams(buffer);
-  m_Count.transitions++;
-  group->WriteParams(saved.data());
+  MakeAnnealingCandidate(
+      m_pModel, m_Set, &m_Count, [&](double phi) { AnnealingGaussMove(group, fcur, phi, m_Best); },
+      buffer);
 }
 
 double VandSA::TransitionRecv(double fcur, const double* result) {
-  const int n = m_pModel->GetParamGroupPtr()->GetNumParams();
-  if (!MetropolisAccept(result[n], fcur, m_Temp, &m_Count)) return fcur;
-  m_pModel->GetParamGroupPtr()->WriteParams(result);
-  return result[n];
+  return TakeAnnealingResult(m_pModel, m_Temp, &m_Count, fcur, result);
 }
 
 // ---------------------------------------------------------------------------
@@ -496,14 +469,7 @@ double VandSA::TransitionRecv(double fcur, const double* result) {
 // ---------------------------------------------------------------------------
 
 void VandSA::WriteMetrics(FILE* file) {
-  std::fprintf(file, "\nAlgorithm Metrics\n");
-  std::fprintf(file, "Algorithm               : %s\n", kTitle);
-  std::fprintf(file, "Desired Convergence Val : %E\n", m_Set.convergenceVal);
-  std::fprintf(file, "Actual Convergence Val  : %E\n", m_CurConv);
-  std::fprintf(file, "Max Outer Iterations    : %d\n", m_Set.outerIterations);
-  std::fprintf(file, "Actual Outer Iterations : %d\n", m_CurIter);
-  std::fprintf(file, "Inner Iterations        : %d\n", m_Set.innerIterations);
-  std::fprintf(file, "Temperature Reduction   : %.2lf%%\n", 100.0 * m_Rate);
+  WriteAnnealingMetricsHead(file, kTitle, m_Set, m_CurConv, m_CurIter, m_Rate);
   std::fprintf(file, "Initial Temperature     : %E\n", m_T0);
   std::fprintf(file, "Final Temperature       : %E\n", m_Temp);
   std::fprintf(file, "Initial Pr[Acc]         : %.2lf%%\n", 100.0 * m_Count.initialProb);
@@ -512,21 +478,7 @@ void VandSA::WriteMetrics(FILE* file) {
   std::fprintf(file, "Melting Evals           : %d\n", m_Count.meltEvals);
   std::fprintf(file, "Transition Method       : %s\n",
                (m_Set.transition == SA_MOVE_VANDERBILT) ? "Vanderbilt-Louie" : "Gaussian");
-  std::fprintf(file, "Transition Evals        : %d\n", m_Count.transitions);
-  std::fprintf(file, "Equilibration Evals     : %d\n", m_Count.equilibrations);
-  std::fprintf(file, "Rejected Transitions    : %d\n", m_Count.rejected);
-  std::fprintf(file, "Uphill Transitions      : %d\n", m_Count.uphill);
-  std::fprintf(file, "Downhill Transitions    : %d\n", m_Count.downhill);
-  std::fprintf(file, "Upper Violations        : %d\n", m_Count.upperViolations);
-  std::fprintf(file, "Lower Violations        : %d\n", m_Count.lowerViolations);
-  m_pModel->WriteMetrics(file);
-  if (m_Set.convergenceVal >= m_CurConv) {
-    std::fprintf(file, "Algorithm successfully converged on a solution\n");
-  } else {
-    std::fprintf(file,
-                 "Algorithm failed to converge on a solution, more outer iterations may be "
-                 "needed\n");
-  }
+  WriteAnnealingMetricsTail(file, m_pModel, m_Set, m_Count, m_CurConv);
 }
 
 void VSA_Program(int /*argc*/, char** /*argv*/) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Exception.h"
 #include "parameters/ParameterABC.h"
 
 double IntervalViolation(double q, double lower, double upper) {
@@ -46,4 +47,30 @@ void ConstraintLink::Add(ConstraintABC* constraint) {
     m_pNext.reset(constraint);
   else
     m_pNext->AddConstraint(constraint);
+}
+
+IntervalConstraint::IntervalConstraint(const char* name, const char* label, double lower,
+                                       double upper, double conversion)
+    : m_Name(name), m_TypeStr(label), m_Lwr(lower), m_Upr(upper), m_Conv(conversion) {
+  IncCtorCount();
+}
+
+IntervalConstraint::~IntervalConstraint() { IntervalConstraint::Destroy(); }
+
+void IntervalConstraint::Destroy() {
+  if (m_bDestroyed) return;
+  m_bDestroyed = true;
+  m_Next.Reset();
+  IncDtorCount();
+}
+
+double IntervalConstraint::PenaltyFor(double q) {
+  m_Viol = IntervalViolation(q, m_Lwr, m_Upr);
+  return PenaltyOf(m_Viol, m_Conv);
+}
+
+bool IntervalConstraint::WriteRowOrHead(FILE* file, int mode) {
+  if (WriteConstraintRow(file, mode, m_Name.c_str(), m_Viol, m_Conv)) return true;
+  WriteConstraintHead(file, m_Name.c_str(), m_TypeStr.c_str(), true, m_Lwr, m_Upr, m_Conv, m_Viol);
+  return false;
 }

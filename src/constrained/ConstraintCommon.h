@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "constrained/ConstraintABC.h"
 
@@ -32,6 +33,42 @@ class ConstraintLink {
 
  private:
   std::unique_ptr<ConstraintABC> m_pNext;
+};
+
+// The kinds that keep one quantity inside [lower, upper]: the list link, the
+// name, the limits and the last violation.
+class IntervalConstraint : public ConstraintABC {
+ public:
+  ~IntervalConstraint() override;
+  IntervalConstraint(const IntervalConstraint&) = delete;
+  IntervalConstraint& operator=(const IntervalConstraint&) = delete;
+
+  void Destroy() override;
+  ConstraintABC* GetNext() override { return m_Next.Get(); }
+  void AddConstraint(ConstraintABC* constraint) override { m_Next.Add(constraint); }
+  double GetLowerLimit() override { return m_Lwr; }
+  double GetUpperLimit() override { return m_Upr; }
+  const char* GetName() override { return m_Name.c_str(); }
+
+ protected:
+  // label names the kind in the detail block.
+  IntervalConstraint(const char* name, const char* label, double lower, double upper,
+                     double conversion);
+  // Stores the violation of q and returns its penalty.
+  double PenaltyFor(double q);
+  // The row modes, or the detail block up to the penalty line; true when
+  // the mode was a row and nothing follows.
+  bool WriteRowOrHead(FILE* file, int mode);
+
+ private:
+  ConstraintLink m_Next;
+  std::string m_Name;
+  std::string m_TypeStr;
+  double m_Lwr;
+  double m_Upr;
+  double m_Conv;
+  double m_Viol = 0.0;
+  bool m_bDestroyed = false;
 };
 
 #endif

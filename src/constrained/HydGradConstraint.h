@@ -3,42 +3,22 @@
 #ifndef VORLANE_CONSTRAINED_HYDGRADCONSTRAINT_H
 #define VORLANE_CONSTRAINED_HYDGRADCONSTRAINT_H
 
-#include <string>
-
-#include "constrained/ConstraintABC.h"
 #include "constrained/ConstraintCommon.h"
 
 class RespVarABC;
 
-class HydGradConstraint : public ConstraintABC {
+class HydGradConstraint : public IntervalConstraint {
  public:
   HydGradConstraint(const char* name, RespVarABC* first, RespVarABC* second, double lower,
                     double upper, double conversion);
-  ~HydGradConstraint() override;
-  HydGradConstraint(const HydGradConstraint&) = delete;
-  HydGradConstraint& operator=(const HydGradConstraint&) = delete;
 
-  void Destroy() override;
   double CalcPenalty() override;
-  ConstraintABC* GetNext() override { return m_Next.Get(); }
-  void AddConstraint(ConstraintABC* constraint) override { m_Next.Add(constraint); }
   void Write(FILE* file, int mode) override;
-  double GetLowerLimit() override { return m_Lwr; }
-  double GetUpperLimit() override { return m_Upr; }
   double GetResponseVar() override;
-  const char* GetName() override { return m_Name.c_str(); }
 
  private:
-  ConstraintLink m_Next;
-  std::string m_Name;
-  std::string m_TypeStr;
   RespVarABC* m_pHead1;  // both owned by the response-variable group
   RespVarABC* m_pHead2;
-  double m_Lwr;
-  double m_Upr;
-  double m_Conv;
-  double m_Viol = 0.0;
-  bool m_bDestroyed = false;
 };
 
 #endif

@@ -109,3 +109,21 @@ bool RootDecides(bool decision) {
   MPI_Bcast(&flag, 1, MPI_INT, 0, MPI_COMM_WORLD);
   return flag != 0;
 }
+
+void FinishLocalSearch(AlgorithmABC* algorithm, ModelABC* model, double fbest, float pct,
+                       int maxIter, int curIter) {
+  model->Bookkeep(true);
+  WriteOptimal(model, fbest);
+  WriteLocalSearchStatus(pct, maxIter, curIter, model);
+  WriteAlgMetrics(algorithm);
+}
+
+void WriteLocalSearchMetricsHead(FILE* file, const char* title, int maxIter, double convergeVal,
+                                 int curIter, int algCount) {
+  std::fprintf(file, "\nAlgorithm Metrics\n");
+  std::fprintf(file, "Algorithm        : %s\n", title);
+  std::fprintf(file, "Max Iterations   : %d\n", maxIter);
+  std::fprintf(file, "Convergence Val  : %lf\n", convergeVal);
+  std::fprintf(file, "Iterations       : %d\n", curIter);
+  std::fprintf(file, "Algorithm Evals  : %d\n", algCount);
+}

@@ -37,6 +37,16 @@ void DestroyLocalSearchStats(StatsClass** stats);
 
 void WriteLocalSearchStatus(float pct, int maxIter, int curIter, ModelABC* model);
 
+// The end of a search: the final bookkeeping, the optimal point, the last
+// progress record and the metrics report.
+void FinishLocalSearch(AlgorithmABC* algorithm, ModelABC* model, double fbest, float pct,
+                       int maxIter, int curIter);
+
+// The first lines of a search's metrics: title, iteration limit,
+// convergence value, iterations made and evaluations.
+void WriteLocalSearchMetricsHead(FILE* file, const char* title, int maxIter, double convergeVal,
+                                 int curIter, int algCount);
+
 // Collective: true on every process when every process has finished its own
 // independent search (so the searches leave their loops together).
 bool AllSearchesDone(bool done);

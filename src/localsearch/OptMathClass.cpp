@@ -18,6 +18,7 @@
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/RegistryLookup.h"
+#include "stats/StatsClass.h"
 
 namespace {
 constexpr int kGradientProgram = 34;
@@ -433,48 +434,12 @@ double** OptMathClass::CalcHessian() {
 
 void OptMathClass::WriteMetrics(FILE* file) {
   std::fprintf(file, "\nFinite Difference Metrics\n");
-  std::fprintf(file, "Difference Type    : ");
-  switch (m_DiffType) {
-    case kForward:
-      std::fprintf(file, "Forward\n");
-      break;
-    case kOutside:
-      std::fprintf(file, "Outside Central\n");
-      break;
-    case kParabolic:
-      std::fprintf(file, "Parabolic Central\n");
-      break;
-    case kBestFit:
-      std::fprintf(file, "Best-fit Central\n");
-      break;
-    default:
-      std::fprintf(file, "Unknown\n");
-      break;
-  }
-  std::fprintf(file, "Increment Type    : ");
-  switch (m_DiffIncType) {
-    case kValueRel:
-      std::fprintf(file, "Value-Relative\n");
-      break;
-    case kAbsolute:
-      std::fprintf(file, "Absolute\n");
-      break;
-    case kOptimal:
-      std::fprintf(file, "Optimal\n");
-      break;
-    default:
-      std::fprintf(file, "Range-Relative\n");
-      break;
-  }
+  WriteFiniteDiffTypes(file, m_DiffType, m_DiffIncType);
   std::fprintf(file, "Finite Difference Increments\n");
   for (int i = 0; i < m_NumParams; i++) {
     const char* name = GetParameterName(i);
-    std::fprintf(file, "%-12s : ", (name != nullptr) ? name : "");
-    if (m_DiffIncType == kOptimal) {
-      std::fprintf(file, "optimal\n");
-    } else {
-      std::fprintf(file, "%lf\n", m_pDiffInc[static_cast<size_t>(i)]);
-    }
+    WriteFiniteDiffIncrement(file, (name != nullptr) ? name : "", m_DiffIncType,
+                             m_pDiffInc[static_cast<size_t>(i)]);
   }
   std::fprintf(file, "Finite Difference Mimumum Increment : %E\n", m_MinInc);
   std::fprintf(file, "Hessian Evals      : %d\n", m_HessCount);

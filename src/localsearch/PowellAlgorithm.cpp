@@ -195,19 +195,12 @@ void PowellAlgorithm::Optimize() {
     m_pModel->Bookkeep(false);
   }
 
-  m_pModel->Bookkeep(true);
-  WriteOptimal(m_pModel, fBest);
-  WriteLocalSearchStatus(pct, m_MaxIter, m_CurIter, m_pModel);
-  WriteAlgMetrics(this);
+  FinishLocalSearch(this, m_pModel, fBest, pct, m_MaxIter, m_CurIter);
 }
 
 void PowellAlgorithm::WriteMetrics(FILE* file) {
-  std::fprintf(file, "\nAlgorithm Metrics\n");
-  std::fprintf(file, "Algorithm        : Powell's Method (Conjugate Directions)\n");
-  std::fprintf(file, "Max Iterations   : %d\n", m_MaxIter);
-  std::fprintf(file, "Convergence Val  : %lf\n", m_ConvergeVal);
-  std::fprintf(file, "Iterations       : %d\n", m_CurIter);
-  std::fprintf(file, "Algorithm Evals  : %d\n", m_AlgCount);
+  WriteLocalSearchMetricsHead(file, "Powell's Method (Conjugate Directions)", m_MaxIter,
+                              m_ConvergeVal, m_CurIter, m_AlgCount);
   std::fprintf(file, "Alg. Restarts    : %d\n", m_NumRestarts);
   std::fprintf(file, "Upper Violations : %d\n", m_NumUprViols);
   std::fprintf(file, "Lower Violations : %d\n", m_NumLwrViols);

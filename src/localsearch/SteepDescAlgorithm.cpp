@@ -132,19 +132,12 @@ void SteepDescAlgorithm::Optimize() {
     m_pModel->Bookkeep(false);
   }
 
-  m_pModel->Bookkeep(true);
-  WriteOptimal(m_pModel, fCur);
-  WriteLocalSearchStatus(pct, m_MaxIter, m_CurIter, m_pModel);
-  WriteAlgMetrics(this);
+  FinishLocalSearch(this, m_pModel, fCur, pct, m_MaxIter, m_CurIter);
 }
 
 void SteepDescAlgorithm::WriteMetrics(FILE* file) {
-  std::fprintf(file, "\nAlgorithm Metrics\n");
-  std::fprintf(file, "Algorithm        : Steepest-Descent\n");
-  std::fprintf(file, "Max Iterations   : %d\n", m_MaxIter);
-  std::fprintf(file, "Convergence Val  : %lf\n", m_ConvergeVal);
-  std::fprintf(file, "Iterations       : %d\n", m_CurIter);
-  std::fprintf(file, "Algorithm Evals  : %d\n", m_AlgCount);
+  WriteLocalSearchMetricsHead(file, "Steepest-Descent", m_MaxIter, m_ConvergeVal, m_CurIter,
+                              m_AlgCount);
   std::fprintf(file, "Upper Violations : %d\n", m_NumUprViols);
   std::fprintf(file, "Lower Violations : %d\n", m_NumLwrViols);
   m_pModel->WriteMetrics(file);

@@ -4,19 +4,12 @@
 #include <cstring>
 
 #include "core/Exception.h"
-#include "core/LineReader.h"
 #include "core/TextSize.h"
 #include "model/ADOConnection.h"
+#include "model/ConverterChain.h"
 
 namespace {
 constexpr const char* kProvider = "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=";
-
-// The next word of *p into word; *p moves behind it (to the end of the text
-// when the word ended the line).
-void NextWord(const char** p, char* word) {
-  const int next = ExtractString(*p, word, TEXT_SIZE);
-  *p = (next < 0) ? *p + std::strlen(*p) : *p + next;
-}
 }  // namespace
 
 AccessConverter::AccessConverter() {
@@ -48,38 +41,20 @@ void AccessConverter::Initialize(const char* line) {
   m_bEmpty = false;
   Clear();
   const char* p = (line != nullptr) ? line : "";
-  NextWord(&p, m_DbaseFile);
-  NextWord(&p, m_Operation);
-  for (auto& locator : m_Locators) NextWord(&p, locator);
+  NextConversionWord(&p, m_DbaseFile);
+  NextConversionWord(&p, m_Operation);
+  for (auto& locator : m_Locators) NextConversionWord(&p, locator);
   char name[TEXT_SIZE];
-  NextWord(&p, name);
-  if (std::strncmp(m_Operation, "Read", 4) == 0) {
-    std::snprintf(m_ReadName, sizeof(m_ReadName), "%s", name);
-  } else if (std::strncmp(m_Operation, "Write", 5) == 0) {
-    std::snprintf(m_WriteName, sizeof(m_WriteName), "%s", name);
-  }
+  NextConversionWord(&p, name);
+  StoreConversionName(m_Operation, name, m_ReadName, m_WriteName);
 }
 
 bool AccessConverter::ReadFromFile() {
-  ReadConversionLines("Access", "AccessConverter::ReadFromFile()", [this](const char* rest) {
-    if (m_bEmpty) {
-      Initialize(rest);
-      return;
-    }
-    AccessConverter* converter = new AccessConverter();
-    MemCheck(converter, __LINE__, "AccessConverter.cpp");
-    converter->Initialize(rest);
-    InsertDbase(converter);
-  });
-  return !m_bEmpty;
+  return ReadConverterChain(this, "Access", "AccessConverter::ReadFromFile()",
+                            "AccessConverter.cpp");
 }
 
-void AccessConverter::InsertDbase(DatabaseABC* converter) {
-  if (m_pNext == nullptr)
-    m_pNext = converter;
-  else
-    m_pNext->InsertDbase(converter);
-}
+void AccessConverter::InsertDbase(DatabaseABC* converter) { AppendConverter(&m_pNext, converter); }
 
 void AccessConverter::CreateConnectionString() {
   std::snprintf(m_ConnectionString, sizeof(m_ConnectionString), "%s%s", kProvider, m_DbaseFile);

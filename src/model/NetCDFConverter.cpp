@@ -5,17 +5,10 @@
 #include <string>
 
 #include "core/Exception.h"
-#include "core/LineReader.h"
 #include "core/MatrixRoutines.h"
 #include "core/TextSize.h"
+#include "model/ConverterChain.h"
 #include "model/ModelCommand.h"
-
-namespace {
-void NextWord(const char** p, char* word) {
-  const int next = ExtractString(*p, word, TEXT_SIZE);
-  *p = (next < 0) ? *p + std::strlen(*p) : *p + next;
-}
-}  // namespace
 
 NetCDFConverter::NetCDFConverter() {
   Clear();
@@ -47,39 +40,21 @@ void NetCDFConverter::Initialize(const char* line) {
   m_bEmpty = false;
   Clear();
   const char* p = (line != nullptr) ? line : "";
-  NextWord(&p, m_FileName);
-  NextWord(&p, m_Operation);
-  NextWord(&p, m_Variable);
-  NextWord(&p, m_Index);
+  NextConversionWord(&p, m_FileName);
+  NextConversionWord(&p, m_Operation);
+  NextConversionWord(&p, m_Variable);
+  NextConversionWord(&p, m_Index);
   char name[TEXT_SIZE];
-  NextWord(&p, name);
-  if (std::strncmp(m_Operation, "Read", 4) == 0) {
-    std::snprintf(m_ReadName, sizeof(m_ReadName), "%s", name);
-  } else if (std::strncmp(m_Operation, "Write", 5) == 0) {
-    std::snprintf(m_WriteName, sizeof(m_WriteName), "%s", name);
-  }
+  NextConversionWord(&p, name);
+  StoreConversionName(m_Operation, name, m_ReadName, m_WriteName);
 }
 
 bool NetCDFConverter::ReadFromFile() {
-  ReadConversionLines("NetCDF", "NetCDFConverter::ReadFromFile()", [this](const char* rest) {
-    if (m_bEmpty) {
-      Initialize(rest);
-      return;
-    }
-    NetCDFConverter* converter = new NetCDFConverter();
-    MemCheck(converter, __LINE__, "NetCDFConverter.cpp");
-    converter->Initialize(rest);
-    InsertDbase(converter);
-  });
-  return !m_bEmpty;
+  return ReadConverterChain(this, "NetCDF", "NetCDFConverter::ReadFromFile()",
+                            "NetCDFConverter.cpp");
 }
 
-void NetCDFConverter::InsertDbase(DatabaseABC* converter) {
-  if (m_pNext == nullptr)
-    m_pNext = converter;
-  else
-    m_pNext->InsertDbase(converter);
-}
+void NetCDFConverter::InsertDbase(DatabaseABC* converter) { AppendConverter(&m_pNext, converter); }
 
 std::string NetCDFConverter::Entry() const { return std::string(m_Variable) + "[" + m_Index + "]"; }
 

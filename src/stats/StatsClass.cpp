@@ -360,10 +360,9 @@ void StatsClass::HandleKeyword(char* line, bool mainSection) {
   if (!keywords.Take(line)) LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
 }
 
-int StatsClass::WriteMetrics(FILE* file) {
-  std::fprintf(file, "\nFinite Difference Metrics\n");
+void WriteFiniteDiffTypes(FILE* file, int diffType, int incType) {
   std::fprintf(file, "Difference Type    : ");
-  switch (m_DiffType) {
+  switch (diffType) {
     case FD_FORWARD:
       std::fprintf(file, "Forward\n");
       break;
@@ -381,7 +380,7 @@ int StatsClass::WriteMetrics(FILE* file) {
       break;
   }
   std::fprintf(file, "Increment Type    : ");
-  switch (m_DiffIncType) {
+  switch (incType) {
     case FD_VALUE_REL:
       std::fprintf(file, "Value-Relative\n");
       break;
@@ -395,14 +394,24 @@ int StatsClass::WriteMetrics(FILE* file) {
       std::fprintf(file, "Range-Relative\n");
       break;
   }
+}
+
+void WriteFiniteDiffIncrement(FILE* file, const char* name, int incType, double increment) {
+  std::fprintf(file, "%-12s : ", name);
+  if (incType == FD_OPTIMAL)
+    std::fprintf(file, "optimal\n");
+  else
+    std::fprintf(file, "%lf\n", increment);
+}
+
+int StatsClass::WriteMetrics(FILE* file) {
+  std::fprintf(file, "\nFinite Difference Metrics\n");
+  WriteFiniteDiffTypes(file, m_DiffType, m_DiffIncType);
   std::fprintf(file, "Finite Difference Increments\n");
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   for (int i = 0; i < m_NumParams; i++) {
-    std::fprintf(file, "%-12s : ", group->GetParamPtr(i)->GetName());
-    if (m_DiffIncType == FD_OPTIMAL)
-      std::fprintf(file, "optimal\n");
-    else
-      std::fprintf(file, "%lf\n", m_pDiffInc[static_cast<size_t>(i)]);
+    WriteFiniteDiffIncrement(file, group->GetParamPtr(i)->GetName(), m_DiffIncType,
+                             m_pDiffInc[static_cast<size_t>(i)]);
   }
   std::fprintf(file, "Finite Difference Mimumum Increment : %E\n", m_MinInc);
   std::fprintf(file, "Jacobian Evals     : %d\n", m_NumJacEvals);

@@ -32,6 +32,12 @@ enum FiniteDiffIncType : int32_t {
   FD_OPTIMAL = 3
 };
 
+// The finite-difference lines of a metrics report: the difference and
+// increment types, and one parameter's increment ("optimal" when the
+// increments are chosen per point).
+void WriteFiniteDiffTypes(FILE* file, int diffType, int incType);
+void WriteFiniteDiffIncrement(FILE* file, const char* name, int incType, double increment);
+
 // Column sums and matrix sums at or below this count as zero (insensitive).
 constexpr double STATS_NEARLY_ZERO = 1e-10;
 
