@@ -20,6 +20,7 @@
 #include "sampling/GridAlgorithm.h"
 #include "sampling/RejectionSampler.h"
 #include "sampling/SMOOTH.h"
+#include "sampling/SamplingAlgorithm.h"
 #include "stats/StatsClass.h"
 
 void RunSamplingProgram(const char* unit, AlgorithmABC* (*make)(ModelABC*)) {
@@ -104,6 +105,11 @@ void RunSampler(bool metropolis) {
 
 void RJSMP_Program(int /*argc*/, char** /*argv*/) { RunSampler(false); }
 void METRO_Program(int /*argc*/, char** /*argv*/) { RunSampler(true); }
+
+void SMP_Program(int /*argc*/, char** /*argv*/) {
+  RunSamplingProgram("SamplingAlgorithm",
+                     [](ModelABC* model) -> AlgorithmABC* { return new SamplingAlgorithm(model); });
+}
 
 void SMOOTH_Program(int /*argc*/, char** /*argv*/) {
   RunSamplingProgram("SMOOTH", [](ModelABC* model) -> AlgorithmABC* { return new SMOOTH(model); });

@@ -183,14 +183,14 @@ TEST_F(ProgramTypeStateTest, ElapsedTimeStartsAtZero) {
   EXPECT_EQ(Run([] { EXPECT_EQ(GetElapsedTime(), 0); }), kBodyDone);
 }
 
-// Uses entries that are still interim; pick another interim number when
-// these are built.
+// Two entries that end differently on a missing input file: the sampling
+// program fails building its model, the text conversion fails reading.
 TEST_F(ProgramTypeStateTest, DispatchRunsTheEntryOfItsNumber) {
   EXPECT_EQ(Run([] { DispatchProgram(13, 0, nullptr); }), 1);
-  EXPECT_NE(
-      Read("VorErrors0.txt")
-          .find("BAD ARGUMENTS              : samplingalgorithm is not available in this build \n"),
-      std::string::npos);
+  EXPECT_NE(Read("VorErrors0.txt").find("GetInFileName()(): couldn't open |vorIn.txt|"),
+            std::string::npos)
+      << Read("VorErrors0.txt");
+  EXPECT_EQ(Read("VorErrors0.txt").find("ConvertToASCII()"), std::string::npos);
   EXPECT_EQ(Run([] { DispatchProgram(17, 0, nullptr); }), 1);
   // The text conversion reads the (missing) main input file.
   EXPECT_NE(Read("VorErrors0.txt").find("ConvertToASCII()"), std::string::npos);

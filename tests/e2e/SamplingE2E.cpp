@@ -1,8 +1,10 @@
-// Whole runs of the grid search, GLUE, the rejection and Metropolis samplers
-// and SMOOTH on the fixture model "ddsmodel" (its outputs are the parameter
+// Whole runs of the grid search, GLUE, the rejection and Metropolis samplers,
+// adaptive sampling and SMOOTH on the fixture model "ddsmodel" (its outputs are the parameter
 // values, so the observations below make the objective a sum of squared
 // distances). Fixed-number tables make the random draws known.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -409,6 +411,161 @@ TEST_F(SamplingE2E, SmoothFilesSamplesIntoTheArchives) {
   EXPECT_NE(
       Read("VorOutput0.txt").find("Non-Dominated Solutions : 0\nDominated Solutions     : 0\n"),
       std::string::npos);
+}
+
+// Adaptive sampling: (1, 2) inside [0, 10] x [0, 10] within a budget of 200,
+// on one process and on each of three independent ones, each of which ends
+// with its own statistics.
+TEST_F(SamplingE2E, AdaptiveSamplingReachesTheOptimumOnOneAndThreeProcesses) {
+  TwoParameters("SamplingAlgorithm", "BeginSamplingAlg\nMaxEvaluations 200\nEndSamplingAlg\n",
+                "aval 5 0 10 none none none\nbval 5 0 10 none none none\n");
+  for (int np : {0, 3}) {
+    if (np > 0 && !vortest::MpiAvailable()) continue;
+    SCOPED_TRACE("processes " + std::to_string(np));
+    auto r = Run(np);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (int p = 0; p < std::max(np, 1); p++) {
+      SCOPED_TRACE("process " + std::to_string(p));
+      const std::string report = Read("VorOutput" + std::to_string(p) + ".txt");
+      const std::string optimum = Block(report, "Optimal Parameter Set", "Algorithm Metrics");
+      double f = 1.0, a = 0.0, b = 0.0;
+      ASSERT_EQ(std::sscanf(optimum.c_str(),
+                            "Optimal Parameter Set\nObjective Function : %lf\naval "
+                            "               : %lf\nbval               : %lf",
+                            &f, &a, &b),
+                3)
+          << optimum;
+      EXPECT_LT(f, 0.01);
+      EXPECT_NEAR(a, 1.0, 0.1);
+      EXPECT_NEAR(b, 2.0, 0.1);
+      // 200 = 14 x 14 + 4: a first batch of 18, then 13 batches of 14.
+      EXPECT_NE(report.find("Max Evaluations      : 200\nIterations           : 14\n"
+                            "Samples per Iter     : 14\nUser Defined Samples : 0\n"
+                            "Extra Samples        : 4\nAlgorithm Evals      : 200\n"),
+                std::string::npos)
+          << report;
+      EXPECT_EQ(vortest::Count(report, "Statistical Output"), 1);
+    }
+  }
+}
+
+// Budget 4: a Latin hypercube batch of two over a in [0, 10] (strata
+// [0, 5] and [5, 10] drawn at 2 and 8), then one batch of two steps around
+// the best. The first steps up (weight 0.5 above 0.3) by 0.1 x 4 x 2 to 2.8;
+// the second steps down (0.5 below 0.6) by 0.5 x 1 x 2 to 1, the new best,
+// which halves the step size and turns the weight downwards.
+TEST_F(SamplingE2E, AdaptiveSamplingStepsFromKnownDraws) {
+  Write("VorRandomNumbers.txt",
+        Table({Draw(4), Draw(6), 0, 0, Draw(3), Draw(1), Draw(6), Draw(5)}));
+  OneParameter("SamplingAlgorithm", "BeginSamplingAlg\nMaxEvaluations 4\nEndSamplingAlg\n");
+  auto r = RunSerial();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string report = Read("VorOutput0.txt");
+  EXPECT_EQ(Block(report, "Vorlane Run Record", "Optimal Parameter Set"),
+            "Vorlane Run Record\n"
+            "iter  obj. function  aval          relative change\n"
+            "0     4.000000E+00  2.000000E+00  1.000000E+02\n"
+            "1     1.000000E+00  1.000000E+00  7.500000E+01\n\n");
+  EXPECT_NE(report.find("Optimal Parameter Set\nObjective Function : 1.000000E+00\n"
+                        "aval               : 1.000000E+00\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("Iterations           : 2\nSamples per Iter     : 2\n"
+                        "User Defined Samples : 0\nExtra Samples        : 0\n"
+                        "Algorithm Evals      : 4\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("Parameter Standard Deviations (final estimate)\n"
+                        "aval           : 5.000000E-01\n\n"
+                        "Parameter Forward Weights (at final iteration)\n"
+                        "aval           : 0.000000E+00\n"),
+            std::string::npos)
+      << report;
+  // Every sample in order of evaluation, then the best once more.
+  const std::vector<std::string> runs = Lines(Read("VorModel0.txt"));
+  ASSERT_GE(runs.size(), 6u);
+  EXPECT_EQ(runs[1], "1     4.000000E+00  2.000000E+00  ");
+  EXPECT_EQ(runs[2], "2     6.400000E+01  8.000000E+00  ");
+  EXPECT_EQ(runs[3], "3     7.840000E+00  2.800000E+00  ");
+  EXPECT_EQ(runs[4], "4     1.000000E+00  1.000000E+00  ");
+  EXPECT_EQ(runs[5], "5     1.000000E+00  1.000000E+00  ");
+}
+
+// Four user rows of 100 evaluations leave 96 = 9 x 10 + 6: the rows, a
+// Latin hypercube batch of 6 and eight batches of 10. The rows are
+// filed at their objective: the best of them (the second) heads the record
+// of the user stage, not the first.
+TEST_F(SamplingE2E, AdaptiveSamplingFilesUserRowsAtTheirObjective) {
+  OneParameter("SamplingAlgorithm",
+               "BeginSamplingAlg\nMaxEvaluations 100\nEndSamplingAlg\n"
+               "BeginInitParams\n8\n0.5\n3\n6\nEndInitParams\n");
+  auto r = RunSerial();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string report = Read("VorOutput0.txt");
+  EXPECT_NE(report.find("\n-1    2.500000E-01  5.000000E-01  1.000000E+02\n"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("Max Evaluations      : 100\nIterations           : 9\n"
+                        "Samples per Iter     : 10\nUser Defined Samples : 4\n"
+                        "Extra Samples        : 6\nAlgorithm Evals      : 90\n"),
+            std::string::npos)
+      << report;
+  const std::vector<std::string> runs = Lines(Read("VorModel0.txt"));
+  ASSERT_GE(runs.size(), 5u);
+  EXPECT_EQ(runs[2], "2     2.500000E-01  5.000000E-01  ");
+
+  // Only user rows fit: no Latin hypercube batch and no steps; the best row
+  // is the optimal set.
+  Write("vorIn.txt",
+        Read("vorIn.txt")
+            .replace(Read("vorIn.txt").find("MaxEvaluations 100"), 18, "MaxEvaluations 3"));
+  r = RunSerial();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string small = Read("VorOutput0.txt");
+  EXPECT_NE(small.find("Optimal Parameter Set\nObjective Function : 2.500000E-01\n"
+                       "aval               : 5.000000E-01\n"),
+            std::string::npos)
+      << small;
+  EXPECT_NE(small.find("Algorithm Evals      : 4\n"), std::string::npos) << small;
+}
+
+// Settings: no section (defaults with a warning) and a budget below 1.
+TEST_F(SamplingE2E, AdaptiveSamplingSettings) {
+  const struct {
+    const char* section;
+    const char* metrics;
+    bool warned;
+  } cases[] = {
+      {"", "Max Evaluations      : 100\nIterations           : 10\n", true},
+      {"BeginSamplingAlg\nMaxEvaluations 0\nEndSamplingAlg\n",
+       "Max Evaluations      : 1\nIterations           : 1\nSamples per Iter     : 1\n"
+       "User Defined Samples : 0\nExtra Samples        : 0\nAlgorithm Evals      : 1\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    OneParameter("SamplingAlgorithm", c.section);
+    auto r = RunSerial();
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(Read("VorOutput0.txt").find(c.metrics), std::string::npos) << Read("VorOutput0.txt");
+    EXPECT_EQ(Read("VorErrors0.txt").find("Using default algorithm setup.") != std::string::npos,
+              c.warned);
+  }
+}
+
+// A stop during the Latin hypercube batch: no batch of steps follows, the
+// run reports the best point evaluated before the stop and ends with 0.
+TEST_F(SamplingE2E, AdaptiveSamplingStopReportsTheBestSoFar) {
+  StopAfterSecondRun();
+  // Strata of width 10 / 3 drawn at their 30%: 1, 4.33 and 7.67, in order.
+  Write("VorRandomNumbers.txt", Table({Draw(3), Draw(3), Draw(3), 0, 0, 0}));
+  OneParameter("SamplingAlgorithm", "BeginSamplingAlg\nMaxEvaluations 9\nEndSamplingAlg\n");
+  auto r = RunSerial();
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string report = Read("VorOutput0.txt");
+  EXPECT_EQ(Block(report, "Optimal Parameter Set", "Algorithm Metrics"),
+            "Optimal Parameter Set\nObjective Function : 1.000000E+00\n"
+            "aval               : 1.000000E+00\n\n");
+  EXPECT_NE(report.find("Iterations           : 1\n"), std::string::npos) << report;
+  EXPECT_EQ(Read("mod0/runs"), "2\n");
 }
 
 }  // namespace

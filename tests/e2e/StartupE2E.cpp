@@ -1,6 +1,6 @@
 // Start-up, program-type dispatch, error report and exit status of both
-// deliverables. No program is built yet, so every dispatched run ends with the
-// interim error of its entry.
+// deliverables. The runs that end early start the sampling program on an
+// input without a model: building the model ends the run on every process.
 #include <string>
 
 #include "RunFixture.h"
@@ -19,6 +19,9 @@ std::string Header(int process, int total) {
 std::string NotAvailable(const std::string& word) {
   return "BAD ARGUMENTS              : " + word + " is not available in this build \n";
 }
+
+const std::string kNoFilePairs =
+    "FILE I/O ERROR             : Missing token BeginFilePairs in file vorIn.txt \n";
 
 const std::string kNoType =
     "FILE I/O ERROR             : No program type, defaulting to Levenberg-Marquardt \n";
@@ -48,11 +51,10 @@ TEST_F(StartupE2E, StopFileAndOldReportAreRemovedAtStart) {
   RunResult r = RunSerial();
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(Exists("VorQuit.txt"));
-  std::string report = Header(0, 1) + NotAvailable("samplingalgorithm");
+  std::string report = Header(0, 1) + kNoFilePairs;
   EXPECT_EQ(Read("VorErrors0.txt"), report);
   EXPECT_EQ(r.out.rfind("Starting up MPI required ", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find(" seconds\n" + report + "num CTORS: 0 \nnum DTORS: 0 \n"), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find(" seconds\n" + report + "num CTORS: "), std::string::npos) << r.out;
 }
 
 const std::string kEmptyReport = "NO ERROR                   : No messages \n";
@@ -210,13 +212,17 @@ TEST_F(StartupE2E, TemporaryInputCopyIsGoneAfterTheRun) {
         "BeginSurrogateModels\nsomething\nEndSurrogateModels\n");
   RunResult r = RunSerial();
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(Read("VorErrors0.txt"), Header(0, 1) + NotAvailable("samplingalgorithm"));
+  // The model is built from the temporary copy of the input file.
+  EXPECT_EQ(Read("VorErrors0.txt"),
+            Header(0, 1) +
+                "FILE I/O ERROR             : Missing token BeginFilePairs in file "
+                "VorTemp_00_00.txt \n");
   EXPECT_FALSE(Exists("VorTemp_00_00.txt"));
   EXPECT_TRUE(Exists("vorIn.txt"));
 }
 
-// The parallel runs below use entries that are still interim: they end on
-// every process at the same point, so each process writes its report.
+// The parallel runs below end on every process at the same point, so each
+// process writes its report.
 TEST_F(StartupE2E, ParallelRunWritesOneReportPerProcess) {
   VOR_REQUIRE_MPI();
   Write("vorIn.txt", "RandomSeed 3\nProgramType SamplingAlgorithm\n");
@@ -227,8 +233,7 @@ TEST_F(StartupE2E, ParallelRunWritesOneReportPerProcess) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_FALSE(Exists("VorQuit.txt"));
   for (int p = 0; p < 2; p++) {
-    EXPECT_EQ(Read("VorErrors" + std::to_string(p) + ".txt"),
-              Header(p, 1) + NotAvailable("samplingalgorithm"))
+    EXPECT_EQ(Read("VorErrors" + std::to_string(p) + ".txt"), Header(p, 1) + kNoFilePairs)
         << "process " << p;
   }
   // Only process 0 times the start-up.
@@ -241,8 +246,7 @@ TEST_F(StartupE2E, ParallelRunDispatchesOnEveryProcess) {
   RunResult r = RunMpi(3);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   for (int p = 0; p < 3; p++) {
-    EXPECT_EQ(Read("VorErrors" + std::to_string(p) + ".txt"),
-              Header(p, 1) + NotAvailable("samplingalgorithm"))
+    EXPECT_EQ(Read("VorErrors" + std::to_string(p) + ".txt"), Header(p, 1) + kNoFilePairs)
         << "process " << p;
   }
 }
