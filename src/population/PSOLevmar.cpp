@@ -36,6 +36,12 @@ void PSO_LEVMAR_Program(int /*argc*/, char** /*argv*/) {
   SetIterationResidualsPrefix("_PSO", 0);
   swarm->Calibrate();
   delete swarm;
+  // A stop during the swarm leaves its report, with the best point so far,
+  // as the run's report: the second stage would only score stopped runs.
+  if (StopRequested()) {
+    delete model;
+    return;
+  }
 
   const int rank = ProcessNumber();
   MoveAside("VorOutput", rank);

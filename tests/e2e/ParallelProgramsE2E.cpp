@@ -185,9 +185,6 @@ class ParallelProgramsE2E : public RunFixture, public ::testing::WithParamInterf
 TEST_P(ParallelProgramsE2E, StopFileEndsTheRunInOrder) {
   VOR_REQUIRE_MPI();
   const Row& row = GetParam();
-  if (std::string(row.program) == "pso-gml") {
-    GTEST_SKIP() << "a stop in the swarm phase reports the largest double as the optimum";
-  }
   for (int np : kProcesses) {
     SCOPED_TRACE(Trace(np));
     Fresh();
