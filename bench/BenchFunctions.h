@@ -62,6 +62,7 @@ class FunctionModel : public ModelABC {
     std::vector<double> x(static_cast<size_t>(m_Group->GetNumParams()));
     m_Group->ReadParams(x.data());
     m_Obj = m_Fn(x);
+    m_Lowest = std::min(m_Lowest, m_Obj);
     m_Count++;
     return m_Obj;
   }
@@ -77,10 +78,18 @@ class FunctionModel : public ModelABC {
   void PerformParameterCorrections() override {}
   bool CheckWarmStart() override { return false; }
 
+  // The lowest objective since the last reset, whatever the search reports.
+  void Reset() {
+    m_Lowest = 1e300;
+    m_Count = 0;
+  }
+  double Lowest() const { return m_Lowest; }
+
  private:
   Objective m_Fn;
   std::unique_ptr<ParameterGroup> m_Group;
   double m_Obj = 0.0;
+  double m_Lowest = 1e300;
   int m_Count = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../BenchFunctions.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
@@ -34,72 +35,11 @@
 namespace {
 
 constexpr int kDim = 10;
-constexpr double kPi = 3.14159265358979323846;
-
-using Objective = std::function<double(const std::vector<double>&)>;
-
-double Griewank(const std::vector<double>& x) {
-  double sum = 0.0;
-  double prod = 1.0;
-  for (size_t i = 0; i < x.size(); i++) {
-    sum += x[i] * x[i] / 4000.0;
-    prod *= std::cos(x[i] / std::sqrt(static_cast<double>(i + 1)));
-  }
-  return 1.0 + sum - prod;
-}
-
-double Ackley(const std::vector<double>& x) {
-  double sq = 0.0;
-  double cs = 0.0;
-  for (double v : x) {
-    sq += v * v;
-    cs += std::cos(2.0 * kPi * v);
-  }
-  const double n = static_cast<double>(x.size());
-  return -20.0 * std::exp(-0.2 * std::sqrt(sq / n)) - std::exp(cs / n) + 20.0 + std::exp(1.0);
-}
-
-// The parameter group read from the input file, evaluated in memory.
-class FunctionModel : public ModelABC {
- public:
-  explicit FunctionModel(Objective fn) : m_Fn(std::move(fn)), m_Group(new ParameterGroup()) {
-    RegisterModelPtr(this);
-  }
-  void Destroy() override {}
-  ObservationGroup* GetObsGroupPtr() override { return nullptr; }
-  ParameterGroup* GetParamGroupPtr() override { return m_Group.get(); }
-  ObjectiveFunction* GetObjFuncPtr() override { return nullptr; }
-  double GetObjFuncVal() override { return m_Obj; }
-  void SetObjFuncVal(double value) override { m_Obj = value; }
-  int GetCounter() override { return m_Count; }
-  int GetObjFuncId() override { return OBJ_FUNC_USER; }
-  const char* GetObjFuncStr() override { return "USER"; }
-  const char* GetModelStr() override { return "function()"; }
-  double Execute() override {
-    std::vector<double> x(static_cast<size_t>(m_Group->GetNumParams()));
-    m_Group->ReadParams(x.data());
-    m_Obj = m_Fn(x);
-    m_Count++;
-    return m_Obj;
-  }
-  void Execute(double* values, int count) override {
-    for (int i = 0; i < count; i++) values[i] = Execute();
-  }
-  void SaveBest(int) override {}
-  void Write(double) override {}
-  void WriteMetrics(FILE*) override {}
-  void Bookkeep(bool) override {}
-  int GetNumDigitsOfPrecision() override { return 6; }
-  int GetTelescopingStrategy() override { return TS_NONE; }
-  void PerformParameterCorrections() override {}
-  bool CheckWarmStart() override { return false; }
-
- private:
-  Objective m_Fn;
-  std::unique_ptr<ParameterGroup> m_Group;
-  double m_Obj = 0.0;
-  int m_Count = 0;
-};
+using bench::Ackley;
+using bench::FunctionModel;
+using bench::Griewank;
+using bench::Median;
+using bench::Objective;
 
 void WriteInput(double bound, int budget) {
   FILE* f = std::fopen("vorIn.txt", "w");
@@ -119,12 +59,6 @@ void WriteInput(double bound, int budget) {
                "EndParticleSwarm\n",
                budget / 20 - 1);
   std::fclose(f);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  size_t n = v.size();
-  return (n % 2 == 1) ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
 }  // namespace
