@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "core/Exception.h"
 #include "core/TextSize.h"
@@ -22,13 +23,32 @@ NumberStatus ParseReal(const char* text, double* value) {
 
 NumberStatus ParseInt(const char* text, int* value) {
   if (text == nullptr) return NumberStatus::kNone;
+  // Read as a real, so that an exponent is not cut off ("1e999" is no 1).
   char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
+  const double v = std::strtod(text, &end);
   if (end == text) return NumberStatus::kNone;
-  if ((errno == ERANGE) || (v > INT_MAX) || (v < INT_MIN)) return NumberStatus::kOutOfRange;
-  *value = static_cast<int>(v);
+  if (!std::isfinite(v)) return NumberStatus::kNotFinite;
+  const double whole = std::trunc(v);
+  if ((whole > static_cast<double>(INT_MAX)) || (whole < static_cast<double>(INT_MIN)))
+    return NumberStatus::kOutOfRange;
+  *value = static_cast<int>(whole);
   return NumberStatus::kOk;
+}
+
+WordStatus ParseNumberWord(const char* text, double* value) {
+  if (text == nullptr) return WordStatus::kMissing;
+  while ((*text == ' ') || (*text == '\t')) text++;
+  const char* stop = text;
+  while ((*stop != '\0') && (*stop != ' ') && (*stop != '\t') && (*stop != '\r') && (*stop != '\n'))
+    stop++;
+  if (stop == text) return WordStatus::kMissing;
+  const std::string word(text, stop);
+  char* end = nullptr;
+  const double v = std::strtod(word.c_str(), &end);
+  if ((end == word.c_str()) || (*end != '\0')) return WordStatus::kMalformed;
+  if (!std::isfinite(v)) return WordStatus::kNotFinite;
+  *value = v;
+  return WordStatus::kOk;
 }
 
 const char* FirstWordOf(const char* text, char* word, int size) {
@@ -59,7 +79,9 @@ double InputReal(const char* text, double fallback, const char* subject) {
 
 int InputInt(const char* text, int fallback, const char* subject) {
   int value = fallback;
-  if (ParseInt(text, &value) == NumberStatus::kOutOfRange)
+  const NumberStatus status = ParseInt(text, &value);
+  if (status == NumberStatus::kNotFinite) RefuseNumber(text, subject, "is not a finite number");
+  if (status == NumberStatus::kOutOfRange)
     RefuseNumber(text, subject, "lies outside the range of an integer");
   return value;
 }

@@ -1,8 +1,9 @@
 // Numbers read from the input file. A number is read from the start of the
 // text the way the C library reads it ("12abc" is 12, "5.7" as an integer is
-// 5), but a value that is not finite (nan, inf, 1e999) or an integer outside
-// the range of an int is told apart from a good one, so that the readers can
-// refuse it instead of passing it on.
+// 5), but a value that is not finite (nan, inf, 1e999, also as an integer) or
+// an integer outside the range of an int is told apart from a good one, so
+// that the readers can refuse it instead of passing it on. Settings read a
+// whole word instead (ParseNumberWord), so that "12abc" is no number there.
 #ifndef VORLANE_CORE_NUMBERTEXT_H
 #define VORLANE_CORE_NUMBERTEXT_H
 
@@ -15,6 +16,16 @@ enum class NumberStatus {
 
 NumberStatus ParseReal(const char* text, double* value);
 NumberStatus ParseInt(const char* text, int* value);
+
+enum class WordStatus {
+  kMissing,    // no word at all
+  kMalformed,  // a word that is not a number as a whole
+  kNotFinite,  // nan, inf or beyond the range of a double
+  kOk,
+};
+// The first blank-separated word of text as a whole number text; value is set
+// only with kOk.
+WordStatus ParseNumberWord(const char* text, double* value);
 
 // The first blank-separated word of text (empty when there is none), for
 // messages that quote the value.

@@ -86,33 +86,37 @@ DDSAU::DDSAU(ModelABC* model) : m_pModel(model) {
 
 DDSAU::~DDSAU() { Destroy(); }
 
+KeywordTable DDSAUSettings::Keywords(DDSAUSettings* s) {
+  KeywordTable keywords("Begin_DDSAU_Alg");
+  keywords.Real("PerturbationValue", &s->m_rVal)
+      .Between(0.0, 1.0)
+      .OrRefuse("Bad Perturbation value specified for DDSAU Algorithm")
+      .Int("NumSearches", &s->m_NumSearches)
+      .AtLeast(0)
+      .OrDefault(0.0)
+      .Real("Threshold", &s->m_Threshold)
+      .AnyValue()
+      .Int("MinItersPerSearch", &s->m_MinIters)
+      .AtLeast(1)
+      .OrRefuse("Minimum DDSAU Algorithm iterations must be >0")
+      .Int("MaxItersPerSearch", &s->m_MaxIters)
+      .AtLeast(1)
+      .OrRefuse("Maximum DDSAU Algorithm iterations must be >0")
+      .YesNo("ParallelSearches", &s->m_bParallel)
+      .YesNo("Randomize", &s->m_bRandomize)
+      .Choice("ReviseAU", &s->m_bReviseAU, {{"no", false}, {"yes", true}}, WordMatch::kEquals);
+  return keywords;
+}
+
 void DDSAU::ReadSection() {
-  // Each line goes through both tables: a line may set one setting of each.
-  KeywordTable first;
-  first.Real("PerturbationValue", &m_rVal).Int("NumSearches", &m_NumSearches);
-  KeywordTable second;
-  second.Real("Threshold", &m_Threshold)
-      .Int("MinItersPerSearch", &m_MinIters)
-      .Int("MaxItersPerSearch", &m_MaxIters)
-      .YesNo("ParallelSearches", &m_bParallel)
-      .YesNo("Randomize", &m_bRandomize)
-      .Choice("ReviseAU", &m_bReviseAU, {{"no", false}, {"yes", true}}, WordMatch::kEquals);
+  FILE* file = std::fopen(GetInFileName(), "r");
+  if (file == nullptr) FileOpenFailure("DDSAU::CTOR", GetInFileName());
   const bool found =
-      ForEachSectionLine(GetInFileName(), "DDSAU::CTOR", "Begin_DDSAU_Alg", "End_DDSAU_Alg",
-                         SectionEnd::kContains, [&first, &second](char* line) {
-                           first.Take(line);
-                           second.Take(line);
-                         });
+      Keywords(this).ReadSection(file, GetInFileName(), "Begin_DDSAU_Alg", "End_DDSAU_Alg");
+  std::fclose(file);
   if (!found) LogError(ERR_FILE_IO, "Using default DDSAU algorithm setup.");
 
-  // Every process reads the same file and meets these at the same point.
-  if (m_rVal < 0.0 || m_rVal > 1.0) {
-    FatalAllF(ERR_FILE_IO, "Bad Perturbation value specified for DDSAU Algorithm");
-  }
-  if (m_MaxIters < 1) FatalAllF(ERR_FILE_IO, "Maximum DDSAU Algorithm iterations must be >0");
-  if (m_MinIters < 1) FatalAllF(ERR_FILE_IO, "Minimum DDSAU Algorithm iterations must be >0");
   if (m_MaxIters < m_MinIters) std::swap(m_MaxIters, m_MinIters);
-  if (m_NumSearches < 0) m_NumSearches = 0;
 
   if (m_bParallel) {
     RequireFarmWorkers("ddsau with ParallelSearches");

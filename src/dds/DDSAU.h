@@ -14,11 +14,29 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 
 class ModelABC;
 class StatsClass;
 
-class DDSAU : public AlgorithmABC {
+// The settings of the Begin_DDSAU_Alg section, with their defaults.
+struct DDSAUSettings {
+  double m_rVal = 0.2;
+  int m_NumSearches = 25;
+  // Each search's budget is drawn from MinItersPerSearch .. MaxItersPerSearch.
+  int m_MinIters = 30;
+  int m_MaxIters = 70;
+  bool m_bParallel = false;
+  // An objective at or below it is behavioural.
+  double m_Threshold = 1000.0;
+  bool m_bRandomize = false;
+  // Reuse mode: take an earlier run's per-search files instead of searching.
+  bool m_bReviseAU = false;
+
+  static KeywordTable Keywords(DDSAUSettings* s);
+};
+
+class DDSAU : public AlgorithmABC, public DDSAUSettings {
  public:
   explicit DDSAU(ModelABC* model);
   ~DDSAU() override;
@@ -50,19 +68,9 @@ class DDSAU : public AlgorithmABC {
   std::unique_ptr<StatsClass> m_pStats;
   std::vector<std::string> m_pSamples;
   std::vector<double> m_pSampleVals;
-  double m_rVal = 0.2;
-  int m_NumSearches = 25;
   int m_NumFound = 0;
-  int m_MinIters = 30;
-  int m_MaxIters = 70;
   // Reported by GetCurrentIteration; the searches count for themselves.
   int m_CurIter = 0;
-  bool m_bParallel = false;
-  // An objective at or below it is behavioural.
-  double m_Threshold = 1000.0;
-  bool m_bRandomize = false;
-  // Reuse mode: take an earlier run's per-search files instead of searching.
-  bool m_bReviseAU = false;
   bool m_bDestroyed = false;
 };
 

@@ -42,41 +42,41 @@ constexpr int INNER_EVAL_DDS = -11;
 DDSMembers::DDSMembers(ModelABC* model) : m_pModel(model) {}
 DDSMembers::~DDSMembers() = default;
 
-bool ReadDDSSection(FILE* file, const char* fileName, const char* begin, const char* end,
-                    double* rVal, int* maxIter, bool* userSuppliedInit) {
-  KeywordTable keywords;
+KeywordTable DDSKeywords(const char* section, double* rVal, int* maxIter, bool* userSuppliedInit) {
+  KeywordTable keywords(section);
   keywords.Real("PerturbationValue", rVal)
+      .Between(0.0, 1.0)
+      .OrRefuse("Bad Perturbation value specified for DDS Algorithm")
       .Int("MaxIterations", maxIter)
+      .AtLeast(1)
+      .OrRefuse("Maximum DDS Algorithm iterations must be >0")
       .Set("UseInitialParamValues", userSuppliedInit, true)
       .Set("UseRandomParamValues", userSuppliedInit, false);
-  return ForEachSectionLine(file, fileName, begin, end, SectionEnd::kContains,
-                            [&keywords](char* line) { keywords.Take(line); });
+  return keywords;
 }
 
-void CheckDDSSettings(double rVal, int maxIter) {
-  if (rVal < 0.0 || rVal > 1.0) {
-    LogError(ERR_FILE_IO, "Bad Perturbation value specified for DDS Algorithm");
-    ExitProgram(1);
-  }
-  if (maxIter <= 0) {
-    LogError(ERR_FILE_IO, "Maximum DDS Algorithm iterations must be >0");
-    ExitProgram(1);
-  }
+const SectionMarkers& DDSSections() {
+  static const SectionMarkers markers = {{"BeginDDSAlg", "EndDDSAlg"}, {"BeginDDS", "EndDDS"}};
+  return markers;
 }
 
-bool ReadDDSInput(DDSMembers* dds, const char* begin, const char* end, const char* altBegin,
-                  const char* altEnd) {
+const SectionMarkers& DiscreteDDSSections() {
+  static const SectionMarkers markers = {{"BeginDiscreteDDSAlg", "EndDiscreteDDSAlg"}};
+  return markers;
+}
+
+bool ReadDDSInput(DDSMembers* dds, const SectionMarkers& sections) {
   char* name = GetInFileName();
   FILE* file = std::fopen(name, "r");
   if (file == nullptr) FileOpenFailure("DDSAlgorithm::CTOR", name);
-  bool found = ReadDDSSection(file, name, begin, end, &dds->m_rVal, &dds->m_MaxIter,
-                              &dds->m_UserSuppliedInit);
-  if (!found && altBegin != nullptr) {
-    found = ReadDDSSection(file, name, altBegin, altEnd, &dds->m_rVal, &dds->m_MaxIter,
-                           &dds->m_UserSuppliedInit);
+  bool found = false;
+  for (const auto& section : sections) {
+    const char* begin = section.first.c_str();
+    found = DDSKeywords(begin, &dds->m_rVal, &dds->m_MaxIter, &dds->m_UserSuppliedInit)
+                .ReadSection(file, name, begin, section.second.c_str());
+    if (found) break;
   }
   std::fclose(file);
-  CheckDDSSettings(dds->m_rVal, dds->m_MaxIter);
   return found;
 }
 
@@ -278,7 +278,7 @@ DDSAlgorithm::DDSAlgorithm(ModelABC* model) : DDSMembers(model) {
 DDSAlgorithm::~DDSAlgorithm() { Destroy(); }
 
 void DDSAlgorithm::ReadSection() {
-  const bool found = ReadDDSInput(this, "BeginDDSAlg", "EndDDSAlg", "BeginDDS", "EndDDS");
+  const bool found = ReadDDSInput(this, DDSSections());
   // DDS-AU sets its searches up itself, so a missing section is no news there.
   if (!found && GetProgramType() != PROG_DDSAU) {
     LogError(ERR_FILE_IO, "Using default DDS algorithm setup.");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 
 class ModelABC;
 class ParameterABC;
@@ -68,18 +69,15 @@ class DDSAlgorithm : public AlgorithmABC, public DDSMembers {
   bool m_bDestroyed = false;
 };
 
-// Reads the four keywords of the section begin ... end from the open input
-// file into the three settings; false (settings unchanged) when no line holds
-// the begin marker. A section without its end marker is fatal.
-bool ReadDDSSection(FILE* file, const char* fileName, const char* begin, const char* end,
-                    double* rVal, int* maxIter, bool* userSuppliedInit);
-// Ends the run on a perturbation value outside [0, 1] or a budget below 1.
-void CheckDDSSettings(double rVal, int maxIter);
-// The settings of a DDS kind from the section begin ... end of the input
-// file, or, where a second pair is given and the first begin marker is
-// missing, from that section; then checked. False when no section was found.
-bool ReadDDSInput(DDSMembers* dds, const char* begin, const char* end,
-                  const char* altBegin = nullptr, const char* altEnd = nullptr);
+// The four keywords of a DDS section (begin marker section) over the three
+// settings: a perturbation value outside [0, 1] or a budget below 1 is refused.
+KeywordTable DDSKeywords(const char* section, double* rVal, int* maxIter, bool* userSuppliedInit);
+// The sections of dds and of discretedds.
+const SectionMarkers& DDSSections();
+const SectionMarkers& DiscreteDDSSections();
+// The settings of a DDS kind from the first of the sections found in the input
+// file. False when none was found.
+bool ReadDDSInput(DDSMembers* dds, const SectionMarkers& sections);
 // max(5, 0.5 % of the budget): the random initial samples of a search.
 int DDSNumInitSamples(int maxIter);
 

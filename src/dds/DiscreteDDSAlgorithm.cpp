@@ -20,7 +20,7 @@
 DiscreteDDSAlgorithm::DiscreteDDSAlgorithm(ModelABC* model) : DDSMembers(model) {
   RegisterAlgPtr(this);
   m_UserSeed = GetRandomSeed();
-  if (!ReadDDSInput(this, "BeginDiscreteDDSAlg", "EndDiscreteDDSAlg")) {
+  if (!ReadDDSInput(this, DiscreteDDSSections())) {
     LogError(ERR_FILE_IO, "Using default DDS algorithm setup.");
   }
   m_NumDiscreteCorrections = 0;

@@ -29,14 +29,39 @@ constexpr int INNER_EVAL_SEARCH = -11;
 constexpr int INNER_EVAL_RANDOM = -10;
 constexpr int INNER_EVAL_USER = -13;
 
-const char* const kSections[][2] = {{"BeginPADDSAlg", "EndPADDSAlg"}, {"BeginPADDS", "EndPADDS"}};
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Pieces shared with the parallel search
 // ---------------------------------------------------------------------------
 
-FILE* ReadPADDSSettings(const char* fileName, const char* const (*sections)[2], int numSections,
+KeywordTable PADDSSettings::Keywords(const char* section, PADDSSettings* s) {
+  KeywordTable keywords(section);
+  keywords.Real("PerturbationValue", &s->rVal)
+      .Between(0.0, 1.0)
+      .Int("MaxIterations", &s->maxIter)
+      .AtLeast(1)
+      .Choice<int>("SelectionMetric", &s->metric,
+                   {{"random", SELECT_RANDOM},
+                    {"crowdingdistance", SELECT_CROWDING},
+                    {"estimatedhypervolumecontribution", SELECT_EST_HV}},
+                   WordMatch::kEquals, SELECT_EXACT_HV);
+  return keywords;
+}
+
+const SectionMarkers& PADDSSettings::Sections(bool parallel) {
+  static const SectionMarkers serial = {{"BeginPADDSAlg", "EndPADDSAlg"},
+                                        {"BeginPADDS", "EndPADDS"}};
+  static const SectionMarkers both = {{"BeginParallelPADDSAlg", "EndParallelPADDSAlg"},
+                                      {"BeginParallelPADDS", "EndParallelPADDS"},
+                                      {"BeginParaPADDSAlg", "EndParaPADDSAlg"},
+                                      {"BeginParaPADDS", "EndParaPADDS"},
+                                      {"BeginPADDSAlg", "EndPADDSAlg"},
+                                      {"BeginPADDS", "EndPADDS"}};
+  return parallel ? both : serial;
+}
+
+FILE* ReadPADDSSettings(const char* fileName, const SectionMarkers& sections,
                         PADDSSettings* settings) {
   *settings = PADDSSettings();
   FILE* file = std::fopen(fileName, "r");
@@ -44,17 +69,10 @@ FILE* ReadPADDSSettings(const char* fileName, const char* const (*sections)[2], 
     LogError(ERR_FILE_IO, "Couldn't open PADDS config. file. Using Defaults");
     return nullptr;
   }
-  KeywordTable keywords;
-  keywords.Real("PerturbationValue", &settings->rVal)
-      .Int("MaxIterations", &settings->maxIter)
-      .Choice<int>("SelectionMetric", &settings->metric,
-                   {{"random", SELECT_RANDOM},
-                    {"crowdingdistance", SELECT_CROWDING},
-                    {"estimatedhypervolumecontribution", SELECT_EST_HV}},
-                   WordMatch::kEquals, SELECT_EXACT_HV);
-  for (int s = 0; s < numSections; s++) {
-    if (ForEachSectionLine(file, fileName, sections[s][0], sections[s][1], SectionEnd::kContains,
-                           [&keywords](char* line) { keywords.Take(line); })) {
+  for (const auto& section : sections) {
+    const char* begin = section.first.c_str();
+    if (PADDSSettings::Keywords(begin, settings)
+            .ReadSection(file, fileName, begin, section.second.c_str())) {
       break;
     }
   }
@@ -148,7 +166,7 @@ void PADDS::Destroy() {
 
 void PADDS::InitFromFile(const char* fileName) {
   PADDSSettings settings;
-  FILE* file = ReadPADDSSettings(fileName, kSections, 2, &settings);
+  FILE* file = ReadPADDSSettings(fileName, PADDSSettings::Sections(false), &settings);
   m_rVal = settings.rVal;
   m_MaxIter = settings.maxIter;
   m_SelectMetric = settings.metric;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 #include "dds/ParetoArchive.h"
 
 class ModelABC;
@@ -50,13 +51,18 @@ struct PADDSSettings {
   double rVal = 0.2;
   int maxIter = 50;
   int metric = SELECT_EXACT_HV;
+
+  // The keywords of the section whose begin marker is section.
+  static KeywordTable Keywords(const char* section, PADDSSettings* s);
+  // The markers of padds, or of parapadds (which also takes padds' names).
+  static const SectionMarkers& Sections(bool parallel);
 };
 // Reads the settings from the first of the sections (begin and end markers
 // in pairs, tried in order) found in the input file; defaults stand without
 // one. An input file that cannot be opened gives a warning and the defaults
 // (null); otherwise the open file is returned for further reading and the
 // caller closes it.
-FILE* ReadPADDSSettings(const char* fileName, const char* const (*sections)[2], int numSections,
+FILE* ReadPADDSSettings(const char* fileName, const SectionMarkers& sections,
                         PADDSSettings* settings);
 // Number of objectives of the model's objective; a run whose objective gives
 // no vector of values ends on every process with a message naming program.

@@ -13,10 +13,12 @@
 #include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
+#include "core/NumberText.h"
 #include "core/Processes.h"
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "dds/MasterWorkerFarm.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
@@ -41,14 +43,6 @@ constexpr long kTablePerEval = 10;
 // of the process makes moves it on, and it is never reset.
 double gFraction = 0.0;
 
-// Section markers, in the order in which they are looked for.
-const char* const kSections[][2] = {{"BeginParallelDDSAlg", "EndParallelDDSAlg"},
-                                    {"BeginParallelDDS", "EndParallelDDS"},
-                                    {"BeginParaDDSAlg", "EndParaDDSAlg"},
-                                    {"BeginParaDDS", "EndParaDDS"},
-                                    {"BeginDDSAlg", "EndDDSAlg"},
-                                    {"BeginDDS", "EndDDS"}};
-
 void AppendLine(const char* name, const std::string& line) {
   if (FILE* file = std::fopen(name, "a")) {
     std::fputs(line.c_str(), file);
@@ -64,7 +58,6 @@ PDDSAlgorithm::PDDSAlgorithm(ModelABC* model) : m_pModel(model) {
   FILE* file = std::fopen(name, "r");
   if (file == nullptr) FileOpenFailure("PDDSAlgorithm::CTOR", name);
   ReadSection(file, name);
-  CheckDDSSettings(m_rVal, m_MaxIter);
   ReadInitSets(file, name);
   std::fclose(file);
   InitDdsDataMembers();
@@ -73,32 +66,48 @@ PDDSAlgorithm::PDDSAlgorithm(ModelABC* model) : m_pModel(model) {
 
 PDDSAlgorithm::~PDDSAlgorithm() { Destroy(); }
 
+const SectionMarkers& PDDSSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginParallelDDSAlg", "EndParallelDDSAlg"},
+                                         {"BeginParallelDDS", "EndParallelDDS"},
+                                         {"BeginParaDDSAlg", "EndParaDDSAlg"},
+                                         {"BeginParaDDS", "EndParaDDS"},
+                                         {"BeginDDSAlg", "EndDDSAlg"},
+                                         {"BeginDDS", "EndDDS"}};
+  return markers;
+}
+
+KeywordTable PDDSSettings::Keywords(const char* section, PDDSSettings* s) {
+  KeywordTable keywords = DDSKeywords(section, &s->m_rVal, &s->m_MaxIter, &s->m_UserSuppliedInit);
+  keywords
+      .Call(
+          "UseOpt",
+          [s](char* line) {
+            // The word as given: the metrics report it.
+            char word[TEXT_SIZE];
+            FirstWordOf(TextAfterFirstWord(line), word, TEXT_SIZE);
+            if (word[0] != '\0') s->m_UseOpt = std::string(word).substr(0, kUseOptSize);
+          },
+          "text", "standard")
+      // The selection probability of the "no-rand-num" option.
+      .Real("AlphaValue", &s->m_Alpha)
+      .Between(0.0, 1.0)
+      // The factor a moved value takes under "no-rand-num".
+      .Real("BetaValue", &s->m_Beta)
+      .AnyValue()
+      .Call(
+          "EnableDebugging",
+          [s](char* /*line*/) {
+            s->m_bDebug = true;
+            s->m_bDebugNeigh = true;
+          },
+          "flag");
+  return keywords;
+}
+
 void PDDSAlgorithm::ReadSection(FILE* file, const char* name) {
-  KeywordTable keywords;
-  keywords.Real("PerturbationValue", &m_rVal)
-      .Call("UseOpt",
-            [this](char* line) {
-              // The word as given: the metrics report it.
-              std::vector<char> word(std::strlen(line) + 1);
-              std::vector<char> value(std::strlen(line) + 1);
-              if (std::sscanf(line, "%s %s", word.data(), value.data()) == 2) {
-                m_UseOpt = std::string(value.data()).substr(0, kUseOptSize);
-              }
-            })
-      .Real("AlphaValue", &m_Alpha)
-      .Real("BetaValue", &m_Beta)
-      .Int("MaxIterations", &m_MaxIter)
-      .Set("UseInitialParamValues", &m_UserSuppliedInit, true)
-      .Set("UseRandomParamValues", &m_UserSuppliedInit, false)
-      .Call("EnableDebugging", [this](char* /*line*/) {
-        m_bDebug = true;
-        m_bDebugNeigh = true;
-      });
-  for (const auto& section : kSections) {
-    if (ForEachSectionLine(file, name, section[0], section[1], SectionEnd::kContains,
-                           [&keywords](char* line) { keywords.Take(line); })) {
-      return;
-    }
+  for (const auto& section : Sections()) {
+    const char* begin = section.first.c_str();
+    if (Keywords(begin, this).ReadSection(file, name, begin, section.second.c_str())) return;
   }
   LogError(ERR_FILE_IO, "Using default PDDS algorithm setup.");
 }

@@ -12,13 +12,31 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 #include "dds/DDSAlgorithm.h"
 
 class ModelABC;
 class StatsClass;
 class MasterWorkerFarm;
 
-class PDDSAlgorithm : public AlgorithmABC {
+// The settings of the parallel DDS section, with their defaults.
+struct PDDSSettings {
+  double m_rVal = 0.2;
+  int m_MaxIter = 100;
+  bool m_UserSuppliedInit = false;
+  bool m_bDebug = false;
+  bool m_bDebugNeigh = false;
+  // "no-rand-num" replaces the random draws by AlphaValue and BetaValue.
+  std::string m_UseOpt = "standard";
+  double m_Alpha = 0.5;
+  double m_Beta = 0.5;
+
+  // The keywords of the section whose begin marker is section.
+  static KeywordTable Keywords(const char* section, PDDSSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class PDDSAlgorithm : public AlgorithmABC, public PDDSSettings {
  public:
   explicit PDDSAlgorithm(ModelABC* model);
   ~PDDSAlgorithm() override;
@@ -48,11 +66,8 @@ class PDDSAlgorithm : public AlgorithmABC {
 
   ModelABC* m_pModel;
   std::unique_ptr<StatsClass> m_pStats;
-  double m_rVal = 0.2;
   int m_CurIter = 0;
-  int m_MaxIter = 100;
   int m_UserSeed = 0;
-  bool m_UserSuppliedInit = false;
 
  private:
   void ReadSection(FILE* file, const char* name);
@@ -69,14 +84,9 @@ class PDDSAlgorithm : public AlgorithmABC {
   int m_Rank = 0;
   int m_NumProcs = 1;
   int m_Master = 0;
-  bool m_bDebug = false;
-  bool m_bDebugNeigh = false;
   int num_dec = 0;
   int m_RandIndex = 0;
   int m_GaussIndex = 0;
-  std::string m_UseOpt = "standard";
-  double m_Alpha = 0.5;
-  double m_Beta = 0.5;
   std::vector<std::string> m_pNames;
   std::vector<double> m_pLwr;
   std::vector<double> m_pUpr;

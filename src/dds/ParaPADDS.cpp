@@ -25,13 +25,6 @@ constexpr int INNER_EVAL_DONE = -3;
 constexpr int INNER_EVAL_SEARCH = -11;
 constexpr const char* kResultsFile = "c_results.txt";
 
-const char* const kSections[][2] = {{"BeginParallelPADDSAlg", "EndParallelPADDSAlg"},
-                                    {"BeginParallelPADDS", "EndParallelPADDS"},
-                                    {"BeginParaPADDSAlg", "EndParaPADDSAlg"},
-                                    {"BeginParaPADDS", "EndParaPADDS"},
-                                    {"BeginPADDSAlg", "EndPADDSAlg"},
-                                    {"BeginPADDS", "EndPADDS"}};
-
 }  // namespace
 
 ParaPADDS::ParaPADDS(ModelABC* model) : m_pModel(model) {
@@ -51,7 +44,7 @@ void ParaPADDS::Destroy() {
 
 void ParaPADDS::InitFromFile(const char* fileName) {
   PADDSSettings settings;
-  FILE* file = ReadPADDSSettings(fileName, kSections, 6, &settings);
+  FILE* file = ReadPADDSSettings(fileName, PADDSSettings::Sections(true), &settings);
   if (file != nullptr) std::fclose(file);
   m_rVal = settings.rVal;
   m_MaxIter = settings.maxIter;

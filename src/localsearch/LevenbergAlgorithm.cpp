@@ -136,6 +136,32 @@ void LevenbergAlgorithm::Destroy() {
   IncDtorCount();
 }
 
+KeywordTable LevenbergSettings::Keywords(LevenbergSettings* s) {
+  KeywordTable keywords("BeginLevMar");
+  // Lambda 0 is a Gauss-Newton step.
+  keywords.Real("InitialLambda", &s->m_Lambda)
+      .AtLeast(0.0)
+      .Real("LambdaScaleFactor", &s->m_LambdaSF)
+      .Above(0.0)
+      .Real("MoveLimit", &s->m_MoveLimit)
+      .Above(0.0)
+      .Real("AlgorithmConvergenceValue", &s->m_Converge)
+      .AtLeast(0.0)
+      .Real("LambdaPhiRatio", &s->m_PhiRatioCV)
+      .AtLeast(0.0)
+      .Real("LambdaRelReduction", &s->m_PhiRelRedCV)
+      .AtLeast(0.0)
+      .Int("MaxLambdas", &s->m_MaxLambdas)
+      .AtLeast(1)
+      // No iteration at all still gives the statistics at the start point.
+      .Int("MaxIterations", &s->m_MaxIter)
+      .AtLeast(0)
+      .Int("NumMultiStarts", &s->m_NumMultiStarts)
+      .AtLeast(1)
+      .OrDefault(1.0);
+  return keywords;
+}
+
 void LevenbergAlgorithm::InitFromFile(const char* path) {
   FILE* file = std::fopen(path, "r");
   if (file == nullptr) {
@@ -147,25 +173,9 @@ void LevenbergAlgorithm::InitFromFile(const char* path) {
     std::fclose(file);
     return;
   }
-  KeywordTable keywords;
-  keywords.Real("InitialLambda", &m_Lambda)
-      .Real("LambdaScaleFactor", &m_LambdaSF)
-      .Real("MoveLimit", &m_MoveLimit)
-      .Real("AlgorithmConvergenceValue", &m_Converge)
-      .Real("LambdaPhiRatio", &m_PhiRatioCV)
-      .Real("LambdaRelReduction", &m_PhiRelRedCV)
-      .Int("MaxLambdas", &m_MaxLambdas)
-      .Int("MaxIterations", &m_MaxIter)
-      .Call("NumMultiStarts", [this](char* line) {
-        m_NumMultiStarts = InputInt(TextAfterFirstWord(line), m_NumMultiStarts, "NumMultiStarts");
-        if (!m_bMultiStart) m_NumMultiStarts = 1;
-        if (m_NumMultiStarts < 1) m_NumMultiStarts = 1;
-      });
-  ForEachSectionLine(file, path, "BeginLevMar", "EndLevMar", SectionEnd::kContains,
-                     [&keywords](char* line) {
-                       if (!keywords.Take(line)) LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
-                     });
+  Keywords(this).ReadSection(file, path, "BeginLevMar", "EndLevMar");
   std::fclose(file);
+  if (!m_bMultiStart) m_NumMultiStarts = 1;
 }
 
 void LevenbergAlgorithm::Optimize() {

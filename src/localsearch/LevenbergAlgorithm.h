@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 #include "core/Matrix.h"
 #include "core/PointND.h"
 
@@ -34,7 +35,23 @@ double MinPointDist(const POINT_ND_STRUCT* pt, const PARAMETER_LIST_STRUCT* list
 // farther.
 bool TakeCandidate(int index, double d, double distBest);
 
-class LevenbergAlgorithm : public AlgorithmABC {
+// The settings of the BeginLevMar section, with their defaults.
+struct LevenbergSettings {
+  double m_Lambda = 10.0;
+  double m_LambdaSF = 1.1;
+  double m_MoveLimit = 0.1;
+  double m_Converge = 1e-4;
+  double m_PhiRatioCV = 0.3;
+  double m_PhiRelRedCV = 0.01;
+  int32_t m_MaxLambdas = 10;
+  int32_t m_MaxIter = 30;
+  // GML-MS only; Levenberg-Marquardt makes one start.
+  int32_t m_NumMultiStarts = 1;
+
+  static KeywordTable Keywords(LevenbergSettings* s);
+};
+
+class LevenbergAlgorithm : public AlgorithmABC, public LevenbergSettings {
  public:
   LevenbergAlgorithm(ModelABC* model, bool multiStart);
   ~LevenbergAlgorithm() override;
@@ -69,17 +86,8 @@ class LevenbergAlgorithm : public AlgorithmABC {
   void AdjModelParams();
   void WriteStatusRecord(float pct, int iter);
 
-  double m_Lambda = 10.0;
-  double m_LambdaSF = 1.1;
-  double m_Converge = 1e-4;
-  double m_PhiRatioCV = 0.3;
-  double m_PhiRelRedCV = 0.01;
-  int32_t m_MaxLambdas = 10;
-  int32_t m_MaxIter = 30;
   int32_t m_CurIter = 0;
-  double m_MoveLimit = 0.1;
   bool m_bMultiStart = false;
-  int32_t m_NumMultiStarts = 1;
   PARAMETER_LIST_STRUCT* m_pVisited = nullptr;
   double m_Alpha = 0.0;
   double m_Beta = 0.0;

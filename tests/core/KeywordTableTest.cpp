@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "IsolatedRun.h"
+#include "core/Exception.h"
 #include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/NumberText.h"
@@ -51,22 +52,129 @@ TEST_F(KeywordTableTest, FirstKeywordFoundTakesTheLineAndALaterLineOverrides) {
   double factor = 2.0;
   int iterations = 5;
   bool flag = false;
-  KeywordTable table;
+  KeywordTable table("BeginX");
   // "LambdaScaleFactor" holds "Lambda": the order decides.
   table.Real("LambdaScaleFactor", &factor)
+      .AnyValue()
       .Real("Lambda", &lambda)
+      .AnyValue()
       .Int("MaxIterations", &iterations)
+      .AtLeast(1)
       .Set("UseFlag", &flag, true);
-  std::vector<std::string> lines = {
-      "LambdaScaleFactor 3.5", "Lambda 0.25", "MaxIterations 7", "MaxIterations 9.8",
-      "MaxIterations",         "Lambda abc",  "xUseFlagx"};
+  std::vector<std::string> lines = {"LambdaScaleFactor 3.5", "Lambda 0.25", "MaxIterations 7",
+                                    "MaxIterations 9e0", "xUseFlagx"};
   for (std::string& l : lines) EXPECT_TRUE(table.Take(&l[0])) << l;
   EXPECT_EQ(factor, 3.5);
-  EXPECT_EQ(lambda, 0.25);   // a value that is no number leaves the setting alone
-  EXPECT_EQ(iterations, 9);  // the integer part, as the C library reads it
+  EXPECT_EQ(lambda, 0.25);
+  EXPECT_EQ(iterations, 9);
   EXPECT_TRUE(flag);
   std::string unknown = "Unrelated 1";
   EXPECT_FALSE(table.Take(&unknown[0]));
+}
+
+TEST_F(KeywordTableTest, EveryValueANumberSettingCannotMeanIsRefusedOrDefaulted) {
+  double rate = 0.5;
+  int size = 20;
+  int count = 10;
+  long long budget = 100;
+  double lambda = 1.0;
+  KeywordTable table("BeginX");
+  table.Real("Rate", &rate)
+      .Between(0.0, 1.0)
+      .Int("Size", &size)
+      .AtLeast(1)
+      .OrDefault("Size (%s) must be at least 1; using 20")
+      .Int("Count", &count)
+      .AtLeast(1)
+      .OrDefault()
+      .BigInt("Budget", &budget, 100)
+      .AtLeast(1)
+      .Real("Lambda", &lambda)
+      .Above(0.0);
+  const struct {
+    const char* line;
+    KeywordVerdict::Kind kind;
+    const char* message;
+  } cases[] = {
+      {"Rate 0.25", KeywordVerdict::kTaken, ""},
+      {"Rate 1", KeywordVerdict::kTaken, ""},
+      {"Rate -5", KeywordVerdict::kRefused, "Rate: |-5| must lie between 0 and 1"},
+      {"Rate nan", KeywordVerdict::kRefused, "Rate: |nan| is not a finite number"},
+      {"Rate inf", KeywordVerdict::kRefused, "Rate: |inf| is not a finite number"},
+      {"Rate 1e999", KeywordVerdict::kRefused, "Rate: |1e999| is not a finite number"},
+      {"Rate abc", KeywordVerdict::kRefused, "Rate: |abc| is not a number"},
+      {"Rate 0.5abc", KeywordVerdict::kRefused, "Rate: |0.5abc| is not a number"},
+      {"Rate", KeywordVerdict::kRefused, "Rate: a number must follow the keyword"},
+      {"Size 0", KeywordVerdict::kDefaulted, "Size (0) must be at least 1; using 20"},
+      {"Size abc", KeywordVerdict::kRefused, "Size: |abc| is not a number"},
+      {"Size 5.7", KeywordVerdict::kRefused, "Size: |5.7| is not a whole number"},
+      {"Size 99999999999", KeywordVerdict::kRefused,
+       "Size: |99999999999| lies outside the range of an integer"},
+      {"Size 1e999", KeywordVerdict::kRefused, "Size: |1e999| is not a finite number"},
+      {"Count -5", KeywordVerdict::kDefaulted, "Count: |-5| must be at least 1; using 10"},
+      {"Budget 99999999999", KeywordVerdict::kTaken, ""},
+      {"Budget inf", KeywordVerdict::kRefused, "Budget: |inf| is not a finite number"},
+      {"Lambda 0", KeywordVerdict::kRefused, "Lambda: |0| must be greater than 0"},
+      {"Other 1", KeywordVerdict::kUnknown, ""},
+  };
+  for (const auto& c : cases) {
+    const KeywordVerdict v = table.Check(c.line);
+    EXPECT_EQ(v.kind, c.kind) << c.line;
+    EXPECT_EQ(v.message, c.message) << c.line;
+  }
+  // Check leaves the settings alone; a defaulted value is applied with its message.
+  EXPECT_EQ(size, 20);
+  std::string line = "Count -5";
+  EXPECT_TRUE(table.Take(&line[0]));
+  EXPECT_EQ(count, 10);
+  line = "Budget 99999999999";
+  EXPECT_TRUE(table.Take(&line[0]));
+  EXPECT_EQ(budget, 99999999999LL);
+}
+
+TEST_F(KeywordTableTest, DescribeGivesEachSettingItsDefaultAndRange) {
+  double rate = 0.2;
+  int size = 0;
+  bool warm = false;
+  int kind = 0;
+  KeywordTable table("BeginX");
+  table.Real("Rate", &rate)
+      .Between(0.0, 1.0)
+      .Int("Size", &size, 20)
+      .AtLeast(1)
+      .YesNo("Warm", &warm)
+      .Choice<int>("Kind", &kind, {{"a", 1}, {"b", 2}}, WordMatch::kEquals)
+      .Ignore("Elsewhere");
+  const std::vector<KeywordInfo> info = table.Describe();
+  ASSERT_EQ(info.size(), 4u);
+  EXPECT_EQ(size, 20);
+  EXPECT_EQ(info[0].keyword, "Rate");
+  EXPECT_EQ(info[0].defaultText, "0.2");
+  EXPECT_EQ(info[0].rangeText, "0 to 1");
+  EXPECT_EQ(info[1].defaultText, "20");
+  EXPECT_EQ(info[1].rangeText, "at least 1");
+  EXPECT_EQ(info[2].type, "yes/no");
+  EXPECT_EQ(info[2].defaultText, "no");
+  EXPECT_EQ(info[3].words, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(KeywordTableTest, ASectionWarnsOfALineNoKeywordTakes) {
+  Write("in.txt", "BeginX\nMaxIteratons 50\nRate 0.5\nEndX\n");
+  InitDataLine("in.txt");
+  FILE* file = std::fopen("in.txt", "r");
+  ASSERT_NE(file, nullptr);
+  double rate = 0.0;
+  KeywordTable table("BeginX");
+  table.Real("Rate", &rate).AnyValue();
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(table.ReadSection(file, "in.txt", "BeginX", "EndX"));
+  std::fclose(file);
+  ReportErrors();
+  const std::string errors = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(rate, 0.5);
+  EXPECT_NE(errors.find("Unknown token: MaxIteratons 50 (not a keyword of BeginX)"),
+            std::string::npos)
+      << errors;
 }
 
 TEST_F(KeywordTableTest, ChoicesAndYesNo) {
@@ -127,9 +235,9 @@ TEST(NumberTextTest, StatusOfEachKindOfText) {
       {" -3.5", NumberStatus::kOk, NumberStatus::kOk},
       {"abc", NumberStatus::kNone, NumberStatus::kNone},
       {"", NumberStatus::kNone, NumberStatus::kNone},
-      {"nan", NumberStatus::kNotFinite, NumberStatus::kNone},
-      {"-INF", NumberStatus::kNotFinite, NumberStatus::kNone},
-      {"1e999", NumberStatus::kNotFinite, NumberStatus::kOk},  // the integer reads "1"
+      {"nan", NumberStatus::kNotFinite, NumberStatus::kNotFinite},
+      {"-INF", NumberStatus::kNotFinite, NumberStatus::kNotFinite},
+      {"1e999", NumberStatus::kNotFinite, NumberStatus::kNotFinite},  // not the "1" before "e"
       {"1e-999", NumberStatus::kOk, NumberStatus::kOk},
       {"2147483647", NumberStatus::kOk, NumberStatus::kOk},
       {"2147483648", NumberStatus::kOk, NumberStatus::kOutOfRange},

@@ -152,7 +152,7 @@ TEST_F(ModelTest, KeywordValues) {
       {"TelescopingStrategy convex-power", "tele", "5", ""},
       {"DisklessModel Yes", "diskless", "1", ""},
       {"DisklessModel yesplease", "diskless", "1", ""},
-      {"DisklessModel y", "diskless", "0", ""},
+      {"DisklessModel y", "diskless", "0", "DisklessModel: |y| is not one of yes, no; using no"},
       {"BoxCoxTransformation 0.5", "lambda", "0.5", ""},
       {"BoxCoxTransformation extract", "lambda", "1",
        "Unable to extract Box-Cox transformation value. Defaulting to 1.00."},
