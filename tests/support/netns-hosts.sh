@@ -26,6 +26,7 @@ down() {
     # Daemons or models left behind by a run that was cut short; they belong to this run alone.
     pids=$(ip netns pids "$ns" 2>/dev/null || true)
     if [ -n "$pids" ]; then
+      # shellcheck disable=SC2086 # one word per process id
       kill -KILL $pids 2>/dev/null || true
     fi
     ip netns delete "$ns" 2>/dev/null || true
