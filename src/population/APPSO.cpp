@@ -144,7 +144,8 @@ bool APPSO::EvaluateSwarm() {
     std::copy(c.begin(), c.begin() + ns, extraResults);
   };
   spec.take = [this, ns](int j, const double* result, int /*sender*/) {
-    m_Taken++;
+    // A stopped run counts nowhere and carries the largest double.
+    if (result[0] < DBL_MAX) m_Taken++;
     ParticleStruct& p = m_Swarm[static_cast<size_t>(j)];
     p.fx = result[0];
     for (int k = 0; k < ns; k++) p.cx[k] = result[k + 1];

@@ -280,9 +280,10 @@ bool IsMasterWorker(const Row& row) {
 
 // Integer after "name :" in text; -1 if absent.
 int Metric(const std::string& text, const std::string& name) {
-  const size_t at = text.find("\n" + name);
+  const std::string lines = "\n" + text;
+  const size_t at = lines.find("\n" + name);
   if (at == std::string::npos) return -1;
-  return std::stoi(text.substr(text.find(':', at) + 1));
+  return std::stoi(lines.substr(lines.find(':', at) + 1));
 }
 
 class MasterWorkerCountsE2E : public DecayFolder {
@@ -341,6 +342,45 @@ TEST_F(MasterWorkerCountsE2E, ReportedRunsAreEveryProcesssRuns) {
       EXPECT_GT(last, 1);
       EXPECT_EQ(Metric(status, "ModelRuns"), last) << status;
     }
+  }
+}
+
+// While the run goes on, the status file counts the runs the workers made:
+// in turn, worker 1 makes every other run of a generation, and its first run
+// of generation 1 sees the status that process 0 wrote after generation 0.
+TEST_F(MasterWorkerCountsE2E, StatusFileCountsTheWorkersRunsDuringTheRun) {
+  VOR_REQUIRE_MPI();
+  struct Case {
+    const char* program;
+    const char* section;
+    int firstOfNext;  // worker 1's first run of generation 1
+    int generation;   // the runs of generation 0
+  } cases[] = {
+      {"appso", "BeginAPPSO\nSwarmSize 6\nNumGenerations 3\nEndAPPSO\n", 4, 6},
+      {"geneticalgorithm",
+       "BeginGeneticAlg\nPopulationSize 10\nNumGenerations 3\nParallelMethod Asynchronous\n"
+       "EndGeneticAlg\n",
+       6, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    Fresh();
+    const Row row{c.program, c.program, c.section, false, true, false, "mod1", 0, 0};
+    std::string input = DecayInput(row, true, "sawe");
+    input.replace(input.find("./expdecay"), 10, "./seen.sh");
+    Write("vorIn.txt", input);
+    WriteScript("seen.sh",
+                "n=$(cat ../seen_$(basename \"$PWD\") 2>/dev/null || echo 0)\n"
+                "n=$((n + 1)); echo $n > ../seen_$(basename \"$PWD\")\n"
+                "if [ \"$(basename \"$PWD\")\" = mod1 ] && [ $n -eq " +
+                    std::to_string(c.firstOfNext) +
+                    " ]; then cp ../VorStatus0.txt ../status_seen.txt; fi\n"
+                    "exec ../expdecay\n");
+    const RunResult r = RunMpi(3, 120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err << Read("VorErrors0.txt");
+    const std::string seen = Read("status_seen.txt");
+    EXPECT_EQ(Metric(seen, "CurrentIteration"), 0) << seen;
+    EXPECT_EQ(Metric(seen, "ModelRuns"), c.generation) << seen;
   }
 }
 
