@@ -345,22 +345,25 @@ TEST_F(MasterWorkerCountsE2E, ReportedRunsAreEveryProcesssRuns) {
   }
 }
 
-// While the run goes on, the status file counts the runs the workers made:
-// in turn, worker 1 makes every other run of a generation, and its first run
-// of generation 1 sees the status that process 0 wrote after generation 0.
+// While the run goes on, the status file counts the runs the workers made.
+// The first run worker 1 makes in generation 1 sees the status that process
+// 0 wrote after generation 0: appso takes the results in turn, so worker 1
+// makes every other run of a generation; the genetic farm takes them as
+// they come, so it runs with worker 1 alone.
 TEST_F(MasterWorkerCountsE2E, StatusFileCountsTheWorkersRunsDuringTheRun) {
   VOR_REQUIRE_MPI();
   struct Case {
     const char* program;
     const char* section;
+    int np;
     int firstOfNext;  // worker 1's first run of generation 1
     int generation;   // the runs of generation 0
   } cases[] = {
-      {"appso", "BeginAPPSO\nSwarmSize 6\nNumGenerations 3\nEndAPPSO\n", 4, 6},
+      {"appso", "BeginAPPSO\nSwarmSize 6\nNumGenerations 3\nEndAPPSO\n", 3, 4, 6},
       {"geneticalgorithm",
        "BeginGeneticAlg\nPopulationSize 10\nNumGenerations 3\nParallelMethod Asynchronous\n"
        "EndGeneticAlg\n",
-       6, 10},
+       2, 11, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
@@ -376,7 +379,7 @@ TEST_F(MasterWorkerCountsE2E, StatusFileCountsTheWorkersRunsDuringTheRun) {
                     std::to_string(c.firstOfNext) +
                     " ]; then cp ../VorStatus0.txt ../status_seen.txt; fi\n"
                     "exec ../expdecay\n");
-    const RunResult r = RunMpi(3, 120);
+    const RunResult r = RunMpi(c.np, 120);
     ASSERT_EQ(r.status, 0) << r.out << r.err << Read("VorErrors0.txt");
     const std::string seen = Read("status_seen.txt");
     EXPECT_EQ(Metric(seen, "CurrentIteration"), 0) << seen;
