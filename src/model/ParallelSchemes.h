@@ -50,8 +50,9 @@ bool BlockEvaluateToRoot(ModelABC* model, std::vector<double>& candidates, int c
 // The task farm. Process 0 (the master) hands one task to each worker
 // 1 .. P - 1, then, for every result it takes, the next task to the worker
 // that answered. The master alone tests the stop file, before every
-// hand-out: once it is seen no further task goes out, the tasks out are
-// collected and every worker gets the termination signal as it answers.
+// hand-out: once it is seen, or the budget is spent, no further task goes
+// out; the tasks out are collected and each worker gets the termination
+// signal as soon as it holds none.
 struct TaskFarm {
   // Sizes of the work messages of a task (the candidate first).
   std::vector<int> work;
