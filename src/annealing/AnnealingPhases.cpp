@@ -19,90 +19,42 @@
 
 namespace {
 
-void SendSignal(int worker, int signal) {
-  MPI_Send(&signal, 1, MPI_INT, worker, CONTROL_TAG, MPI_COMM_WORLD);
+// The reply carries the candidate as received, not as clamped, then its
+// objective.
+void EvaluateItem(ModelABC* model, const double* x, int n, double* reply) {
+  model->GetParamGroupPtr()->WriteParams(x);
+  std::copy(x, x + n, reply);
+  reply[n] = model->Execute();
 }
 
-void SendItem(int worker, std::vector<double>& buffer, int n) {
-  SendSignal(worker, WORK_SIGNAL);
-  MPI_Send(buffer.data(), n, MPI_DOUBLE, worker, WORK_TAG, MPI_COMM_WORLD);
-}
-
-void EvaluateAndReply(ModelABC* model, std::vector<double>& x, int n) {
-  model->GetParamGroupPtr()->WriteParams(x.data());
-  // The reply carries the candidate as received, not as clamped.
-  x[static_cast<size_t>(n)] = model->Execute();
-  MPI_Send(x.data(), n + 1, MPI_DOUBLE, 0, RESULT_TAG, MPI_COMM_WORLD);
+// A task is a candidate's n values; its result n + 1 values.
+TaskFarm AnnealingFarm(ModelABC* model, int n) {
+  TaskFarm farm;
+  farm.work = {n};
+  farm.resultSize = n + 1;
+  farm.evaluate = [model, n](std::vector<std::vector<double>>& work, double* result, bool) {
+    EvaluateItem(model, work[0].data(), n, result);
+  };
+  return farm;
 }
 
 }  // namespace
 
-bool RunMasterPhase(int n, int size, const AnnealingPhase& phase) {
-  std::vector<double> buffer(static_cast<size_t>(n) + 1, 0.0);
-  std::vector<bool> holds(static_cast<size_t>(size), false);
-  int next = 1;
-  int stopped = 0;
-  int redraws = 0;
-  bool quit = IsQuit();
-
-  for (int w = 1; w < size; w++) {
-    if (quit || (!phase.everyWorker && next > phase.budget)) {
-      SendSignal(w, TERMINATION_SIGNAL);
-      stopped++;
-      continue;
-    }
-    phase.generate(buffer.data());
-    SendItem(w, buffer, n);
-    holds[static_cast<size_t>(w)] = true;
-    next++;
-  }
-
-  int turn = 0;
-  while (stopped < size - 1) {
-    int source = MPI_ANY_SOURCE;
-    if (phase.synchReceives) {
-      // Idle or stopped workers are passed over: waiting on one would never end.
-      do {
-        turn = (turn % (size - 1)) + 1;
-      } while (!holds[static_cast<size_t>(turn)]);
-      source = turn;
-    }
-    MPI_Status status;
-    MPI_Recv(buffer.data(), n + 1, MPI_DOUBLE, source, RESULT_TAG, MPI_COMM_WORLD, &status);
-    const int sender = status.MPI_SOURCE;
-    holds[static_cast<size_t>(sender)] = false;
-    if (!phase.take(buffer.data(), sender)) {
-      if (redraws < phase.maxRedraws) {
-        next--;
-      } else if (redraws == phase.maxRedraws) {
-        LogError(ERR_OVERFLOW, "Too many overflowing melt results; no further redraws");
-      }
-      redraws++;
-    }
-    if (!quit) quit = IsQuit();
-    if (!quit && next <= phase.budget) {
-      phase.generate(buffer.data());
-      SendItem(sender, buffer, n);
-      holds[static_cast<size_t>(sender)] = true;
-      next++;
-    } else {
-      SendSignal(sender, TERMINATION_SIGNAL);
-      stopped++;
-    }
-  }
-  return quit;
+bool RunAnnealingPhase(ModelABC* model, const AnnealingPhase& phase) {
+  TaskFarm farm = AnnealingFarm(model, model->GetParamGroupPtr()->GetNumParams());
+  farm.budget = phase.budget;
+  farm.synchReceives = phase.synchReceives;
+  farm.next = [&phase](int, std::vector<std::vector<double>>& work) {
+    phase.generate(work[0].data());
+  };
+  farm.take = [&phase](int, const double* result, int sender) {
+    return phase.take(result, sender);
+  };
+  return RunFarmMaster(farm);
 }
 
-void RunWorkerPhase(ModelABC* model, int n) {
-  std::vector<double> x(static_cast<size_t>(n) + 1, 0.0);
-  for (;;) {
-    int signal = 0;
-    MPI_Status status;
-    MPI_Recv(&signal, 1, MPI_INT, 0, CONTROL_TAG, MPI_COMM_WORLD, &status);
-    if (signal != WORK_SIGNAL) break;
-    MPI_Recv(x.data(), n, MPI_DOUBLE, 0, WORK_TAG, MPI_COMM_WORLD, &status);
-    EvaluateAndReply(model, x, n);
-  }
+void EvaluateAnnealingItems(ModelABC* model) {
+  RunFarmWorker(AnnealingFarm(model, model->GetParamGroupPtr()->GetNumParams()));
 }
 
 void SendStartPoints(const std::vector<std::vector<double>>& starts) {
@@ -125,9 +77,11 @@ void ReceiveStartResults(int n, int size, bool synch,
 
 void EvaluateStartPoint(ModelABC* model, int n) {
   std::vector<double> x(static_cast<size_t>(n) + 1, 0.0);
+  std::vector<double> reply(static_cast<size_t>(n) + 1, 0.0);
   MPI_Status status;
   MPI_Recv(x.data(), n, MPI_DOUBLE, 0, WORK_TAG, MPI_COMM_WORLD, &status);
-  EvaluateAndReply(model, x, n);
+  EvaluateItem(model, x.data(), n, reply.data());
+  MPI_Send(reply.data(), n + 1, MPI_DOUBLE, 0, RESULT_TAG, MPI_COMM_WORLD);
 }
 
 float BroadcastProgress(float percent, int maxIter) {
@@ -216,7 +170,7 @@ void RunParallelAnnealing(const ParallelAnnealing& run) {
   if (rank == 0) {
     fbest = run.melt(fbest);
   } else {
-    RunWorkerPhase(model, n);
+    EvaluateAnnealingItems(model);
   }
   MPI_Barrier(MPI_COMM_WORLD);
 
@@ -243,10 +197,11 @@ void RunParallelAnnealing(const ParallelAnnealing& run) {
           (set.convergenceVal >= *run.convergence)
               ? 100.0f
               : static_cast<float>(level) * 100.0f / static_cast<float>(set.outerIterations);
-      status.numRuns += set.innerIterations;
+      // A level hands every worker an item, even beyond its moves.
+      status.numRuns += std::max(size - 1, set.innerIterations);
       WriteStatus(&status);
     } else {
-      RunWorkerPhase(model, n);
+      EvaluateAnnealingItems(model);
     }
     const float pct = BroadcastProgress(status.pct, status.maxIter);
     if (pct >= 100.0f) break;
@@ -256,6 +211,8 @@ void RunParallelAnnealing(const ParallelAnnealing& run) {
   model->Bookkeep(true);
   if (rank == 0) {
     WriteOptimal(model, fbest);
+    // Every process's runs, now that process 0 holds their sum.
+    status.numRuns = model->GetCounter();
     WriteStatus(&status);
     WriteAlgMetrics(run.algorithm);
   }

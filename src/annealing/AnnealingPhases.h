@@ -1,8 +1,7 @@
-// The master-worker exchange of the parallel annealing phases. Unlike the
-// shared task farm, whose candidates are all known before it starts, each
-// annealing candidate is generated from the master's current point after the
-// previous result was judged, so the phase hands items out one at a time
-// through callbacks. It uses the farm's tags and signals.
+// The master-worker exchange of the parallel annealing phases, on the
+// shared task farm. Each annealing candidate is generated from the master's
+// current point after the previous result was judged, so the phase hands its
+// items out through the farm's next-candidate hook.
 //
 // The master alone decides to stop: once it sees the stop file it hands out
 // no further item and sends every worker the termination signal as its
@@ -22,24 +21,20 @@ class ModelABC;
 struct AnnealingPhase {
   // Items of the phase.
   int budget = 0;
-  // Every worker gets an item in the first pass, even beyond the budget.
-  bool everyWorker = false;
   // Results are taken in the fixed cycle of the workers holding an item.
   bool synchReceives = false;
-  // Results that may be given back (their item issued again) in the phase.
-  int maxRedraws = 0;
   // Fills the n values of the next item from the master's state.
   std::function<void(double* candidate)> generate;
   // Judges one result (n values, then the objective) from sender; false
-  // when the result is dropped and its item should be issued again.
+  // when the result is dropped and one more item is to be issued instead.
   std::function<bool(const double* result, int sender)> take;
 };
 
-// Master: runs the phase with workers 1 .. size - 1. Returns true when it
-// was cut short by the stop file.
-bool RunMasterPhase(int n, int size, const AnnealingPhase& phase);
+// Master: runs the phase on the farm with workers 1 .. size - 1. Returns
+// true when it was cut short by the stop file.
+bool RunAnnealingPhase(ModelABC* model, const AnnealingPhase& phase);
 // Worker: evaluates the items it receives until the termination signal.
-void RunWorkerPhase(ModelABC* model, int n);
+void EvaluateAnnealingItems(ModelABC* model);
 
 // The start phase: worker w evaluates starts[w - 1]; the master takes the
 // results (in worker order with synch) through take.

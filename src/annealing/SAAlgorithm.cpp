@@ -289,13 +289,13 @@ void SAAlgorithm::OptimizeParallel(int /*rank*/, int size) {
   run.synch = &m_bSynch;
   run.curIter = &m_CurIter;
   run.convergence = &m_CurConv;
-  run.melt = [this, size](double fbest) { return MeltMaster(fbest, size); };
+  run.melt = [this](double fbest) { return MeltMaster(fbest); };
   run.level = [this, size](double fbest) { return EquilibrateMaster(fbest, size); };
   run.cool = [this]() { m_Temp *= m_Rate; };
   RunParallelAnnealing(run);
 }
 
-double SAAlgorithm::MeltMaster(double fbest, int size) {
+double SAAlgorithm::MeltMaster(double fbest) {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int n = group->GetNumParams();
   const int N = m_Set.numInitialTrials;
@@ -304,12 +304,12 @@ double SAAlgorithm::MeltMaster(double fbest, int size) {
   WriteMelt(0, N, '.');
   double fprev = fbest;
   int count = 0;
+  int redraws = 0;
   double sum = 0.0;
 
   AnnealingPhase phase;
   phase.budget = N;
   phase.synchReceives = m_bSynch;
-  phase.maxRedraws = kMaxMeltRedraws;
   phase.generate = [&](double* candidate) {
     GenerateRandomMove();
     m_pModel->PerformParameterCorrections();
@@ -318,7 +318,13 @@ double SAAlgorithm::MeltMaster(double fbest, int size) {
   phase.take = [&](const double* result, int sender) {
     m_Count.meltEvals++;
     const double f = result[n];
-    if (!Finite(f)) return false;
+    if (!Finite(f)) {
+      // Drawn again, up to a limit.
+      if (redraws == kMaxMeltRedraws) {
+        LogError(ERR_OVERFLOW, "Too many overflowing melt results; no further redraws");
+      }
+      return redraws++ >= kMaxMeltRedraws;
+    }
     const double d = f - fprev;
     std::printf("fcur = %E, fprev = %E, dE = %E\n", f, fprev, d);
     if (count < N) {
@@ -339,7 +345,7 @@ double SAAlgorithm::MeltMaster(double fbest, int size) {
     WriteMelt(count, N, symbol);
     return true;
   };
-  RunMasterPhase(n, size, phase);
+  RunAnnealingPhase(m_pModel, phase);
   WriteMelt(-1, -1, '.');
 
   const int filled = std::min(count, N);
@@ -354,7 +360,6 @@ double SAAlgorithm::MeltMaster(double fbest, int size) {
 
 double SAAlgorithm::EquilibrateMaster(double fbest, int size) {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
-  const int n = group->GetNumParams();
   const int M = m_Set.innerIterations;
   // One item per worker even when there are more workers than moves.
   const int items = std::max(size - 1, M);
@@ -368,7 +373,6 @@ double SAAlgorithm::EquilibrateMaster(double fbest, int size) {
 
   AnnealingPhase phase;
   phase.budget = items;
-  phase.everyWorker = true;
   phase.synchReceives = m_bSynch;
   phase.generate = [&](double* candidate) {
     if (m_Set.transition == SA_MOVE_GAUSS) {
@@ -389,7 +393,7 @@ double SAAlgorithm::EquilibrateMaster(double fbest, int size) {
     fcur = fnew;
     return true;
   };
-  RunMasterPhase(n, size, phase);
+  RunAnnealingPhase(m_pModel, phase);
 
   m_CurConv = AnnealingConvergence(m_LevelVals.data(), std::min(k, M), fbest, m_CurConv);
   m_Count.EndLevel();

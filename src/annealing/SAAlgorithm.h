@@ -48,7 +48,7 @@ class SAAlgorithm : public AlgorithmABC {
   // spread in the start value.
   void MeltTemperatures(double meanDE, double medianDE, double spread, int filled, double factor);
 
-  double MeltMaster(double fbest, int size);
+  double MeltMaster(double fbest);
   double EquilibrateMaster(double fbest, int size);
   void TransitionSend(double* buffer);
   void GaussTransitionSend(double fcur, double* buffer);

@@ -343,13 +343,13 @@ void VandSA::OptimizeParallel(int /*rank*/, int size) {
   run.synch = &m_bSynch;
   run.curIter = &m_CurIter;
   run.convergence = &m_CurConv;
-  run.melt = [this, size](double fbest) { return MeltMaster(fbest, size); };
+  run.melt = [this](double fbest) { return MeltMaster(fbest); };
   run.level = [this, size](double fbest) { return EquilibrateMaster(fbest, size); };
   run.cool = [this]() { m_Temp *= m_Rate; };
   RunParallelAnnealing(run);
 }
 
-double VandSA::MeltMaster(double fbest, int size) {
+double VandSA::MeltMaster(double fbest) {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int n = group->GetNumParams();
   const int N = m_Set.numInitialTrials;
@@ -381,7 +381,7 @@ double VandSA::MeltMaster(double fbest, int size) {
     WriteMelt(count, N, symbol);
     return true;
   };
-  RunMasterPhase(n, size, phase);
+  RunAnnealingPhase(m_pModel, phase);
   WriteMelt(-1, -1, '.');
 
   const int filled = std::min(count, N);
@@ -408,7 +408,6 @@ double VandSA::EquilibrateMaster(double fbest, int size) {
 
   AnnealingPhase phase;
   phase.budget = items;
-  phase.everyWorker = true;
   phase.synchReceives = m_bSynch;
   phase.generate = [&](double* candidate) {
     if (m_Set.transition == SA_MOVE_VANDERBILT) {
@@ -431,7 +430,7 @@ double VandSA::EquilibrateMaster(double fbest, int size) {
     fcur = fnew;
     return true;
   };
-  RunMasterPhase(n, size, phase);
+  RunAnnealingPhase(m_pModel, phase);
 
   const int used = std::min(k, M);
   m_CurConv = AnnealingConvergence(m_LevelVals.data(), used, fbest, m_CurConv);

@@ -58,7 +58,7 @@ class VandSA : public AlgorithmABC {
   void RecordLevelPoint(int k);
 
   double InitMaster(int size);
-  double MeltMaster(double fbest, int size);
+  double MeltMaster(double fbest);
   double EquilibrateMaster(double fbest, int size);
   void TransitionSend(double* buffer);
   void GaussTransitionSend(double fcur, double* buffer);

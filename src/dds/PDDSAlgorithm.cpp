@@ -19,7 +19,7 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/TextSize.h"
-#include "dds/MasterWorkerFarm.h"
+#include "model/ParallelSchemes.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
@@ -252,12 +252,15 @@ double PDDSAlgorithm::obj_func(int n, double* x) {
 }
 
 void PDDSAlgorithm::Optimize() {
-  const bool inTurn = SynchReceives();
   const bool warm = m_pModel->CheckWarmStart();
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int ns = group->GetNumSpecialParams();
+  TaskFarm farm;
+  farm.work = {static_cast<int>(m_pMsg.size())};
   // Result: objective, special constraints, the values evaluated.
-  MasterWorkerFarm farm(static_cast<int>(m_pMsg.size()), 1 + ns + num_dec, inTurn);
+  farm.resultSize = 1 + ns + num_dec;
+  farm.synchReceives = SynchReceives();
+  farm.budget = m_MaxIter;
 
   WriteSetup(m_pModel, "Parallel Dynamically Dimensioned Search Algorithm (PDDS)");
   WriteBanner(m_pModel, "trial    best fitness   ", " trials remaining");
@@ -267,37 +270,40 @@ void PDDSAlgorithm::Optimize() {
       kTablePerEval * std::max(num_dec, 1) * static_cast<long>(m_MaxIter)) {
     FillTable();
   }
+  int evaluations = 0;
+  int current = 0;
   if (m_Rank == m_Master) {
-    MasterLoop(warm, &farm);
+    evaluations = MasterLoop(warm, &farm);
+    // The step after the last result, unless the budget was spent.
+    current = (m_NumProcs - 1) + evaluations + ((evaluations < m_MaxIter) ? 1 : 0);
   } else {
     WorkerLoop(&farm);
   }
+  // Process 0's count takes in every process's runs before it reports them.
+  m_pModel->Bookkeep(true);
+  if (m_Rank != m_Master) return;
+  DDSWriteOptimum(m_pModel, m_pSbest, m_Fbest, evaluations);
+  m_pModel->SaveBest(0);
+  WriteDDSStatus(100.0f, m_MaxIter, current, m_pModel->GetCounter());
+  WriteAlgMetrics(this);
+  if (m_bDebug) std::printf("DDS optimization is complete!\n");
 }
 
-void PDDSAlgorithm::WorkerLoop(MasterWorkerFarm* farm) {
+void PDDSAlgorithm::WorkerLoop(TaskFarm* farm) {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int np = num_dec;
   const int ns = group->GetNumSpecialParams();
-  std::vector<double> result(static_cast<size_t>(1 + ns + np));
-  int tasks = 0;
-  for (;;) {
-    const MasterWorkerFarm::Signal signal = farm->ReceiveSignal();
-    if (signal == MasterWorkerFarm::Signal::Terminate) break;
-    if (signal == MasterWorkerFarm::Signal::Unknown) {
-      std::printf("unknown signal, error\n");
-      continue;
-    }
-    farm->ReceiveTask(m_pMsg.data());
-    tasks++;
+  farm->evaluate = [&](std::vector<std::vector<double>>& work, double* result, bool first) {
+    std::copy(work[0].begin(), work[0].begin() + static_cast<long>(m_pMsg.size()), m_pMsg.begin());
     group->ConfigureSpecialParams(m_pMsg[np], &m_pMsg[np + 1]);
     // The master's best set is the centre of the telescoping.
     std::copy(m_pMsg.begin() + np + 1 + ns, m_pMsg.begin() + 2 * np + 1 + ns, m_pSbest.begin());
     result[0] = obj_func(np, m_pMsg.data());
-    group->GetSpecialConstraints(result.data() + 1);
-    std::copy(m_pMsg.begin(), m_pMsg.begin() + np, result.begin() + 1 + ns);
-    farm->SendResult(result.data());
-    if (tasks == 1) group->EnableSpecialParams();
-  }
+    group->GetSpecialConstraints(result + 1);
+    std::copy(m_pMsg.begin(), m_pMsg.begin() + np, result + 1 + ns);
+    if (first) group->EnableSpecialParams();
+  };
+  const int tasks = RunFarmWorker(*farm);
   std::printf("termination signal received by process %d\n", m_Rank);
   std::printf("slave %d handled %d tasks\n", m_Rank, tasks);
 }
@@ -345,13 +351,12 @@ void PDDSAlgorithm::SearchCandidate(int ngd, int numWorkers, int* nf, std::vecto
   }
 }
 
-void PDDSAlgorithm::MasterLoop(bool warm, MasterWorkerFarm* farm) {
+int PDDSAlgorithm::MasterLoop(bool warm, TaskFarm* farm) {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int np = num_dec;
   const int ns = group->GetNumSpecialParams();
-  const int numWorkers = farm->GetNumWorkers();
+  const int numWorkers = m_NumProcs - 1;
   std::vector<double> bestSpecial(static_cast<size_t>(ns) + 1, 0.0);
-  std::vector<double> result(static_cast<size_t>(1 + ns + np));
   std::vector<double> cand(static_cast<size_t>(np));
   const std::string pnName = GetDDSPnFileName();
   if (FILE* trace = std::fopen(pnName.c_str(), "w")) {
@@ -367,66 +372,54 @@ void PDDSAlgorithm::MasterLoop(bool warm, MasterWorkerFarm* farm) {
   int iniFevals = 1;
   int count = 0;
   bool improved = false;
-  bool stopped = false;
-  int current = 0;
 
-  for (int ngd = 1; ngd <= m_MaxIter + numWorkers; ngd++) {
-    current = ngd;
-    // Only the master tests the stop file; the workers learn of a stop
-    // through the termination signal once their task is answered.
-    if (!stopped && IsQuit()) stopped = true;
-
-    int d;
-    if (ngd <= numWorkers) {
-      d = ngd;
-    } else {
-      d = farm->ReceiveResult(result.data());
-      if (d < 0) break;  // stopped, and every worker is told already
-      k++;
-      const double fvalue = result[0] * m_ToMax;
-      if (m_bDebug) std::printf("fvalue = %E\n", result[0]);
-      if (improved) {
-        WriteInnerEval(-11, 0, '.');
-        improved = false;
-        count = 0;
-      }
-      if (k == 1 || fvalue <= m_Fbest) {
-        m_Fbest = fvalue;
-        std::copy(result.begin() + 1, result.begin() + 1 + ns, bestSpecial.begin());
-        // The values the worker evaluated, not the candidate as proposed.
-        std::copy(result.begin() + 1 + ns, result.end(), m_pSbest.begin());
-        std::string line;
-        char item[64];
-        std::snprintf(item, sizeof(item), "%4d\t%E", k, m_ToMax * m_Fbest);
+  farm->take = [&](int, const double* result, int d) {
+    k++;
+    // The search step at which this result came in.
+    const int ngd = numWorkers + k;
+    const double fvalue = result[0] * m_ToMax;
+    if (m_bDebug) std::printf("fvalue = %E\n", result[0]);
+    if (improved) {
+      WriteInnerEval(-11, 0, '.');
+      improved = false;
+      count = 0;
+    }
+    if (k == 1 || fvalue <= m_Fbest) {
+      m_Fbest = fvalue;
+      std::copy(result + 1, result + 1 + ns, bestSpecial.begin());
+      // The values the worker evaluated, not the candidate as proposed.
+      std::copy(result + 1 + ns, result + 1 + ns + np, m_pSbest.begin());
+      std::string line;
+      char item[64];
+      std::snprintf(item, sizeof(item), "%4d\t%E", k, m_ToMax * m_Fbest);
+      line += item;
+      for (double v : m_pSbest) {
+        std::snprintf(item, sizeof(item), "\t%E", v);
         line += item;
-        for (double v : m_pSbest) {
-          std::snprintf(item, sizeof(item), "\t%E", v);
-          line += item;
-        }
-        AppendLine(kStatusFile, line + "\n");
-        if (m_bDebug) std::printf("%4d\t%E\n", ngd, m_Fbest);
-        if (k > 1) DDSConsoleAccepted(&count);
-        improved = true;
+      }
+      AppendLine(kStatusFile, line + "\n");
+      if (m_bDebug) std::printf("%4d\t%E\n", ngd, m_Fbest);
+      if (k > 1) DDSConsoleAccepted(&count);
+      improved = true;
+      group->WriteParams(m_pSbest.data());
+      WriteRecord(m_pModel, k, m_Fbest, m_MaxIter - k);
+      // This process's own runs and the results of the workers so far.
+      WriteDDSStatus(static_cast<float>(k) * 100.0f / static_cast<float>(m_MaxIter), m_MaxIter, ngd,
+                     m_pModel->GetCounter() + k);
+      m_pModel->SaveBest(d);
+    } else {
+      WriteInnerEval(++count, 0, '.');
+      if (k >= m_MaxIter) {
+        DDSConsoleComplete();
         group->WriteParams(m_pSbest.data());
-        WriteRecord(m_pModel, k, m_Fbest, m_MaxIter - k);
-        WriteDDSStatus(static_cast<float>(k) * 100.0f / static_cast<float>(m_MaxIter), m_MaxIter,
-                       ngd, m_pModel->GetCounter());
-        m_pModel->SaveBest(d);
-      } else {
-        WriteInnerEval(++count, 0, '.');
-        if (k >= m_MaxIter) {
-          DDSConsoleComplete();
-          group->WriteParams(m_pSbest.data());
-          WriteRecord(m_pModel, k, m_Fbest, 0);
-        }
+        WriteRecord(m_pModel, k, m_Fbest, 0);
       }
     }
+    return true;
+  };
 
-    if (ngd > m_MaxIter || stopped) {
-      farm->SendTermination(d);
-      continue;
-    }
-
+  farm->next = [&](int j, std::vector<std::vector<double>>& work) {
+    const int ngd = j + 1;
     if (ngd == 1) {
       if (warm) {
         iniFevals = std::max(numWorkers, 1);
@@ -483,14 +476,11 @@ void PDDSAlgorithm::MasterLoop(bool warm, MasterWorkerFarm* farm) {
     std::copy(bestSpecial.begin(), bestSpecial.begin() + ns, m_pMsg.begin() + np + 1);
     // Before the first result the best set is the starting values.
     std::copy(m_pSbest.begin(), m_pSbest.end(), m_pMsg.begin() + np + 1 + ns);
-    farm->SendTask(d, m_pMsg.data());
-  }
+    std::copy(m_pMsg.begin(), m_pMsg.end(), work[0].begin());
+  };
 
-  DDSWriteOptimum(m_pModel, m_pSbest, m_Fbest, k);
-  m_pModel->SaveBest(0);
-  WriteDDSStatus(100.0f, m_MaxIter, current, m_pModel->GetCounter());
-  WriteAlgMetrics(this);
-  if (m_bDebug) std::printf("DDS optimization is complete!\n");
+  RunFarmMaster(*farm);
+  return k;
 }
 
 void PDDSAlgorithm::Calibrate() { DDSCalibrate(this, m_pModel, &m_pStats); }

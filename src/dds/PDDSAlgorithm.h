@@ -17,7 +17,7 @@
 
 class ModelABC;
 class StatsClass;
-class MasterWorkerFarm;
+struct TaskFarm;
 
 // The settings of the parallel DDS section, with their defaults.
 struct PDDSSettings {
@@ -74,8 +74,9 @@ class PDDSAlgorithm : public AlgorithmABC, public PDDSSettings {
   void ReadInitSets(FILE* file, const char* name);
   void FillTable();
   double Table(long index) const;
-  void MasterLoop(bool warm, MasterWorkerFarm* farm);
-  void WorkerLoop(MasterWorkerFarm* farm);
+  // The two sides of the farm; the master's returns the results it took.
+  int MasterLoop(bool warm, TaskFarm* farm);
+  void WorkerLoop(TaskFarm* farm);
   // Candidate of search step ngd into cand, from the best set.
   void SearchCandidate(int ngd, int numWorkers, int* nf, std::vector<double>* cand);
 

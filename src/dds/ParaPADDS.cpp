@@ -13,8 +13,8 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "dds/DDSAlgorithm.h"
-#include "dds/MasterWorkerFarm.h"
 #include "dds/PADDS.h"
+#include "model/ParallelSchemes.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
@@ -69,48 +69,49 @@ void ParaPADDS::Optimize() {
   WriteSetup(m_pModel, "ParaPADDS - Parallel Pareto Archived Dynamically Dimensioned Search");
   WriteBanner(m_pModel, "gen   ", "trials remaining");
 
-  MasterWorkerFarm farm(np + nF, np + nF, inTurn);
+  TaskFarm farm;
+  // A task is a candidate with the objectives of the current solution; the
+  // result the values evaluated with their objectives.
+  farm.work = {np + nF};
+  farm.resultSize = np + nF;
+  farm.synchReceives = inTurn;
+  bool entered = false;
   if (m_Rank == 0) {
-    MasterLoop(&farm);
+    entered = MasterLoop(&farm);
   } else {
     WorkerLoop(&farm);
   }
+  // Process 0's count takes in every process's runs before it reports them.
+  m_pModel->Bookkeep(true);
+  if (m_Rank == 0) WriteResults(entered);
 }
 
-void ParaPADDS::WorkerLoop(MasterWorkerFarm* farm) {
+void ParaPADDS::WorkerLoop(TaskFarm* farm) {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int np = m_NumDVs;
-  int tasks = 0;
-  for (;;) {
-    const MasterWorkerFarm::Signal signal = farm->ReceiveSignal();
-    if (signal == MasterWorkerFarm::Signal::Terminate) {
-      std::printf("Proc %d : received termination signal\n", m_Rank);
-      break;
-    }
-    if (signal == MasterWorkerFarm::Signal::Unknown) {
-      std::printf("Proc %d : unknown signal, error\n", m_Rank);
-      break;
-    }
-    tasks++;
-    farm->ReceiveTask(m_pMsg.data());
+  farm->evaluate = [&](std::vector<std::vector<double>>& work, double* result, bool) {
+    std::copy(work[0].begin(), work[0].begin() + static_cast<long>(m_pMsg.size()), m_pMsg.begin());
     group->WriteParams(m_pMsg.data());
     // The master keeps the values the model ran with (integers rounded).
     group->ReadParams(m_pMsg.data());
     m_pModel->Execute(m_pMsg.data() + np, m_NumObj);
-    farm->SendResult(m_pMsg.data());
-  }
+    std::copy(m_pMsg.begin(), m_pMsg.end(), result);
+  };
+  const int tasks = RunFarmWorker(*farm);
+  std::printf("Proc %d : received termination signal\n", m_Rank);
   std::printf("Proc %d : handled %d tasks\n", m_Rank, tasks);
   std::fflush(stdout);
-  m_pModel->Bookkeep(true);
 }
 
-void ParaPADDS::MasterLoop(MasterWorkerFarm* farm) {
+bool ParaPADDS::MasterLoop(TaskFarm* farm) {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int np = m_NumDVs;
   const int nF = m_NumObj;
-  const int W = farm->GetNumWorkers();
+  const int W = m_NumProcs - 1;
   const int ni = std::max(static_cast<int>(0.005 * m_MaxIter), W);
   if (m_MaxIter < W) m_MaxIter += W;
+  // Tasks 0 .. m_MaxIter.
+  farm->budget = m_MaxIter + 1;
   std::vector<double> lwr(static_cast<size_t>(np)), upr(static_cast<size_t>(np));
   for (int j = 0; j < np; j++) {
     lwr[j] = group->GetParamPtr(j)->GetLwrBnd();
@@ -131,69 +132,50 @@ void ParaPADDS::MasterLoop(MasterWorkerFarm* farm) {
   ARCHIVE_STRUCT current;
   bool entered = false;
   bool weighed = false;
-  bool stopped = false;
-  std::vector<bool> told(static_cast<size_t>(W) + 1, false);
 
-  for (int k = 0; k <= m_MaxIter + W; k++) {
-    // Only the master tests the stop file; the workers learn of a stop
-    // through the termination signal once their task is answered.
-    if (!stopped && IsQuit()) stopped = true;
-
-    int d;
-    if (k < W) {
-      d = k + 1;
+  farm->take = [&](int, const double* result, int) {
+    const double* F = result + np;
+    // A worker may meet the stop file before this process does: its
+    // stopped evaluation is no result.
+    if (IsStoppedEvaluation(F, nF) && IsQuit()) return true;
+    e++;
+    m_CurIter++;
+    WriteInnerEval(e, m_MaxIter, '.');
+    std::vector<double> X(result, result + np);
+    std::vector<double> Fv(F, F + nF);
+    ARCHIVE_STRUCT node;
+    node.F = Fv;
+    node.nF = nF;
+    int filed = -1;
+    if (e < ni || !haveCurrent) {
+      // With a single worker the first search result answers an initial
+      // sample before any current solution was chosen: filed as one.
+      filed = UpdateArchive(std::move(X), std::move(Fv));
+      entered = (filed == 0);
+      if (entered) WriteMultiObjRecord(m_pModel, e, m_pNonDom, m_MaxIter - e);
+    } else if (dominion_status(&node, &current) == 2) {
+      m_Select = -1;
+      filed = UpdateArchive(std::move(X), std::move(Fv));
+      entered = (filed == 0);
+    } else if (EqualsEveryMember(Fv)) {
+      m_Select = 0;
+      entered = false;
+      Calc_Z(m_pNonDom);
     } else {
-      d = farm->ReceiveResult(m_pMsg.data());
-      if (d < 0) break;  // stopped, and every worker is told already
-      const double* F = m_pMsg.data() + np;
-      // A worker may meet the stop file before this process does: its
-      // stopped evaluation is no result.
-      if (IsStoppedEvaluation(F, nF) && IsQuit()) {
-        stopped = true;
-      } else {
-        e++;
-        m_CurIter++;
-        WriteInnerEval(e, m_MaxIter, '.');
-        std::vector<double> X(m_pMsg.begin(), m_pMsg.begin() + np);
-        std::vector<double> Fv(F, F + nF);
-        ARCHIVE_STRUCT node;
-        node.F = Fv;
-        node.nF = nF;
-        int result = -1;
-        if (e < ni || !haveCurrent) {
-          // With a single worker the first search result answers an initial
-          // sample before any current solution was chosen: filed as one.
-          result = UpdateArchive(std::move(X), std::move(Fv));
-          entered = (result == 0);
-          if (entered) WriteMultiObjRecord(m_pModel, e, m_pNonDom, m_MaxIter - e);
-        } else if (dominion_status(&node, &current) == 2) {
-          m_Select = -1;
-          result = UpdateArchive(std::move(X), std::move(Fv));
-          entered = (result == 0);
-        } else if (EqualsEveryMember(Fv)) {
-          m_Select = 0;
-          entered = false;
-          Calc_Z(m_pNonDom);
-        } else {
-          result = UpdateArchive(std::move(X), std::move(Fv));
-          entered = (result == 0);
-          if (entered) {
-            WriteInnerEval(INNER_EVAL_DONE, 0, '.');
-            WriteMultiObjRecord(m_pModel, e, m_pNonDom, m_MaxIter - e);
-            if (m_MaxIter - e > 0) WriteInnerEval(INNER_EVAL_SEARCH, 0, '.');
-          }
-        }
-        // The roulette must never see the placeholder weight of a new member.
-        if (result == 0 && weighed) Calc_Z(m_pNonDom);
+      filed = UpdateArchive(std::move(X), std::move(Fv));
+      entered = (filed == 0);
+      if (entered) {
+        WriteInnerEval(INNER_EVAL_DONE, 0, '.');
+        WriteMultiObjRecord(m_pModel, e, m_pNonDom, m_MaxIter - e);
+        if (m_MaxIter - e > 0) WriteInnerEval(INNER_EVAL_SEARCH, 0, '.');
       }
     }
+    // The roulette must never see the placeholder weight of a new member.
+    if (filed == 0 && weighed) Calc_Z(m_pNonDom);
+    return true;
+  };
 
-    if (k > m_MaxIter || stopped) {
-      farm->SendTermination(d);
-      told[d] = true;
-      continue;
-    }
-
+  farm->next = [&](int k, std::vector<std::vector<double>>& work) {
     if (k < ni || m_pNonDom == nullptr) {
       // An initial sample; the objective entries are left-overs the worker
       // overwrites.
@@ -217,14 +199,14 @@ void ParaPADDS::MasterLoop(MasterWorkerFarm* farm) {
       PADDSPerturb(this, current.X, lwr, upr, pn, m_rVal, m_pMsg.data());
       std::copy(current.F.begin(), current.F.end(), m_pMsg.begin() + np);
     }
-    farm->SendTask(d, m_pMsg.data());
-  }
-  // A budget too small to reach every worker leaves some without a signal.
-  for (int w = 1; w <= W; w++) {
-    if (!told[w]) farm->SendTermination(w);
-  }
+    std::copy(m_pMsg.begin(), m_pMsg.end(), work[0].begin());
+  };
 
-  m_pModel->Bookkeep(true);
+  RunFarmMaster(*farm);
+  return entered;
+}
+
+void ParaPADDS::WriteResults(bool entered) {
   if (!entered) WriteInnerEval(INNER_EVAL_DONE, 0, '.');
   WriteMultiObjOptimal(m_pModel, m_pNonDom, m_pDom);
   if (m_CurIter == 0) WriteDDSNoEvaluationNote();

@@ -13,7 +13,7 @@
 #include "dds/ParetoArchive.h"
 
 class ModelABC;
-class MasterWorkerFarm;
+struct TaskFarm;
 
 class ParaPADDS : public AlgorithmABC, public ParetoArchive {
  public:
@@ -42,8 +42,12 @@ class ParaPADDS : public AlgorithmABC, public ParetoArchive {
   int m_UserSeed = 0;
 
  private:
-  void MasterLoop(MasterWorkerFarm* farm);
-  void WorkerLoop(MasterWorkerFarm* farm);
+  // The two sides of the farm; the master's returns whether the last
+  // result filed entered the archive.
+  bool MasterLoop(TaskFarm* farm);
+  void WorkerLoop(TaskFarm* farm);
+  // Process 0's reports and "c_results.txt".
+  void WriteResults(bool entered);
   bool m_bDestroyed = false;
 };
 

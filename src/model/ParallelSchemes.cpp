@@ -2,6 +2,7 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <vector>
 
@@ -130,113 +131,108 @@ bool BlockEvaluateToRoot(ModelABC* model, std::vector<double>& candidates, int c
 
 namespace {
 
-void SendWork(int worker, int j, const std::vector<double>& candidates, int n, const FarmSpec& spec,
-              std::vector<std::vector<double>>& extra) {
-  int signal = WORK_SIGNAL;
-  MPI_Send(&signal, 1, MPI_INT, worker, CONTROL_TAG, MPI_COMM_WORLD);
-  MPI_Send(const_cast<double*>(candidates.data()) + static_cast<size_t>(j) * n, n, MPI_DOUBLE,
-           worker, WORK_TAG, MPI_COMM_WORLD);
-  if (spec.extraWork.empty()) return;
-  if (spec.packExtra) spec.packExtra(j, extra);
-  for (size_t m = 0; m < spec.extraWork.size(); m++) {
-    MPI_Send(extra[m].data(), spec.extraWork[m], MPI_DOUBLE, worker, WORK_TAG, MPI_COMM_WORLD);
-  }
-}
-
-void SendTermination(int worker) {
-  int signal = TERMINATION_SIGNAL;
+void SendSignal(int worker, int signal) {
   MPI_Send(&signal, 1, MPI_INT, worker, CONTROL_TAG, MPI_COMM_WORLD);
 }
 
-std::vector<std::vector<double>> ExtraBuffers(const FarmSpec& spec) {
-  std::vector<std::vector<double>> extra;
-  for (int s : spec.extraWork) extra.emplace_back(static_cast<size_t>(s > 0 ? s : 0) + 1, 0.0);
-  return extra;
+// One buffer per message; the spare element keeps data() valid for a
+// message of no values.
+std::vector<std::vector<double>> Buffers(const std::vector<int>& sizes) {
+  std::vector<std::vector<double>> buffers;
+  for (int s : sizes) buffers.emplace_back(static_cast<size_t>(s > 0 ? s : 0) + 1, 0.0);
+  return buffers;
 }
 
-void FarmMaster(const std::vector<double>& candidates, int count, int n, const FarmSpec& spec,
-                std::vector<double>& results) {
+}  // namespace
+
+bool RunFarmMaster(const TaskFarm& farm) {
   const int size = NumProcesses();
-  const int rs = spec.resultSize;
-  // Candidates that are never handed out (the run was stopped) keep this.
-  for (int j = 0; j < count; j++) results[static_cast<size_t>(j) * rs] = DBL_MAX;
-
-  std::vector<int> assigned(static_cast<size_t>(size), -1);  // -1: holds no task
-  std::vector<bool> stopped(static_cast<size_t>(size), false);
-  std::vector<std::vector<double>> extra = ExtraBuffers(spec);
-  int numStopped = 0;
+  std::vector<std::vector<double>> work = Buffers(farm.work);
+  std::vector<double> result(static_cast<size_t>(farm.resultSize) + 1, 0.0);
+  std::vector<int> held(static_cast<size_t>(size), -1);  // task a worker holds; -1: none
+  int busy = 0;
   int next = 0;
+  int budget = farm.budget;
+  bool quit = false;
 
   // A stop seen before a hand-out ends the farm: no further work goes out.
-  bool quit = IsQuit();
-  for (int w = 1; w < size; w++) {
-    if (quit || next >= count) {
-      SendTermination(w);
-      stopped[static_cast<size_t>(w)] = true;
-      numStopped++;
-    } else {
-      assigned[static_cast<size_t>(w)] = next;
-      SendWork(w, next++, candidates, n, spec, extra);
+  auto handOut = [&](int worker) {
+    if (!quit) quit = IsQuit();
+    if (quit || next >= budget) {
+      SendSignal(worker, TERMINATION_SIGNAL);
+      return;
     }
-  }
+    if (farm.next) farm.next(next, work);
+    SendSignal(worker, WORK_SIGNAL);
+    for (size_t m = 0; m < farm.work.size(); m++) {
+      MPI_Send(work[m].data(), farm.work[m], MPI_DOUBLE, worker, WORK_TAG, MPI_COMM_WORLD);
+    }
+    held[static_cast<size_t>(worker)] = next++;
+    busy++;
+  };
 
-  std::vector<double> result(static_cast<size_t>(rs), 0.0);
-  int received = 0;
-  int cycle = 0;  // last worker of the fixed receive cycle
-  while (numStopped < size - 1) {
+  for (int w = 1; w < size; w++) handOut(w);
+  int turn = 0;  // last worker of the fixed receive cycle
+  while (busy > 0) {
     int source = MPI_ANY_SOURCE;
-    if (spec.synchReceives) {
-      // The cycle passes over workers that hold no task: waiting on one of
-      // them would never end.
+    if (farm.synchReceives) {
+      // Waiting on a worker that holds no task would never end.
       do {
-        cycle = (cycle % (size - 1)) + 1;
-      } while (assigned[static_cast<size_t>(cycle)] < 0);
-      source = cycle;
+        turn = (turn % (size - 1)) + 1;
+      } while (held[static_cast<size_t>(turn)] < 0);
+      source = turn;
     }
     MPI_Status status;
-    MPI_Recv(result.data(), rs, MPI_DOUBLE, source, RESULT_TAG, MPI_COMM_WORLD, &status);
-    const int s = status.MPI_SOURCE;
-    const int j = assigned[static_cast<size_t>(s)];
-    assigned[static_cast<size_t>(s)] = -1;
-    WriteInnerEval(++received, count, '.');
-    std::copy(result.begin(), result.end(), results.begin() + static_cast<long>(j) * rs);
-    if (spec.take) spec.take(j, result.data(), s);
-
-    if (!quit) quit = IsQuit();
-    if (quit || next >= count) {
-      SendTermination(s);
-      stopped[static_cast<size_t>(s)] = true;
-      numStopped++;
-    } else {
-      assigned[static_cast<size_t>(s)] = next;
-      SendWork(s, next++, candidates, n, spec, extra);
-    }
+    MPI_Recv(result.data(), farm.resultSize, MPI_DOUBLE, source, RESULT_TAG, MPI_COMM_WORLD,
+             &status);
+    const int sender = status.MPI_SOURCE;
+    const int j = held[static_cast<size_t>(sender)];
+    held[static_cast<size_t>(sender)] = -1;
+    busy--;
+    if (farm.take && !farm.take(j, result.data(), sender)) budget++;
+    handOut(sender);
   }
-  WriteInnerEval(-3, count, '.');
+  return quit;
 }
 
-void FarmWorker(ModelABC* model, int n, const FarmSpec& spec) {
-  std::vector<double> x(static_cast<size_t>(n) + 1, 0.0);
-  std::vector<std::vector<double>> extra = ExtraBuffers(spec);
-  std::vector<double> result(static_cast<size_t>(spec.resultSize), 0.0);
-  bool first = true;
+int RunFarmWorker(const TaskFarm& farm) {
+  std::vector<std::vector<double>> work = Buffers(farm.work);
+  std::vector<double> result(static_cast<size_t>(farm.resultSize) + 1, 0.0);
+  int tasks = 0;
   for (;;) {
     int signal = 0;
     MPI_Status status;
     MPI_Recv(&signal, 1, MPI_INT, 0, CONTROL_TAG, MPI_COMM_WORLD, &status);
     if (signal != WORK_SIGNAL) break;
-    MPI_Recv(x.data(), n, MPI_DOUBLE, 0, WORK_TAG, MPI_COMM_WORLD, &status);
-    for (size_t m = 0; m < spec.extraWork.size(); m++) {
-      MPI_Recv(extra[m].data(), spec.extraWork[m], MPI_DOUBLE, 0, WORK_TAG, MPI_COMM_WORLD,
-               &status);
+    for (size_t m = 0; m < farm.work.size(); m++) {
+      MPI_Recv(work[m].data(), farm.work[m], MPI_DOUBLE, 0, WORK_TAG, MPI_COMM_WORLD, &status);
     }
-    model->GetParamGroupPtr()->WriteParams(x.data());
-    if (spec.prepare) spec.prepare(extra, first);
-    first = false;
-    result[0] = model->Execute();
-    if (spec.collect && spec.resultSize > 1) spec.collect(result.data() + 1);
-    MPI_Send(result.data(), spec.resultSize, MPI_DOUBLE, 0, RESULT_TAG, MPI_COMM_WORLD);
+    farm.evaluate(work, result.data(), tasks == 0);
+    tasks++;
+    MPI_Send(result.data(), farm.resultSize, MPI_DOUBLE, 0, RESULT_TAG, MPI_COMM_WORLD);
   }
+  return tasks;
+}
+
+void RequireFarmWorkers(const char* program) {
+  if (NumProcesses() >= 2) return;
+  // One process only: the test and the exit involve no other process.
+  FatalF(ERR_BAD_ARGS,
+         "%s needs at least two processes (one master and at least one worker); start it "
+         "with mpirun -np 2 or more",
+         program);
+}
+
+namespace {
+
+// One candidate with its further work messages: written, prepared, run and
+// collected; the objective goes into result[0].
+void EvaluateCandidate(ModelABC* model, const FarmSpec& spec, const double* x,
+                       const std::vector<std::vector<double>>& extra, bool first, double* result) {
+  model->GetParamGroupPtr()->WriteParams(x);
+  if (spec.prepare) spec.prepare(extra, first);
+  result[0] = model->Execute();
+  if (spec.collect && spec.resultSize > 1) spec.collect(result + 1);
 }
 
 }  // namespace
@@ -252,23 +248,53 @@ bool FarmEvaluate(ModelABC* model, const std::vector<double>& candidates, int co
 
   if (size == 1) {
     // No workers: the process evaluates every candidate itself.
-    std::vector<std::vector<double>> extra = ExtraBuffers(checked);
+    std::vector<std::vector<double>> extra = Buffers(checked.extraWork);
     for (int j = 0; j < count; j++) {
       if (!checked.extraWork.empty() && checked.packExtra) checked.packExtra(j, extra);
       double* result = results.data() + static_cast<size_t>(j) * rs;
-      model->GetParamGroupPtr()->WriteParams(candidates.data() + static_cast<size_t>(j) * n);
-      if (checked.prepare) checked.prepare(extra, j == 0);
-      result[0] = model->Execute();
-      if (checked.collect && rs > 1) checked.collect(result + 1);
+      EvaluateCandidate(model, checked, candidates.data() + static_cast<size_t>(j) * n, extra,
+                        j == 0, result);
       if (checked.take) checked.take(j, result, 0);
     }
     return StopRequested();
   }
 
-  if (rank == 0)
-    FarmMaster(candidates, count, n, checked, results);
-  else
-    FarmWorker(model, n, checked);
+  // A task is the candidate, then the further work messages.
+  TaskFarm farm;
+  farm.work.push_back(n);
+  farm.work.insert(farm.work.end(), checked.extraWork.begin(), checked.extraWork.end());
+  farm.resultSize = rs;
+  farm.synchReceives = checked.synchReceives;
+  farm.budget = count;
+  if (rank == 0) {
+    // Candidates that are never handed out (the run was stopped) keep this.
+    for (int j = 0; j < count; j++) results[static_cast<size_t>(j) * rs] = DBL_MAX;
+    std::vector<std::vector<double>> extra = Buffers(checked.extraWork);
+    int received = 0;
+    farm.next = [&](int j, std::vector<std::vector<double>>& work) {
+      const double* x = candidates.data() + static_cast<size_t>(j) * n;
+      std::copy(x, x + n, work[0].begin());
+      if (checked.extraWork.empty()) return;
+      if (checked.packExtra) checked.packExtra(j, extra);
+      for (size_t m = 0; m < checked.extraWork.size(); m++) {
+        std::copy(extra[m].begin(), extra[m].begin() + checked.extraWork[m], work[m + 1].begin());
+      }
+    };
+    farm.take = [&](int j, const double* result, int sender) {
+      WriteInnerEval(++received, count, '.');
+      std::copy(result, result + rs, results.begin() + static_cast<long>(j) * rs);
+      if (checked.take) checked.take(j, result, sender);
+      return true;
+    };
+    RunFarmMaster(farm);
+    WriteInnerEval(-3, count, '.');
+  } else {
+    farm.evaluate = [&](std::vector<std::vector<double>>& work, double* result, bool first) {
+      const std::vector<std::vector<double>> extra(work.begin() + 1, work.end());
+      EvaluateCandidate(model, checked, work[0].data(), extra, first, result);
+    };
+    RunFarmWorker(farm);
+  }
   MPI_Barrier(MPI_COMM_WORLD);
 
   if (checked.shareResults) {

@@ -144,6 +144,8 @@ bool APPSO::EvaluateSwarm() {
     std::copy(c.begin(), c.begin() + ns, extraResults);
   };
   spec.take = [this, ns](int j, const double* result, int /*sender*/) {
+    // A stopped run counts nowhere and carries the largest double.
+    if (result[0] < DBL_MAX) m_Taken++;
     ParticleStruct& p = m_Swarm[static_cast<size_t>(j)];
     p.fx = result[0];
     for (int k = 0; k < ns; k++) p.cx[k] = result[k + 1];
@@ -171,12 +173,12 @@ double APPSO::CalcPSOMedian() const {
   return CalcMedian(f.data(), static_cast<int>(f.size()));
 }
 
-void APPSO::WriteProgress(float pct, int t, int runs) {
+void APPSO::WriteProgress(float pct, int t) {
   STATUS_STRUCT status;
   status.pct = pct;
   status.maxIter = m_MaxGens;
   status.curIter = t;
-  status.numRuns = runs;
+  status.numRuns = m_pModel->GetCounter() + m_Taken;
   WriteStatus(&status);
 }
 
@@ -190,6 +192,7 @@ void APPSO::Optimize() {
   m_BestIdx = 0;
   m_Best = DBL_MAX;
   m_CurIter = 0;
+  m_Taken = 0;
   // Every process keeps its own report; process 0's holds the record.
   WriteSetup(m_pModel, "Particle Swarm Optimization");
   if (root) {
@@ -208,7 +211,7 @@ void APPSO::Optimize() {
     group->EnableSpecialParams();
     group->WriteParams(BestPoint().data());
     WriteRecord(m_pModel, 0, m_Best, CalcPSOMedian());
-    WriteProgress(0.0f, 0, m_pModel->GetCounter());
+    WriteProgress(0.0f, 0);
   }
 
   // Every process learns of a stop from the same pass of the farm, so all
@@ -224,20 +227,21 @@ void APPSO::Optimize() {
       UpdateBests();
       group->WriteParams(BestPoint().data());
       WriteRecord(m_pModel, t, m_Best, CalcPSOMedian());
-      WriteProgress(static_cast<float>(t) * 100.0f / static_cast<float>(m_MaxGens), t,
-                    m_SwarmSize * t);
+      WriteProgress(static_cast<float>(t) * 100.0f / static_cast<float>(m_MaxGens), t);
     }
     m_pModel->Bookkeep(false);
   }
 
   m_Fly.inertia = w0;
   m_pModel->Bookkeep(true);
+  // Process 0's count now holds the workers' runs.
+  m_Taken = 0;
   if (root) {
     group->WriteParams(BestPoint().data());
     m_pModel->Execute();
     WriteOptimal(m_pModel, m_Best);
-    WriteProgress(static_cast<float>(m_CurIter) * 100.0f / static_cast<float>(m_MaxGens), m_CurIter,
-                  m_pModel->GetCounter());
+    WriteProgress(static_cast<float>(m_CurIter) * 100.0f / static_cast<float>(m_MaxGens),
+                  m_CurIter);
     WriteAlgMetrics(this);
   }
 }

@@ -34,7 +34,9 @@ class APPSO : public AlgorithmABC {
   void MoveParticle(ParticleStruct& p, int t);
   void UpdateBests();
   double CalcPSOMedian() const;
-  void WriteProgress(float pct, int t, int runs);
+  // The status file; its run count is process 0's runs and the results
+  // taken from the workers.
+  void WriteProgress(float pct, int t);
   const std::vector<double>& BestPoint() const { return m_Swarm[m_BestIdx].b; }
 
   ModelABC* m_pModel = nullptr;
@@ -50,6 +52,8 @@ class APPSO : public AlgorithmABC {
   int m_UprViols = 0;
   int m_LwrViols = 0;
   double m_TelescopeProgress = 0.0;
+  // Process 0: the results the farm took from the workers so far.
+  int m_Taken = 0;
   bool m_bDestroyed = false;
 };
 

@@ -238,8 +238,12 @@ void ChromosomePool::EvalParallel() {
       }
     }
   }
+  const int size = NumProcesses();
   for (int m = 0; m < m_PopSize; m++) {
     const double objective = results[static_cast<size_t>(m)];
+    // A farm's worker or the block's owner of slot m made the run, unless
+    // it was stopped (stopped runs carry the largest double and count nowhere).
+    if (root && (m_bAsync || m % size != 0) && objective < DBL_MAX) m_RunsElsewhere++;
     m_Pop[static_cast<size_t>(m)]->SetFitness(-objective);
     // Process 0 corrects the next generation towards the best of every
     // result, whichever process computed it.

@@ -46,6 +46,8 @@ class ChromosomePool {
   int GetSurvivors() const { return m_Survivors; }
   int GetInitMethod() const { return m_InitMethod; }
   bool IsAsynchronous() const { return m_bAsync; }
+  // Process 0: the runs the other processes made in the generations so far.
+  int GetRunsElsewhere() const { return m_RunsElsewhere; }
   Chromosome* GetMember(int i) const { return m_Pop[static_cast<size_t>(i)].get(); }
 
  private:
@@ -75,6 +77,7 @@ class ChromosomePool {
   ModelABC* m_pModel = nullptr;
   // Lowest objective a farm has received on process 0, for the best model run.
   double m_FarmBest;
+  int m_RunsElsewhere = 0;
   std::vector<int> m_MutationCounts;
   bool m_bDestroyed = false;
 };

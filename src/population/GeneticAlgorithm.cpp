@@ -92,7 +92,7 @@ void GeneticAlgorithm::Optimize() {
       WriteRecord(m_pModel, g, fb, m_CurStop);
       status.pct = 100.0f * static_cast<float>(g) / static_cast<float>(m_MaxGens);
       status.curIter = g;
-      status.numRuns = m_pModel->GetCounter();
+      status.numRuns = m_pModel->GetCounter() + m_pPool->GetRunsElsewhere();
       WriteStatus(&status);
       if (g < m_MaxGens) m_pPool->CreateNxtGen();
     }

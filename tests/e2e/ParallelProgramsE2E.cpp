@@ -3,12 +3,14 @@
 // and status 0; a program that needs two processes refuses one; a model that
 // fails on one process ends the job with a clear error instead of a hang;
 // and every process leaves its own reports. One row per program and setting,
-// each run on 2, 3 and 5 processes.
+// each run on 2, 3 and 5 processes. The master-worker programs also report
+// every process's runs.
 //
 // The "expdecay" fixture counts the runs of one run folder, so the stop and
 // the failure come on a fixed run of a fixed process whatever the others do.
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -96,6 +98,10 @@ const Row kRows[] = {
     {"Genetic", "geneticalgorithm",
      "BeginGeneticAlg\nPopulationSize 10\nNumGenerations 5\nEndGeneticAlg\n", false, false, false,
      "mod0", 3, 2},
+    {"GeneticFarm", "geneticalgorithm",
+     "BeginGeneticAlg\nPopulationSize 10\nNumGenerations 5\nParallelMethod Asynchronous\n"
+     "EndGeneticAlg\n",
+     false, false, false, "mod1", 3, 2},
     {"BinaryGenetic", "binarygeneticalgorithm",
      "BeginGeneticAlg\nPopulationSize 10\nNumGenerations 5\nEndGeneticAlg\n", false, false, false,
      "mod0", 3, 2},
@@ -144,7 +150,30 @@ bool ReportsAnOptimum(const Row& row) {
   return true;
 }
 
-class ParallelProgramsE2E : public RunFixture, public ::testing::WithParamInterface<Row> {
+// The row's "vorIn.txt": observations of A = 5, k = 0.4 from a start far off,
+// fitted under the objective given.
+std::string DecayInput(const Row& row, bool runFolders, const std::string& objective) {
+  std::string obs = "BeginObservations\n";
+  for (int i = 1; i <= 8; i++) {
+    char line[200];
+    std::snprintf(line, sizeof(line), "y%d %.17g 1.0 decay.out ; y%d 0 2 ' ' no A\n", i,
+                  5.0 * std::exp(-0.4 * 0.5 * i), i);
+    obs += line;
+  }
+  obs += "EndObservations\n";
+  const std::string params = row.integers ? "BeginIntegerParams\naaa 2 1 10\nkkk 1 0 2\n"
+                                            "EndIntegerParams\n"
+                                          : "BeginParams\naaa 2 0.5 10 none none none\n"
+                                            "kkk 1 0.05 2 none none none\nEndParams\n";
+  return "ProgramType " + std::string(row.program) + "\nObjectiveFunction " + objective +
+         "\nModelExecutable ./expdecay\nRandomSeed 2025\n" +
+         (runFolders ? "ModelSubdir mod\n" : "") + (row.synch ? "SynchReceives yes\n" : "") +
+         "BeginFilePairs\ndecay.tpl ; decay.in\nEndFilePairs\n" + params + obs + row.section +
+         "BeginInitParams\n" + Sets(row.sets) + "EndInitParams\n";
+}
+
+// A fresh folder with the "expdecay" fixture and its template.
+class DecayFolder : public RunFixture {
  protected:
   void Fresh() const {
     fs::remove_all(dir);
@@ -152,29 +181,13 @@ class ParallelProgramsE2E : public RunFixture, public ::testing::WithParamInterf
     CopyFixture("expdecay");
     Write("decay.tpl", "amp aaa\nrate kkk\n");
   }
+};
 
+class ParallelProgramsE2E : public DecayFolder, public ::testing::WithParamInterface<Row> {
+ protected:
   // Least squares on observations of A = 5, k = 0.4 from a start far off.
   void WriteInput(bool runFolders) const {
-    const Row& row = GetParam();
-    std::string obs = "BeginObservations\n";
-    for (int i = 1; i <= 8; i++) {
-      char line[200];
-      std::snprintf(line, sizeof(line), "y%d %.17g 1.0 decay.out ; y%d 0 2 ' ' no A\n", i,
-                    5.0 * std::exp(-0.4 * 0.5 * i), i);
-      obs += line;
-    }
-    obs += "EndObservations\n";
-    const std::string params = row.integers ? "BeginIntegerParams\naaa 2 1 10\nkkk 1 0 2\n"
-                                              "EndIntegerParams\n"
-                                            : "BeginParams\naaa 2 0.5 10 none none none\n"
-                                              "kkk 1 0.05 2 none none none\nEndParams\n";
-    Write("vorIn.txt", "ProgramType " + std::string(row.program) +
-                           "\nObjectiveFunction wsse\nModelExecutable ./expdecay\n"
-                           "RandomSeed 2025\n" +
-                           (runFolders ? "ModelSubdir mod\n" : "") +
-                           (row.synch ? "SynchReceives yes\n" : "") +
-                           "BeginFilePairs\ndecay.tpl ; decay.in\nEndFilePairs\n" + params + obs +
-                           row.section + "BeginInitParams\n" + Sets(row.sets) + "EndInitParams\n");
+    Write("vorIn.txt", DecayInput(GetParam(), runFolders, "wsse"));
   }
 
   static std::string Trace(int np) {
@@ -254,6 +267,123 @@ TEST_P(ParallelProgramsE2E, ModelFailingOnOneProcessEndsTheJobWithItsError) {
                           "be read"),
               std::string::npos)
         << errors;
+  }
+}
+
+// The master-worker programs, the farm-evaluated genetic search among them.
+bool IsMasterWorker(const Row& row) {
+  const std::string p = row.program;
+  return p == "paralleldds" || p == "ddsau" || p == "simulatedannealing" ||
+         p == "vanderbiltsimulatedannealing" || p == "appso" ||
+         std::string(row.section).find("ParallelMethod Asynchronous") != std::string::npos;
+}
+
+// Integer after "name :" in text; -1 if absent.
+int Metric(const std::string& text, const std::string& name) {
+  const std::string lines = "\n" + text;
+  const size_t at = lines.find("\n" + name);
+  if (at == std::string::npos) return -1;
+  return std::stoi(lines.substr(lines.find(':', at) + 1));
+}
+
+class MasterWorkerCountsE2E : public DecayFolder {
+ protected:
+  // Record lines (run number first) of the processes' records named by name(p).
+  int RecordLines(int np, const std::function<std::string(int)>& name) const {
+    int n = 0;
+    for (int p = 0; p < np; p++) {
+      for (const std::string& l : vortest::Lines(Read(name(p)))) {
+        if (!l.empty() && l[0] >= '0' && l[0] <= '9') n++;
+      }
+    }
+    return n;
+  }
+};
+
+// The report's "Total Evals" and the status file's "ModelRuns" count the
+// runs of every process, whichever evaluated them, also after a stop: they
+// equal the lines of all the processes' records. Under "sawe" no statistics
+// run after the report.
+TEST_F(MasterWorkerCountsE2E, ReportedRunsAreEveryProcesssRuns) {
+  VOR_REQUIRE_MPI();
+  const int np = 3;
+  for (const Row& row : kRows) {
+    if (!IsMasterWorker(row)) continue;
+    for (bool stop : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (stop ? ", stopped" : ""));
+      Fresh();
+      Write("vorIn.txt", DecayInput(row, true, "sawe"));
+      if (stop) {
+        Write(std::string("stop_after_") + row.counted + ".txt",
+              std::to_string(row.stopAfter) + "\n");
+      }
+      const RunResult r = RunMpi(np, 120);
+      ASSERT_EQ(r.status, 0) << r.out << r.err << Read("VorErrors0.txt");
+      const std::string status = Read("VorStatus0.txt");
+      if (std::string(row.program) != "ddsau") {
+        const int runs =
+            RecordLines(np, [](int p) { return "VorModel" + std::to_string(p) + ".txt"; });
+        EXPECT_GT(runs, 1);
+        EXPECT_EQ(Metric(Read("VorOutput0.txt"), "Total Evals"), runs);
+        EXPECT_EQ(Metric(status, "ModelRuns"), runs) << status;
+        // The budget's runs on the workers and the master's run of the best set.
+        if (std::string(row.program) == "paralleldds" && !stop) {
+          EXPECT_EQ(runs, 41);
+        }
+        continue;
+      }
+      // Each search reports its own runs; the status file is the last one's.
+      int last = -1;
+      for (int k = 0; Exists("VorOutput0_DDS" + std::to_string(k) + ".txt"); k++) {
+        const std::string search = "_DDS" + std::to_string(k) + ".txt";
+        last = RecordLines(np, [&](int p) { return "VorModel" + std::to_string(p) + search; });
+        EXPECT_EQ(Metric(Read("VorOutput0" + search), "Total Evals"), last) << "search " << k;
+      }
+      EXPECT_GT(last, 1);
+      EXPECT_EQ(Metric(status, "ModelRuns"), last) << status;
+    }
+  }
+}
+
+// While the run goes on, the status file counts the runs the workers made.
+// The first run worker 1 makes in generation 1 sees the status that process
+// 0 wrote after generation 0: appso takes the results in turn, so worker 1
+// makes every other run of a generation; the genetic farm takes them as
+// they come, so it runs with worker 1 alone.
+TEST_F(MasterWorkerCountsE2E, StatusFileCountsTheWorkersRunsDuringTheRun) {
+  VOR_REQUIRE_MPI();
+  struct Case {
+    const char* program;
+    const char* section;
+    int np;
+    int firstOfNext;  // worker 1's first run of generation 1
+    int generation;   // the runs of generation 0
+  } cases[] = {
+      {"appso", "BeginAPPSO\nSwarmSize 6\nNumGenerations 3\nEndAPPSO\n", 3, 4, 6},
+      {"geneticalgorithm",
+       "BeginGeneticAlg\nPopulationSize 10\nNumGenerations 3\nParallelMethod Asynchronous\n"
+       "EndGeneticAlg\n",
+       2, 11, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    Fresh();
+    const Row row{c.program, c.program, c.section, false, true, false, "mod1", 0, 0};
+    std::string input = DecayInput(row, true, "sawe");
+    input.replace(input.find("./expdecay"), 10, "./seen.sh");
+    Write("vorIn.txt", input);
+    WriteScript("seen.sh",
+                "n=$(cat ../seen_$(basename \"$PWD\") 2>/dev/null || echo 0)\n"
+                "n=$((n + 1)); echo $n > ../seen_$(basename \"$PWD\")\n"
+                "if [ \"$(basename \"$PWD\")\" = mod1 ] && [ $n -eq " +
+                    std::to_string(c.firstOfNext) +
+                    " ]; then cp ../VorStatus0.txt ../status_seen.txt; fi\n"
+                    "exec ../expdecay\n");
+    const RunResult r = RunMpi(c.np, 120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err << Read("VorErrors0.txt");
+    const std::string seen = Read("status_seen.txt");
+    EXPECT_EQ(Metric(seen, "CurrentIteration"), 0) << seen;
+    EXPECT_EQ(Metric(seen, "ModelRuns"), c.generation) << seen;
   }
 }
 
