@@ -9,14 +9,12 @@
 #define VORLANE_DDS_DDSAU_H
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/AlgorithmABC.h"
 
 class ModelABC;
-class StatsClass;
 
 class DDSAU : public AlgorithmABC {
  public:
@@ -28,6 +26,8 @@ class DDSAU : public AlgorithmABC {
   // No statistics: the searches are the result.
   void Calibrate() override { Optimize(); }
   void WriteMetrics(FILE* file) override;
+  // The searches warm start themselves: only the one an earlier run cut
+  // resumes (TakesWarmStart).
   void WarmStart() override {}
   int GetCurrentIteration() override { return m_CurIter; }
 
@@ -44,10 +44,13 @@ class DDSAU : public AlgorithmABC {
   void WriteSummaryLine(FILE* file, int k);
   void OptimizeSerial();
   void OptimizeParallel();
+  // Whether the search about to run takes the warm start: the first search
+  // that runs, when the model asks for a warm start and recordLeft (the
+  // record of a search that was cut is still there). Each later search
+  // starts from random points of its own.
+  bool TakesWarmStart(bool recordLeft);
 
   ModelABC* m_pModel;
-  // Never built: DDS-AU keeps no statistics.
-  std::unique_ptr<StatsClass> m_pStats;
   std::vector<std::string> m_pSamples;
   std::vector<double> m_pSampleVals;
   double m_rVal = 0.2;
@@ -63,6 +66,8 @@ class DDSAU : public AlgorithmABC {
   bool m_bRandomize = false;
   // Reuse mode: take an earlier run's per-search files instead of searching.
   bool m_bReviseAU = false;
+  // No search has run yet in this job.
+  bool m_bNoneRun = true;
   bool m_bDestroyed = false;
 };
 

@@ -21,12 +21,11 @@
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 #include "run/RegistryLookup.h"
 #include "run/ReportWriters.h"
-#include "stats/StatsClass.h"
 
 namespace {
-constexpr const char* kUnit = "PDDSAlgorithm";
 constexpr const char* kInitCaller = "PDDS::CTOR()";
 constexpr const char* kStatusFile = "dds_status.out";
 // Longest UseOpt word kept; a longer one is cut (and then behaves as "standard").
@@ -57,7 +56,7 @@ void AppendLine(const char* name, const std::string& line) {
 }
 }  // namespace
 
-PDDSAlgorithm::PDDSAlgorithm(ModelABC* model) : m_pModel(model) {
+PDDSAlgorithm::PDDSAlgorithm(ModelABC* model) : DDSMembers(model) {
   RegisterAlgPtr(this);
   m_UserSeed = GetRandomSeed();
   char* name = GetInFileName();
@@ -172,7 +171,6 @@ void PDDSAlgorithm::DestroyDdsDataMembers() {
 void PDDSAlgorithm::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  DestroyDDSStats(&m_pStats);
   m_pInitSets.clear();
   DestroyDdsDataMembers();
   IncDtorCount();
@@ -244,7 +242,7 @@ double PDDSAlgorithm::obj_func(int n, double* x) {
 
 void PDDSAlgorithm::Optimize() {
   const bool inTurn = SynchReceives();
-  const bool warm = m_pModel->CheckWarmStart();
+  const bool warm = m_pModel->CheckWarmStart() && m_bWarmStartSearch;
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int ns = group->GetNumSpecialParams();
   // Result: objective, special constraints, the values evaluated.
@@ -484,7 +482,7 @@ void PDDSAlgorithm::MasterLoop(bool warm, MasterWorkerFarm* farm) {
   if (m_bDebug) std::printf("DDS optimization is complete!\n");
 }
 
-void PDDSAlgorithm::Calibrate() { DDSCalibrate(this, m_pModel, &m_pStats); }
+void PDDSAlgorithm::Calibrate() { CalibrateWithStats(this, m_pModel); }
 
 void PDDSAlgorithm::WriteMetrics(FILE* file) {
   std::fprintf(file, "\nAlgorithm Metrics\n");
@@ -514,12 +512,12 @@ void PDDSAlgorithm::WriteMetrics(FILE* file) {
 }
 
 void PDDSAlgorithm::WarmStart() {
-  DDSWarmStart(m_pModel);
+  WarmStartFromRecord(m_pModel);
   m_NumInitSets = 1;
 }
 
 void PDDS_Program(int /*argc*/, char** /*argv*/) {
   // Refused before the model is built: a single process has no worker.
   RequireFarmWorkers("paralleldds");
-  RunDDSProgram(kUnit, [](ModelABC* model) -> AlgorithmABC* { return new PDDSAlgorithm(model); });
+  RunAlgorithm<PDDSAlgorithm>();
 }

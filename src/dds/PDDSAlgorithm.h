@@ -15,10 +15,9 @@
 #include "dds/DDSAlgorithm.h"
 
 class ModelABC;
-class StatsClass;
 class MasterWorkerFarm;
 
-class PDDSAlgorithm : public AlgorithmABC {
+class PDDSAlgorithm : public AlgorithmABC, public DDSMembers {
  public:
   explicit PDDSAlgorithm(ModelABC* model);
   ~PDDSAlgorithm() override;
@@ -45,14 +44,6 @@ class PDDSAlgorithm : public AlgorithmABC {
   double random_number();
   int max_int(int a, int b) { return (a > b) ? a : b; }
   void MakeParameterCorrections(double* x, double* best, int n, double fraction);
-
-  ModelABC* m_pModel;
-  std::unique_ptr<StatsClass> m_pStats;
-  double m_rVal = 0.2;
-  int m_CurIter = 0;
-  int m_MaxIter = 100;
-  int m_UserSeed = 0;
-  bool m_UserSuppliedInit = false;
 
  private:
   void ReadSection(FILE* file, const char* name);

@@ -68,6 +68,9 @@ class LevenbergAlgorithm : public AlgorithmABC {
   bool CalcBeta();
   void AdjModelParams();
   void WriteStatusRecord(float pct, int iter);
+  // Collective: only process 0 iterates, so the others take its optimum
+  // (parameters and objective) for their own reports.
+  void ShareOptimum();
 
   double m_Lambda = 10.0;
   double m_LambdaSF = 1.1;

@@ -127,6 +127,23 @@ double OptimalObjective(const std::string& report) {
   return std::stod(report.substr(report.find(':', line) + 1));
 }
 
+// Value behind "label :" in text from position from on; NaN if absent.
+double ValueAfter(const std::string& text, const std::string& label, size_t from) {
+  const size_t line = text.find(label, from);
+  if (line == std::string::npos) return std::nan("");
+  return std::stod(text.substr(text.find(':', line) + 1));
+}
+
+// The least-squares objective of the fixture's observations at (A, k).
+double DecayObjective(double amp, double rate) {
+  double sum = 0.0;
+  for (int i = 1; i <= 8; i++) {
+    const double d = 5.0 * std::exp(-0.4 * 0.5 * i) - amp * std::exp(-rate * 0.5 * i);
+    sum += d * d;
+  }
+  return sum;
+}
+
 // n start sets, the first one far from the optimum.
 std::string Sets(int n) {
   std::string list;
@@ -254,6 +271,37 @@ TEST_P(ParallelProgramsE2E, ModelFailingOnOneProcessEndsTheJobWithItsError) {
                           "be read"),
               std::string::npos)
         << errors;
+  }
+}
+
+// Whatever a process reports as its optimum is that point with its own
+// objective, and statistics computed at another process's point say so.
+TEST_P(ParallelProgramsE2E, EveryReportedOptimumCarriesItsOwnObjective) {
+  VOR_REQUIRE_MPI();
+  const Row& row = GetParam();
+  if (row.integers) GTEST_SKIP() << "the closing statistics of integer parameters end the run";
+  Fresh();
+  WriteInput(true);
+  const int np = 3;
+  const RunResult r = RunMpi(np, 120);
+  ASSERT_EQ(r.status, 0) << r.out << r.err << Read("VorErrors0.txt");
+  for (int p = 0; p < np; p++) {
+    SCOPED_TRACE("process " + std::to_string(p));
+    const std::string report = Read("VorOutput" + std::to_string(p) + ".txt");
+    const size_t block = report.rfind("Optimal Parameter Set");
+    if (block == std::string::npos) continue;
+    const double reported = ValueAfter(report, "Objective Function :", block);
+    const double own =
+        DecayObjective(ValueAfter(report, "\naaa ", block), ValueAfter(report, "\nkkk ", block));
+    EXPECT_NEAR(reported, own, 1e-6 + 1e-4 * own) << report.substr(block);
+    const size_t stats = report.find("Statistical Output", block);
+    if (stats == std::string::npos) continue;
+    // Both printed from one value when they describe the same point.
+    const double wsse = ValueAfter(report, "Untransformed WSSE :", stats);
+    if (std::fabs(wsse - reported) > 1e-6 * reported) {
+      EXPECT_NE(report.find("those of the optimum of process 0", block), std::string::npos)
+          << report.substr(block);
+    }
   }
 }
 
