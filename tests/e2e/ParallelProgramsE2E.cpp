@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "RunFixture.h"
 
 namespace {
 
+using vortest::Lines;
 using vortest::RunFixture;
 using vortest::RunResult;
 namespace fs = std::filesystem;
@@ -304,6 +306,71 @@ TEST_P(ParallelProgramsE2E, EveryReportedOptimumCarriesItsOwnObjective) {
     }
   }
 }
+
+// Run numbers of the record lines (headers skipped).
+std::vector<int> RunNumbers(const std::string& record) {
+  std::vector<int> runs;
+  for (const std::string& line : Lines(record)) {
+    int run = 0;
+    double value = 0.0;
+    if (std::sscanf(line.c_str(), "%d %lf", &run, &value) == 2) runs.push_back(run);
+  }
+  return runs;
+}
+
+// The programs that cannot resume a search, asked for a warm start: they say
+// on the console and in every process's report that they start afresh, and
+// each process's record goes on numbering from the earlier run's.
+class FreshStartE2E : public ParallelProgramsE2E {};
+
+TEST_P(FreshStartE2E, SaysItStartsAfreshAndNumbersRunsOn) {
+  VOR_REQUIRE_MPI();
+  const int np = 2;
+  Fresh();
+  WriteInput(true);
+  RunResult r = RunMpi(np, 120);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<std::vector<int>> first;
+  for (int p = 0; p < np; p++)
+    first.push_back(RunNumbers(Read("VorModel" + std::to_string(p) + ".txt")));
+  ASSERT_FALSE(first[0].empty());
+
+  Write("vorIn.txt", Read("vorIn.txt") + "VorlaneWarmStart yes\n");
+  r = RunMpi(np, 120);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("This program does not resume a previous search: it starts afresh"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Vorlane will resume a pervious search."), std::string::npos);
+  for (int p = 0; p < np; p++) {
+    SCOPED_TRACE("process " + std::to_string(p));
+    const std::string report = Read("VorOutput" + std::to_string(p) + ".txt");
+    EXPECT_NE(report.find("Warm Start             : not resumed, this program starts afresh\n"),
+              std::string::npos)
+        << report;
+    // The earlier lines stay, and the new ones go on from the last of them.
+    const std::vector<int> runs = RunNumbers(Read("VorModel" + std::to_string(p) + ".txt"));
+    ASSERT_GT(runs.size(), first[p].size());
+    EXPECT_EQ(std::vector<int>(runs.begin(), runs.begin() + first[p].size()), first[p]);
+    for (size_t i = 1; i < runs.size(); i++) EXPECT_EQ(runs[i], runs[i - 1] + 1) << "line " << i;
+  }
+}
+
+std::vector<Row> RowsThatStartAfresh() {
+  std::vector<Row> rows;
+  for (const Row& row : kRows) {
+    for (const char* p : {"glue", "rejectionsampler", "metropolissampler", "smooth", "gradient",
+                          "hessian", "jacobian", "regressionstatistics"}) {
+      if (std::string(row.program) == p) rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FreshStartE2E, ::testing::ValuesIn(RowsThatStartAfresh()),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Programs, ParallelProgramsE2E, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) {
