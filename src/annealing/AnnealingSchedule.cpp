@@ -1,7 +1,5 @@
 #include "annealing/AnnealingSchedule.h"
 
-#include <mpi.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/AlgorithmABC.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
@@ -17,15 +14,11 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
-#include "model/Model.h"
-#include "model/ModelBackup.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/RegistryLookup.h"
-#include "run/WarmStart.h"
 #include "stats/GaussRand.h"
 #include "stats/StatUtility.h"
-#include "stats/StatsClass.h"
 
 namespace {
 
@@ -302,61 +295,6 @@ void AnnealingGaussMove(ParameterGroup* group, double fcur, double phi,
     if (t > upr) t = (B >= 0.0) ? est + B * (upr - est) : est + B * (est - lwr);
     if (t < lwr) t = (B >= 0.0) ? est - B * (est - lwr) : est - B * (upr - est);
     p->SetEstVal(TelescopicCorrection(lwr, upr, centre[i], phi, t));
-  }
-}
-
-void AnnealingCalibrate(AlgorithmABC* algorithm, ModelABC* model, StatsClass** stats) {
-  if (*stats == nullptr) {
-    *stats = new StatsClass(model);
-    MemCheck(*stats, __LINE__, "SAAlgorithm");
-    RegisterStatsPtr(*stats);
-  }
-  algorithm->Optimize();
-  // Collective: every process takes part; process 0 reports.
-  (*stats)->CalcStats();
-  int rank = 0;
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  if (rank == 0) (*stats)->AppendStats(true);
-}
-
-void DestroyAnnealingStats(StatsClass** stats) {
-  if (*stats == nullptr) return;
-  UnregisterStatsPtr(*stats);
-  (*stats)->Destroy();
-  delete *stats;
-  *stats = nullptr;
-}
-
-void AnnealingWarmStart(ModelABC* model, std::vector<double>* best) {
-  ParameterGroup* group = model->GetParamGroupPtr();
-  const int np = group->GetNumParams();
-  std::vector<double> values(static_cast<size_t>(np) + 1);
-  const int lastRun = SimpleWarmStart(np, values.data());
-  group->WriteParams(values.data());
-  if (best != nullptr) group->ReadParams(best->data());
-  if (Model* fileModel = dynamic_cast<Model*>(model)) fileModel->SetCounter(lastRun);
-}
-
-void RunAnnealingProgram(const char* unit, AlgorithmABC* (*make)(ModelABC*)) {
-  Model* model = new Model();
-  MemCheck(model, __LINE__, unit);
-  AlgorithmABC* algorithm = make(model);
-  MemCheck(algorithm, __LINE__, unit);
-  if (model->GetObjFuncId() == OBJ_FUNC_WSSE) {
-    algorithm->Calibrate();
-  } else {
-    algorithm->Optimize();
-  }
-  delete algorithm;
-  delete model;
-}
-
-void DestroyAnnealingState(StatsClass** stats, ModelBackup** backup) {
-  DestroyAnnealingStats(stats);
-  if (*backup != nullptr) {
-    (*backup)->Destroy();
-    delete *backup;
-    *backup = nullptr;
   }
 }
 

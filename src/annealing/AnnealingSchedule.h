@@ -1,18 +1,15 @@
 // Pieces the three annealing programs share: the settings of their input
 // section, the temperature rules after the melt, the Metropolis test, the
-// convergence measure, the calibration and the program entry.
+// convergence measure and the metrics.
 #ifndef VORLANE_ANNEALING_ANNEALINGSCHEDULE_H
 #define VORLANE_ANNEALING_ANNEALINGSCHEDULE_H
 
 #include <cstdio>
 #include <vector>
 
-class AlgorithmABC;
-class ModelBackup;
 class ModelABC;
 class ParameterABC;
 class ParameterGroup;
-class StatsClass;
 
 // Which program reads the section: the keywords and their order differ.
 enum class AnnealingKind { Continuous, VanderbiltLouie, Combinatorial };
@@ -114,12 +111,6 @@ double WindowMove(ParameterABC* p, double range, AnnealingCounters* counters, bo
 void AnnealingGaussMove(ParameterGroup* group, double fcur, double phi,
                         const std::vector<double>& centre);
 
-// Regression statistics after the search, reported by process 0.
-void AnnealingCalibrate(AlgorithmABC* algorithm, ModelABC* model, StatsClass** stats);
-void DestroyAnnealingStats(StatsClass** stats);
-// What an annealing program's Destroy frees: the statistics and the backup.
-void DestroyAnnealingState(StatsClass** stats, ModelBackup** backup);
-
 // The metrics lines every annealing program writes: the head, from the title
 // to the reduction rate, and the tail, from the transition counts to the
 // convergence verdict (the model's metrics included).
@@ -130,11 +121,5 @@ void WriteAnnealingMetricsTail(FILE* file, ModelABC* model, const AnnealingSetti
 
 // '-', '+' or '.' as a move from fcur to fnew went down, up or nowhere.
 char AnnealingMoveSymbol(double fnew, double fcur);
-// Warm start: the best recorded set into the group (and into best when not
-// null), the run numbering continued.
-void AnnealingWarmStart(ModelABC* model, std::vector<double>* best);
-// The program: the model, the algorithm make builds on it, calibration under
-// the least-squares objective and optimisation otherwise.
-void RunAnnealingProgram(const char* unit, AlgorithmABC* (*make)(ModelABC*));
 
 #endif

@@ -12,6 +12,7 @@
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 #include "run/ReportWriters.h"
 #include "stats/StatUtility.h"
 
@@ -43,8 +44,7 @@ double ComboIndexStep(double est, double lwr, double upr, unsigned r, bool melt,
 
 ComboSA::ComboSA(ModelABC* model) : m_pModel(model) {
   RegisterAlgPtr(this);
-  m_pBackup = new ModelBackup(model);
-  MemCheck(m_pBackup, __LINE__, "ComboSA");
+  m_pBackup = std::make_unique<ModelBackup>(model);
   m_Best.assign(static_cast<size_t>(model->GetParamGroupPtr()->GetNumParams()), 0.0);
   m_Set = ReadAnnealingSettings(AnnealingKind::Combinatorial);
   m_Rate = m_Set.reductionRate;
@@ -56,7 +56,7 @@ ComboSA::~ComboSA() { Destroy(); }
 void ComboSA::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  DestroyAnnealingState(&m_pStats, &m_pBackup);
+  m_pBackup.reset();
   IncDtorCount();
 }
 
@@ -68,9 +68,9 @@ void ComboSA::RestoreBest() {
 }
 
 // The start of Optimize takes the warm-start point as the best point.
-void ComboSA::WarmStart() { AnnealingWarmStart(m_pModel, nullptr); }
+void ComboSA::WarmStart() { WarmStartFromRecord(m_pModel); }
 
-void ComboSA::Calibrate() { AnnealingCalibrate(this, m_pModel, &m_pStats); }
+void ComboSA::Calibrate() { CalibrateWithStats(this, m_pModel); }
 
 void ComboSA::GenerateRandomMove(ParameterABC* p, bool melt) {
   const unsigned r = static_cast<unsigned>(MyRand()) % 3u;
@@ -225,7 +225,4 @@ void ComboSA::WriteMetrics(FILE* file) {
   WriteAnnealingMetricsTail(file, m_pModel, m_Set, m_Count, m_CurConv);
 }
 
-void CSA_Program(int /*argc*/, char** /*argv*/) {
-  RunAnnealingProgram("ComboSA",
-                      [](ModelABC* model) -> AlgorithmABC* { return new ComboSA(model); });
-}
+void CSA_Program(int /*argc*/, char** /*argv*/) { RunAlgorithm<ComboSA>(); }

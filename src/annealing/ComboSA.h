@@ -5,6 +5,7 @@
 #define VORLANE_ANNEALING_COMBOSA_H
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "annealing/AnnealingSchedule.h"
@@ -13,7 +14,6 @@
 class ModelABC;
 class ModelBackup;
 class ParameterABC;
-class StatsClass;
 
 // The index step of a value est within [lwr, upr] (both truncated) by
 // r - 1 with r in {0, 1, 2}; melt and level truncate est differently. The
@@ -52,11 +52,10 @@ class ComboSA : public AlgorithmABC {
   double m_CurConv = 1.0;
   double m_MeltBest = 0.0;
   ModelABC* m_pModel;
-  ModelBackup* m_pBackup = nullptr;
+  std::unique_ptr<ModelBackup> m_pBackup;
   std::vector<double> m_MeltVals;
   std::vector<double> m_LevelVals;
   std::vector<double> m_Best;
-  StatsClass* m_pStats = nullptr;
   AnnealingCounters m_Count;
   bool m_bDestroyed = false;
 };

@@ -19,6 +19,7 @@
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 #include "run/RegistryLookup.h"
 #include "run/ReportWriters.h"
 #include "stats/GaussRand.h"
@@ -45,8 +46,7 @@ void Status(float pct, int maxIter, int cur, int runs, STATUS_STRUCT* status) {
 
 SAAlgorithm::SAAlgorithm(ModelABC* model) : m_pModel(model) {
   RegisterAlgPtr(this);
-  m_pBackup = new ModelBackup(model);
-  MemCheck(m_pBackup, __LINE__, "SAAlgorithm");
+  m_pBackup = std::make_unique<ModelBackup>(model);
   m_Best.assign(static_cast<size_t>(model->GetParamGroupPtr()->GetNumParams()), 0.0);
   m_Set = ReadAnnealingSettings(AnnealingKind::Continuous);
   m_Rate = m_Set.reductionRate;
@@ -59,7 +59,7 @@ SAAlgorithm::~SAAlgorithm() { Destroy(); }
 void SAAlgorithm::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  DestroyAnnealingState(&m_pStats, &m_pBackup);
+  m_pBackup.reset();
   IncDtorCount();
 }
 
@@ -70,9 +70,12 @@ void SAAlgorithm::RestoreBest() {
   m_pModel->Execute();
 }
 
-void SAAlgorithm::WarmStart() { AnnealingWarmStart(m_pModel, &m_Best); }
+void SAAlgorithm::WarmStart() {
+  WarmStartFromRecord(m_pModel);
+  StoreBest();
+}
 
-void SAAlgorithm::Calibrate() { AnnealingCalibrate(this, m_pModel, &m_pStats); }
+void SAAlgorithm::Calibrate() { CalibrateWithStats(this, m_pModel); }
 
 void SAAlgorithm::Optimize() {
   const int size = NumProcesses();
@@ -449,7 +452,4 @@ void SAAlgorithm::WriteMetrics(FILE* file) {
   WriteAnnealingMetricsTail(file, m_pModel, m_Set, m_Count, m_CurConv);
 }
 
-void SA_Program(int /*argc*/, char** /*argv*/) {
-  RunAnnealingProgram("SAAlgorithm",
-                      [](ModelABC* model) -> AlgorithmABC* { return new SAAlgorithm(model); });
-}
+void SA_Program(int /*argc*/, char** /*argv*/) { RunAlgorithm<SAAlgorithm>(); }

@@ -6,6 +6,7 @@
 #define VORLANE_ANNEALING_SAALGORITHM_H
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "annealing/AnnealingSchedule.h"
@@ -14,7 +15,6 @@
 class ModelABC;
 class ModelBackup;
 class ParameterABC;
-class StatsClass;
 
 class SAAlgorithm : public AlgorithmABC {
  public:
@@ -65,11 +65,10 @@ class SAAlgorithm : public AlgorithmABC {
   double m_dEspread = 0.0;
   double m_CurConv = 1.0;
   ModelABC* m_pModel;
-  ModelBackup* m_pBackup = nullptr;
+  std::unique_ptr<ModelBackup> m_pBackup;
   std::vector<double> m_MeltVals;
   std::vector<double> m_LevelVals;
   std::vector<double> m_Best;
-  StatsClass* m_pStats = nullptr;
   AnnealingCounters m_Count;
   bool m_bSynch = false;
   bool m_bDestroyed = false;

@@ -19,6 +19,7 @@
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 #include "run/RegistryLookup.h"
 #include "run/ReportWriters.h"
 #include "stats/GaussRand.h"
@@ -44,8 +45,7 @@ std::vector<double*> Rows(std::vector<std::vector<double>>& m) {
 
 VandSA::VandSA(ModelABC* model) : m_pModel(model) {
   RegisterAlgPtr(this);
-  m_pBackup = new ModelBackup(model);
-  MemCheck(m_pBackup, __LINE__, "VandSA");
+  m_pBackup = std::make_unique<ModelBackup>(model);
   const size_t n = static_cast<size_t>(model->GetParamGroupPtr()->GetNumParams());
   m_Qu.assign(n, 0.0);
   m_U.assign(n, 0.0);
@@ -64,7 +64,7 @@ VandSA::~VandSA() { Destroy(); }
 void VandSA::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  DestroyAnnealingState(&m_pStats, &m_pBackup);
+  m_pBackup.reset();
   IncDtorCount();
 }
 
@@ -75,9 +75,12 @@ void VandSA::RestoreBest() {
   m_pModel->Execute();
 }
 
-void VandSA::WarmStart() { AnnealingWarmStart(m_pModel, &m_Best); }
+void VandSA::WarmStart() {
+  WarmStartFromRecord(m_pModel);
+  StoreBest();
+}
 
-void VandSA::Calibrate() { AnnealingCalibrate(this, m_pModel, &m_pStats); }
+void VandSA::Calibrate() { CalibrateWithStats(this, m_pModel); }
 
 void VandSA::Optimize() {
   const int size = NumProcesses();
@@ -480,6 +483,4 @@ void VandSA::WriteMetrics(FILE* file) {
   WriteAnnealingMetricsTail(file, m_pModel, m_Set, m_Count, m_CurConv);
 }
 
-void VSA_Program(int /*argc*/, char** /*argv*/) {
-  RunAnnealingProgram("VandSA", [](ModelABC* model) -> AlgorithmABC* { return new VandSA(model); });
-}
+void VSA_Program(int /*argc*/, char** /*argv*/) { RunAlgorithm<VandSA>(); }

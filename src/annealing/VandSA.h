@@ -8,6 +8,7 @@
 #define VORLANE_ANNEALING_VANDSA_H
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "annealing/AnnealingSchedule.h"
@@ -16,7 +17,6 @@
 class ModelABC;
 class ModelBackup;
 class ParameterABC;
-class StatsClass;
 
 class VandSA : public AlgorithmABC {
  public:
@@ -73,7 +73,7 @@ class VandSA : public AlgorithmABC {
   // Best objective of the melt.
   double m_MeltBest = 0.0;
   ModelABC* m_pModel;
-  ModelBackup* m_pBackup = nullptr;
+  std::unique_ptr<ModelBackup> m_pBackup;
   std::vector<double> m_MeltVals;
   std::vector<double> m_LevelVals;
   std::vector<double> m_Qu;
@@ -86,7 +86,6 @@ class VandSA : public AlgorithmABC {
   std::vector<std::vector<double>> m_LevelPts;
   std::vector<double> m_Mean;
   std::vector<double> m_Best;
-  StatsClass* m_pStats = nullptr;
   AnnealingCounters m_Count;
   bool m_bSynch = false;
   bool m_bDestroyed = false;

@@ -26,6 +26,10 @@ struct DDSScratch {
   bool userInit = false;
 };
 
+struct PDDSScratch : DDSMembers, PDDSSettings {
+  PDDSScratch() : DDSMembers(nullptr) {}
+};
+
 std::vector<SectionInfo> Build() {
   std::vector<SectionInfo> list;
   list.push_back({{{"BeginLevMar", "EndLevMar"}},
@@ -37,10 +41,9 @@ std::vector<SectionInfo> Build() {
   list.push_back({DiscreteDDSSections(), {"discretedds"}, Over<DDSScratch>([](DDSScratch* s) {
                     return DDSKeywords("BeginDiscreteDDSAlg", &s->rVal, &s->maxIter, &s->userInit);
                   })});
-  list.push_back(
-      {PDDSSettings::Sections(), {"paralleldds"}, Over<PDDSSettings>([](PDDSSettings* s) {
-         return PDDSSettings::Keywords("BeginParallelDDSAlg", s);
-       })});
+  list.push_back({PDDSSettings::Sections(), {"paralleldds"}, Over<PDDSScratch>([](PDDSScratch* s) {
+                    return PDDSSettings::Keywords("BeginParallelDDSAlg", s, s);
+                  })});
   list.push_back({{{"Begin_DDSAU_Alg", "End_DDSAU_Alg"}},
                   {"ddsau"},
                   Over<DDSAUSettings>(&DDSAUSettings::Keywords)});

@@ -21,6 +21,9 @@ class AlgorithmABC {
   virtual void WriteMetrics(FILE* file) = 0;
   virtual void WarmStart() = 0;
   virtual int GetCurrentIteration() = 0;
+  // Whether a warm start resumes what an earlier run left. A program that
+  // cannot says so and starts afresh, numbering its runs on from the record.
+  virtual bool ResumesOnWarmStart() const { return true; }
 };
 
 #endif

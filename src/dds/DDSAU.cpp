@@ -27,7 +27,7 @@
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
-#include "stats/StatsClass.h"
+#include "run/ProgramFrame.h"
 
 namespace {
 constexpr const char* kUnit = "DDSAU";
@@ -133,7 +133,6 @@ void DDSAU::ReadSection() {
 void DDSAU::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  DestroyDDSStats(&m_pStats);
   m_pSamples.clear();
   m_pSampleVals.clear();
   IncDtorCount();
@@ -204,7 +203,18 @@ void DDSAU::WriteSummaryLine(FILE* file, int k) {
   std::fflush(file);
 }
 
+bool DDSAU::TakesWarmStart(bool recordLeft) {
+  const bool first = m_bNoneRun;
+  m_bNoneRun = false;
+  return first && m_pModel->CheckWarmStart() && recordLeft;
+}
+
 void DDSAU::Optimize() {
+  if (m_pModel->CheckWarmStart()) {
+    std::printf(
+        "DDS-AU resumes only the search that was cut; every other search starts from random "
+        "points.\n");
+  }
   if (m_bParallel) {
     OptimizeParallel();
   } else {
@@ -233,6 +243,7 @@ void DDSAU::OptimizeSerial() {
     } else {
       if (!m_bReviseAU) std::remove(recordK.c_str());
       std::remove(reportK.c_str());
+      search->m_bWarmStartSearch = TakesWarmStart(Readable(RecordName(0)));
       search->Optimize();
     }
     ChooseSample(k, records);
@@ -289,6 +300,12 @@ void DDSAU::OptimizeParallel() {
           std::remove(SearchReportName(i, k).c_str());
         }
       }
+      int left = 0;
+      if (rank == 0) {
+        for (int i = 0; i < numProcs; i++) left += Readable(RecordName(i)) ? 1 : 0;
+      }
+      MPI_Bcast(&left, 1, MPI_INT, 0, MPI_COMM_WORLD);
+      search->m_bWarmStartSearch = TakesWarmStart(left > 0);
       search->Optimize();
     }
     if (rank == 0) {
@@ -336,16 +353,4 @@ void DDSAU::WriteMetrics(FILE* file) {
   }
 }
 
-void DDSAU_Program(int /*argc*/, char** /*argv*/) {
-  Model* model = new Model();
-  MemCheck(model, __LINE__, kUnit);
-  DDSAU* au = new DDSAU(model);
-  MemCheck(au, __LINE__, kUnit);
-  if (model->GetObjFuncId() == OBJ_FUNC_WSSE) {
-    au->Calibrate();
-  } else {
-    au->Optimize();
-  }
-  delete au;
-  delete model;
-}
+void DDSAU_Program(int /*argc*/, char** /*argv*/) { RunAlgorithm<DDSAU>(); }

@@ -9,7 +9,6 @@
 #define VORLANE_DDS_DDSAU_H
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,6 @@
 #include "core/KeywordTable.h"
 
 class ModelABC;
-class StatsClass;
 
 // The settings of the Begin_DDSAU_Alg section, with their defaults.
 struct DDSAUSettings {
@@ -46,6 +44,8 @@ class DDSAU : public AlgorithmABC, public DDSAUSettings {
   // No statistics: the searches are the result.
   void Calibrate() override { Optimize(); }
   void WriteMetrics(FILE* file) override;
+  // The searches warm start themselves: only the one an earlier run cut
+  // resumes (TakesWarmStart).
   void WarmStart() override {}
   int GetCurrentIteration() override { return m_CurIter; }
 
@@ -62,15 +62,20 @@ class DDSAU : public AlgorithmABC, public DDSAUSettings {
   void WriteSummaryLine(FILE* file, int k);
   void OptimizeSerial();
   void OptimizeParallel();
+  // Whether the search about to run takes the warm start: the first search
+  // that runs, when the model asks for a warm start and recordLeft (the
+  // record of a search that was cut is still there). Each later search
+  // starts from random points of its own.
+  bool TakesWarmStart(bool recordLeft);
 
   ModelABC* m_pModel;
-  // Never built: DDS-AU keeps no statistics.
-  std::unique_ptr<StatsClass> m_pStats;
   std::vector<std::string> m_pSamples;
   std::vector<double> m_pSampleVals;
   int m_NumFound = 0;
   // Reported by GetCurrentIteration; the searches count for themselves.
   int m_CurIter = 0;
+  // No search has run yet in this job.
+  bool m_bNoneRun = true;
   bool m_bDestroyed = false;
 };
 

@@ -19,14 +19,12 @@
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
-#include "model/Model.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 #include "run/RegistryLookup.h"
 #include "run/ReportWriters.h"
-#include "run/WarmStart.h"
-#include "stats/StatsClass.h"
 
 namespace {
 // Codes of the console progress writer: end of a line of marks, and the
@@ -38,9 +36,6 @@ constexpr int INNER_EVAL_DDS = -11;
 // ---------------------------------------------------------------------------
 // Pieces shared by the DDS kinds
 // ---------------------------------------------------------------------------
-
-DDSMembers::DDSMembers(ModelABC* model) : m_pModel(model) {}
-DDSMembers::~DDSMembers() = default;
 
 KeywordTable DDSKeywords(const char* section, double* rVal, int* maxIter, bool* userSuppliedInit) {
   KeywordTable keywords(section);
@@ -134,16 +129,6 @@ void WriteDDSStatus(float percent, int maxIter, int current, int runs) {
   WriteStatus(&status);
 }
 
-void WriteDDSNoEvaluationNote() {
-  const char* note =
-      "No model evaluation was made: the search was stopped before its first evaluation.\n";
-  if (FILE* report = std::fopen(GetReportFileName(), "a")) {
-    std::fputs(note, report);
-    std::fclose(report);
-  }
-  std::fputs(note, stdout);
-}
-
 DDSStart BeginDDSSearch(AlgorithmABC* algorithm, const DDSMembers& dds, const char* title,
                         int randomInit) {
   ModelABC* model = dds.m_pModel;
@@ -158,7 +143,7 @@ DDSStart BeginDDSSearch(AlgorithmABC* algorithm, const DDSMembers& dds, const ch
   WriteSetup(model, title);
   WriteBanner(model, "trial    best fitness   ", " trials remaining");
 
-  const bool warm = model->CheckWarmStart();
+  const bool warm = model->CheckWarmStart() && dds.m_bWarmStartSearch;
   if (warm) {
     algorithm->WarmStart();
     for (int j = 0; j < np; j++) start.cand[j] = group->GetParamPtr(j)->GetEstVal();
@@ -231,37 +216,7 @@ void DDSWriteOptimum(ModelABC* model, const std::vector<double>& best, double be
   model->GetParamGroupPtr()->WriteParams(best.data());
   model->Execute();
   WriteOptimal(model, bestObj);
-  if (evaluations == 0) WriteDDSNoEvaluationNote();
-}
-
-void DDSWarmStart(ModelABC* model) {
-  ParameterGroup* group = model->GetParamGroupPtr();
-  const int np = group->GetNumParams();
-  std::vector<double> values(static_cast<size_t>(np) + 1);
-  int lastRun = SimpleWarmStart(np, values.data());
-  group->WriteParams(values.data());
-  // Only the file-based model numbers its record lines.
-  if (Model* fileModel = dynamic_cast<Model*>(model)) fileModel->SetCounter(lastRun);
-}
-
-void DDSCalibrate(AlgorithmABC* algorithm, ModelABC* model, std::unique_ptr<StatsClass>* stats) {
-  if (*stats == nullptr) {
-    *stats = std::make_unique<StatsClass>(model);
-    RegisterStatsPtr(stats->get());
-  }
-  algorithm->Optimize();
-  // Collective: every process enters it; the statistics describe process 0's
-  // best point and only process 0 reports them.
-  (*stats)->CalcStats();
-
-  if (ProcessNumber() == 0) (*stats)->AppendStats(true);
-}
-
-void DestroyDDSStats(std::unique_ptr<StatsClass>* stats) {
-  if (*stats == nullptr) return;
-  UnregisterStatsPtr(stats->get());
-  (*stats)->Destroy();
-  stats->reset();
+  if (evaluations == 0) WriteNoEvaluationNote();
 }
 
 // ---------------------------------------------------------------------------
@@ -288,7 +243,6 @@ void DDSAlgorithm::ReadSection() {
 void DDSAlgorithm::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  DestroyDDSStats(&m_pStats);
   IncDtorCount();
 }
 
@@ -423,7 +377,7 @@ void DDSAlgorithm::Optimize() {
   WriteAlgMetrics(this);
 }
 
-void DDSAlgorithm::Calibrate() { DDSCalibrate(this, m_pModel, &m_pStats); }
+void DDSAlgorithm::Calibrate() { CalibrateWithStats(this, m_pModel); }
 
 void DDSAlgorithm::WriteMetrics(FILE* file) {
   std::fprintf(file, "\nAlgorithm Metrics\n");
@@ -438,23 +392,6 @@ void DDSAlgorithm::WriteMetrics(FILE* file) {
                "Algorithm successfully converged on a solution, however more runs may be needed\n");
 }
 
-void DDSAlgorithm::WarmStart() { DDSWarmStart(m_pModel); }
+void DDSAlgorithm::WarmStart() { WarmStartFromRecord(m_pModel); }
 
-void RunDDSProgram(const char* unit, AlgorithmABC* (*make)(ModelABC*)) {
-  Model* model = new Model();
-  MemCheck(model, __LINE__, unit);
-  AlgorithmABC* dds = make(model);
-  MemCheck(dds, __LINE__, unit);
-  if (model->GetObjFuncId() == OBJ_FUNC_WSSE) {
-    dds->Calibrate();
-  } else {
-    dds->Optimize();
-  }
-  delete dds;
-  delete model;
-}
-
-void DDS_Program(int /*argc*/, char** /*argv*/) {
-  RunDDSProgram("DDSAlgorithm",
-                [](ModelABC* model) -> AlgorithmABC* { return new DDSAlgorithm(model); });
-}
+void DDS_Program(int /*argc*/, char** /*argv*/) { RunAlgorithm<DDSAlgorithm>(); }

@@ -17,18 +17,14 @@
 class ModelABC;
 class ParameterABC;
 class ParameterGroup;
-class StatsClass;
 
 // Settings and state every DDS kind holds under the same names.
 struct DDSMembers {
-  // Out of line: the statistics object is only declared here.
-  explicit DDSMembers(ModelABC* model);
-  ~DDSMembers();
+  explicit DDSMembers(ModelABC* model) : m_pModel(model) {}
   DDSMembers(const DDSMembers&) = delete;
   DDSMembers& operator=(const DDSMembers&) = delete;
 
   ModelABC* m_pModel = nullptr;
-  std::unique_ptr<StatsClass> m_pStats;
   // Perturbation value r, in [0, 1].
   double m_rVal = 0.2;
   // Evaluation budget of a search.
@@ -37,6 +33,9 @@ struct DDSMembers {
   int m_UserSeed = 0;
   // Start from the parameters' initial values instead of random samples.
   bool m_UserSuppliedInit = false;
+  // A search takes the warm start the model asks for; DDS-AU grants it only
+  // to the search that resumes the one an earlier run cut.
+  bool m_bWarmStartSearch = true;
 };
 
 class DDSAlgorithm : public AlgorithmABC, public DDSMembers {
@@ -101,9 +100,6 @@ void DDSConsoleRejected(bool* improved, int* count);
 void DDSConsoleComplete();
 // The progress file of process 0.
 void WriteDDSStatus(float percent, int maxIter, int current, int runs);
-// Note in the main report and on standard output that a search ended before
-// its first evaluation, so its reported optimum is no result.
-void WriteDDSNoEvaluationNote();
 
 // Start of a search: best and candidate hold the group's values (the
 // candidate the recorded best set after a warm start), and the budget is
@@ -119,9 +115,9 @@ struct DDSStart {
   int numMain = 0;
 };
 // Setup and banner under the title, the warm start of the algorithm when the
-// model asks for one, and the split of the budget: a single initial sample on
-// a warm start or with the user's initial values, else randomInit of them.
-// Fatal when that leaves no main iteration.
+// model asks for one (and the search takes it), and the split of the budget: a single initial
+// sample on a warm start or with the user's initial values, else randomInit of them. Fatal when
+// that leaves no main iteration.
 DDSStart BeginDDSSearch(AlgorithmABC* algorithm, const DDSMembers& dds, const char* title,
                         int randomInit);
 // A candidate drawn uniformly within the bounds of every parameter.
@@ -150,16 +146,5 @@ void DDSEndOfBudget(ModelABC* model, const std::vector<double>& best, int e, dou
 // note of a search that made no evaluation.
 void DDSWriteOptimum(ModelABC* model, const std::vector<double>& best, double bestObj,
                      int evaluations);
-
-// Warm start of a DDS kind: the best recorded set goes into the parameter
-// group and the evaluation numbering continues from the own record file.
-void DDSWarmStart(ModelABC* model);
-// The search followed by the regression statistics of its best point.
-void DDSCalibrate(AlgorithmABC* algorithm, ModelABC* model, std::unique_ptr<StatsClass>* stats);
-// Frees a statistics object made by DDSCalibrate.
-void DestroyDDSStats(std::unique_ptr<StatsClass>* stats);
-// The program of a DDS kind: the file-based model and the algorithm make
-// builds on it, which calibrates under the WSSE objective and else optimises.
-void RunDDSProgram(const char* unit, AlgorithmABC* (*make)(ModelABC*));
 
 #endif

@@ -10,12 +10,11 @@
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "dds/DDSAlgorithm.h"
-#include "model/Model.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 #include "run/ReportWriters.h"
-#include "stats/StatsClass.h"
 
 DiscreteDDSAlgorithm::DiscreteDDSAlgorithm(ModelABC* model) : DDSMembers(model) {
   RegisterAlgPtr(this);
@@ -32,7 +31,6 @@ DiscreteDDSAlgorithm::~DiscreteDDSAlgorithm() { Destroy(); }
 void DiscreteDDSAlgorithm::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  DestroyDDSStats(&m_pStats);
   IncDtorCount();
 }
 
@@ -121,7 +119,7 @@ void DiscreteDDSAlgorithm::Optimize() {
   WriteAlgMetrics(this);
 }
 
-void DiscreteDDSAlgorithm::Calibrate() { DDSCalibrate(this, m_pModel, &m_pStats); }
+void DiscreteDDSAlgorithm::Calibrate() { CalibrateWithStats(this, m_pModel); }
 
 void DiscreteDDSAlgorithm::WriteMetrics(FILE* file) {
   std::fprintf(file, "\nAlgorithm Metrics\n");
@@ -139,9 +137,6 @@ void DiscreteDDSAlgorithm::WriteMetrics(FILE* file) {
                "Algorithm successfully converged on a solution, however more runs may be needed\n");
 }
 
-void DiscreteDDSAlgorithm::WarmStart() { DDSWarmStart(m_pModel); }
+void DiscreteDDSAlgorithm::WarmStart() { WarmStartFromRecord(m_pModel); }
 
-void DiscreteDDS_Program(int /*argc*/, char** /*argv*/) {
-  RunDDSProgram("DiscreteDDSAlgorithm",
-                [](ModelABC* model) -> AlgorithmABC* { return new DiscreteDDSAlgorithm(model); });
-}
+void DiscreteDDS_Program(int /*argc*/, char** /*argv*/) { RunAlgorithm<DiscreteDDSAlgorithm>(); }

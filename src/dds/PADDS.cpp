@@ -19,6 +19,7 @@
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 #include "run/ReportWriters.h"
 
 namespace {
@@ -330,7 +331,7 @@ void PADDS::Optimize() {
     WriteMultiObjRecord(m_pModel, m_MaxIter, m_pNonDom, 0);
   }
   WriteMultiObjOptimal(m_pModel, m_pNonDom, m_pDom);
-  if (m_CurIter == 0) WriteDDSNoEvaluationNote();
+  if (m_CurIter == 0) WriteNoEvaluationNote();
   WriteDDSStatus(100.0f, m_MaxIter, last, m_pModel->GetCounter());
   WriteAlgMetrics(this);
 }
@@ -342,6 +343,4 @@ void PADDS::WriteMetrics(FILE* file) {
   m_pModel->WriteMetrics(file);
 }
 
-void PADDS_Program(int /*argc*/, char** /*argv*/) {
-  RunDDSProgram("PADDS", [](ModelABC* model) -> AlgorithmABC* { return new PADDS(model); });
-}
+void PADDS_Program(int /*argc*/, char** /*argv*/) { RunAlgorithm<PADDS>(); }

@@ -23,12 +23,11 @@
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 #include "run/RegistryLookup.h"
 #include "run/ReportWriters.h"
-#include "stats/StatsClass.h"
 
 namespace {
-constexpr const char* kUnit = "PDDSAlgorithm";
 constexpr const char* kInitCaller = "PDDS::CTOR()";
 constexpr const char* kStatusFile = "dds_status.out";
 // Longest UseOpt word kept; a longer one is cut (and then behaves as "standard").
@@ -51,7 +50,7 @@ void AppendLine(const char* name, const std::string& line) {
 }
 }  // namespace
 
-PDDSAlgorithm::PDDSAlgorithm(ModelABC* model) : m_pModel(model) {
+PDDSAlgorithm::PDDSAlgorithm(ModelABC* model) : DDSMembers(model) {
   RegisterAlgPtr(this);
   m_UserSeed = GetRandomSeed();
   char* name = GetInFileName();
@@ -76,8 +75,9 @@ const SectionMarkers& PDDSSettings::Sections() {
   return markers;
 }
 
-KeywordTable PDDSSettings::Keywords(const char* section, PDDSSettings* s) {
-  KeywordTable keywords = DDSKeywords(section, &s->m_rVal, &s->m_MaxIter, &s->m_UserSuppliedInit);
+KeywordTable PDDSSettings::Keywords(const char* section, DDSMembers* dds, PDDSSettings* s) {
+  KeywordTable keywords =
+      DDSKeywords(section, &dds->m_rVal, &dds->m_MaxIter, &dds->m_UserSuppliedInit);
   keywords
       .Call(
           "UseOpt",
@@ -107,7 +107,7 @@ KeywordTable PDDSSettings::Keywords(const char* section, PDDSSettings* s) {
 void PDDSAlgorithm::ReadSection(FILE* file, const char* name) {
   for (const auto& section : Sections()) {
     const char* begin = section.first.c_str();
-    if (Keywords(begin, this).ReadSection(file, name, begin, section.second.c_str())) return;
+    if (Keywords(begin, this, this).ReadSection(file, name, begin, section.second.c_str())) return;
   }
   LogError(ERR_FILE_IO, "Using default PDDS algorithm setup.");
 }
@@ -181,7 +181,6 @@ void PDDSAlgorithm::DestroyDdsDataMembers() {
 void PDDSAlgorithm::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  DestroyDDSStats(&m_pStats);
   m_pInitSets.clear();
   DestroyDdsDataMembers();
   IncDtorCount();
@@ -252,7 +251,7 @@ double PDDSAlgorithm::obj_func(int n, double* x) {
 }
 
 void PDDSAlgorithm::Optimize() {
-  const bool warm = m_pModel->CheckWarmStart();
+  const bool warm = m_pModel->CheckWarmStart() && m_bWarmStartSearch;
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int ns = group->GetNumSpecialParams();
   TaskFarm farm;
@@ -483,7 +482,7 @@ int PDDSAlgorithm::MasterLoop(bool warm, TaskFarm* farm) {
   return k;
 }
 
-void PDDSAlgorithm::Calibrate() { DDSCalibrate(this, m_pModel, &m_pStats); }
+void PDDSAlgorithm::Calibrate() { CalibrateWithStats(this, m_pModel); }
 
 void PDDSAlgorithm::WriteMetrics(FILE* file) {
   std::fprintf(file, "\nAlgorithm Metrics\n");
@@ -513,12 +512,12 @@ void PDDSAlgorithm::WriteMetrics(FILE* file) {
 }
 
 void PDDSAlgorithm::WarmStart() {
-  DDSWarmStart(m_pModel);
+  WarmStartFromRecord(m_pModel);
   m_NumInitSets = 1;
 }
 
 void PDDS_Program(int /*argc*/, char** /*argv*/) {
   // Refused before the model is built: a single process has no worker.
   RequireFarmWorkers("paralleldds");
-  RunDDSProgram(kUnit, [](ModelABC* model) -> AlgorithmABC* { return new PDDSAlgorithm(model); });
+  RunAlgorithm<PDDSAlgorithm>();
 }

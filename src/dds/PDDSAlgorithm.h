@@ -16,14 +16,11 @@
 #include "dds/DDSAlgorithm.h"
 
 class ModelABC;
-class StatsClass;
 struct TaskFarm;
 
-// The settings of the parallel DDS section, with their defaults.
+// The settings of the parallel DDS section beside those every DDS kind has,
+// with their defaults.
 struct PDDSSettings {
-  double m_rVal = 0.2;
-  int m_MaxIter = 100;
-  bool m_UserSuppliedInit = false;
   bool m_bDebug = false;
   bool m_bDebugNeigh = false;
   // "no-rand-num" replaces the random draws by AlphaValue and BetaValue.
@@ -32,11 +29,11 @@ struct PDDSSettings {
   double m_Beta = 0.5;
 
   // The keywords of the section whose begin marker is section.
-  static KeywordTable Keywords(const char* section, PDDSSettings* s);
+  static KeywordTable Keywords(const char* section, DDSMembers* dds, PDDSSettings* s);
   static const SectionMarkers& Sections();
 };
 
-class PDDSAlgorithm : public AlgorithmABC, public PDDSSettings {
+class PDDSAlgorithm : public AlgorithmABC, public DDSMembers, public PDDSSettings {
  public:
   explicit PDDSAlgorithm(ModelABC* model);
   ~PDDSAlgorithm() override;
@@ -63,11 +60,6 @@ class PDDSAlgorithm : public AlgorithmABC, public PDDSSettings {
   double random_number();
   int max_int(int a, int b) { return (a > b) ? a : b; }
   void MakeParameterCorrections(double* x, double* best, int n, double fraction);
-
-  ModelABC* m_pModel;
-  std::unique_ptr<StatsClass> m_pStats;
-  int m_CurIter = 0;
-  int m_UserSeed = 0;
 
  private:
   void ReadSection(FILE* file, const char* name);

@@ -18,6 +18,7 @@
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 #include "run/ReportWriters.h"
 
 namespace {
@@ -209,7 +210,7 @@ bool ParaPADDS::MasterLoop(TaskFarm* farm) {
 void ParaPADDS::WriteResults(bool entered) {
   if (!entered) WriteInnerEval(INNER_EVAL_DONE, 0, '.');
   WriteMultiObjOptimal(m_pModel, m_pNonDom, m_pDom);
-  if (m_CurIter == 0) WriteDDSNoEvaluationNote();
+  if (m_CurIter == 0) WriteNoEvaluationNote();
   WriteDDSStatus(100.0f, m_MaxIter, m_CurIter, m_pModel->GetCounter());
   WriteAlgMetrics(this);
 
@@ -235,5 +236,5 @@ void ParaPADDS::WriteMetrics(FILE* file) {
 void PARA_PADDS_Program(int /*argc*/, char** /*argv*/) {
   // Refused before the model is built: a single process has no worker.
   RequireFarmWorkers("parapadds");
-  RunDDSProgram("ParaPADDS", [](ModelABC* model) -> AlgorithmABC* { return new ParaPADDS(model); });
+  RunAlgorithm<ParaPADDS>();
 }

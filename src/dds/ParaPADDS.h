@@ -26,6 +26,8 @@ class ParaPADDS : public AlgorithmABC, public ParetoArchive {
   void Calibrate() override;
   void WriteMetrics(FILE* file) override;
   void WarmStart() override {}
+  // A warm start starts the archive afresh.
+  bool ResumesOnWarmStart() const override { return false; }
   int GetCurrentIteration() override { return m_CurIter; }
 
   void InitFromFile(const char* fileName);

@@ -10,6 +10,7 @@
 #include "localsearch/LocalSearchSteps.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
+#include "run/ProgramFrame.h"
 #include "run/ReportWriters.h"
 
 namespace {
@@ -47,13 +48,12 @@ BisectionAlgorithm::~BisectionAlgorithm() { Destroy(); }
 void BisectionAlgorithm::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  DestroyLocalSearchStats(&m_pStats);
   IncDtorCount();
 }
 
-void BisectionAlgorithm::WarmStart() { LocalSearchWarmStart(m_pModel); }
+void BisectionAlgorithm::WarmStart() { WarmStartFromRecord(m_pModel); }
 
-void BisectionAlgorithm::Calibrate() { LocalSearchCalibrate(this, m_pModel, &m_pStats); }
+void BisectionAlgorithm::Calibrate() { CalibrateWithStats(this, m_pModel); }
 
 double BisectionAlgorithm::Evaluate(int j, double v, int* evals) {
   m_pModel->GetParamGroupPtr()->GetParamPtr(j)->SetEstVal(v);

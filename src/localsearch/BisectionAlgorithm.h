@@ -9,7 +9,6 @@
 #include "core/AlgorithmABC.h"
 
 class ModelABC;
-class StatsClass;
 
 class BisectionAlgorithm : public AlgorithmABC {
  public:
@@ -35,7 +34,6 @@ class BisectionAlgorithm : public AlgorithmABC {
   int m_NumParams = 0;
   double m_ConvergeVal = 1e-6;  // reported only
   ModelABC* m_pModel = nullptr;
-  StatsClass* m_pStats = nullptr;
   int m_AlgCount = 0;
   int m_CurIter = 0;
   bool m_bDestroyed = false;

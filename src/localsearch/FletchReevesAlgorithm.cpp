@@ -11,6 +11,7 @@
 #include "localsearch/OptSearchClass.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
+#include "run/ProgramFrame.h"
 #include "run/ReportWriters.h"
 
 namespace {
@@ -38,13 +39,12 @@ void FletchReevesAlgorithm::Destroy() {
   m_pSearchAlg.reset();
   if (m_pMath) m_pMath->Destroy();
   m_pMath.reset();
-  DestroyLocalSearchStats(&m_pStats);
   IncDtorCount();
 }
 
-void FletchReevesAlgorithm::WarmStart() { LocalSearchWarmStart(m_pModel); }
+void FletchReevesAlgorithm::WarmStart() { WarmStartFromRecord(m_pModel); }
 
-void FletchReevesAlgorithm::Calibrate() { LocalSearchCalibrate(this, m_pModel, &m_pStats); }
+void FletchReevesAlgorithm::Calibrate() { CalibrateWithStats(this, m_pModel); }
 
 void FletchReevesAlgorithm::Optimize() {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();

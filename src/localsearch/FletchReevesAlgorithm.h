@@ -13,7 +13,6 @@
 class ModelABC;
 class OptMathClass;
 class OptSearchClass;
-class StatsClass;
 
 class FletchReevesAlgorithm : public AlgorithmABC {
  public:
@@ -35,7 +34,6 @@ class FletchReevesAlgorithm : public AlgorithmABC {
   double m_ConvergeVal = 1e-6;
   int m_NumParams = 0;
   ModelABC* m_pModel = nullptr;
-  StatsClass* m_pStats = nullptr;
   std::unique_ptr<OptMathClass> m_pMath;
   std::unique_ptr<OptSearchClass> m_pSearchAlg;
   int m_AlgCount = 0;

@@ -25,8 +25,8 @@
 #include "model/ObservationGroup.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
+#include "run/ProgramFrame.h"
 #include "run/ReportWriters.h"
-#include "run/WarmStart.h"
 #include "stats/StatsClass.h"
 
 namespace {
@@ -186,15 +186,18 @@ void LevenbergAlgorithm::Optimize() {
   }
 }
 
-void LevenbergAlgorithm::WarmStart() {
-  const int np = m_NumParams;
-  std::vector<double> values(static_cast<size_t>(np) + 1, 0.0);
+void LevenbergAlgorithm::WarmStart() { WarmStartFromRecord(m_pModel); }
+
+void LevenbergAlgorithm::ShareOptimum() {
+  if (NumProcesses() < 2) return;
+  const size_t np = static_cast<size_t>(m_NumParams);
+  std::vector<double> optimum(np + 1, 0.0);
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
-  // Without a record file nothing is read, and the start point stays.
-  group->ReadParams(values.data());
-  const int lastRun = SimpleWarmStart(np, values.data());
-  group->WriteParams(values.data());
-  if (Model* fileModel = dynamic_cast<Model*>(m_pModel)) fileModel->SetCounter(lastRun);
+  group->ReadParams(optimum.data());
+  optimum[np] = m_Phi;
+  MPI_Bcast(optimum.data(), static_cast<int>(np + 1), MPI_DOUBLE, 0, MPI_COMM_WORLD);
+  group->WriteParams(optimum.data());
+  m_Phi = optimum[np];
 }
 
 void LevenbergAlgorithm::WriteStatusRecord(float pct, int iter) {
@@ -221,6 +224,7 @@ void LevenbergAlgorithm::Calibrate() {
     CalibrateGML();
   }
 
+  ShareOptimum();
   WriteOptimal(m_pModel, m_Phi);
   WriteStatusRecord(100.0f, m_NumIters);
 

@@ -85,6 +85,9 @@ class LevenbergAlgorithm : public AlgorithmABC, public LevenbergSettings {
   bool CalcBeta();
   void AdjModelParams();
   void WriteStatusRecord(float pct, int iter);
+  // Collective: only process 0 iterates, so the others take its optimum
+  // (parameters and objective) for their own reports.
+  void ShareOptimum();
 
   int32_t m_CurIter = 0;
   bool m_bMultiStart = false;

@@ -11,13 +11,9 @@
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
 #include "core/Processes.h"
-#include "core/Registry.h"
 #include "core/RunSettings.h"
-#include "model/Model.h"
 #include "parameters/ParameterGroup.h"
 #include "run/ReportWriters.h"
-#include "run/WarmStart.h"
-#include "stats/StatsClass.h"
 
 void ReadAlgSection(const char* where, const char* begin, const char* end,
                     std::initializer_list<AlgKeyword> keywords) {
@@ -45,44 +41,6 @@ void ReadAlgSection(const char* where, const char* begin, const char* end,
     line = GetNxtDataLine(file, name);
   }
   std::fclose(file);
-}
-
-void LocalSearchWarmStart(ModelABC* model) {
-  ParameterGroup* group = model->GetParamGroupPtr();
-  const int np = group->GetNumParams();
-  std::vector<double> values(static_cast<size_t>(np) + 1, 0.0);
-  // Without a record file nothing is read and the start point stays.
-  group->ReadParams(values.data());
-  const int lastRun = SimpleWarmStart(np, values.data());
-  group->WriteParams(values.data());
-  if (Model* fileModel = dynamic_cast<Model*>(model)) fileModel->SetCounter(lastRun);
-}
-
-void LocalSearchCalibrate(AlgorithmABC* algorithm, ModelABC* model, StatsClass** stats) {
-  if (*stats == nullptr) {
-    *stats = new StatsClass(model);
-    MemCheck(*stats, __LINE__, __FILE__);
-    RegisterStatsPtr(*stats);
-  }
-  algorithm->Optimize();
-  (*stats)->CalcStats();
-  if (ProcessNumber() != 0) return;
-  FILE* report = std::fopen("VorOutput0.txt", "a");
-  if (report == nullptr) {
-    LogError(ERR_FILE_IO, "Couldn't open VorOutput0.txt for the statistics report");
-  } else {
-    (*stats)->WriteStats(report);
-    std::fclose(report);
-  }
-  (*stats)->WriteStats(stdout);
-}
-
-void DestroyLocalSearchStats(StatsClass** stats) {
-  if (*stats == nullptr) return;
-  UnregisterStatsPtr(*stats);
-  (*stats)->Destroy();
-  delete *stats;
-  *stats = nullptr;
 }
 
 void WriteLocalSearchStatus(float pct, int maxIter, int curIter, ModelABC* model) {

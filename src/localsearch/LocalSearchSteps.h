@@ -1,7 +1,6 @@
 // Steps that Powell's method, steepest descent, Fletcher-Reeves and the
-// bisection search share: their section reader, warm start, calibration with
-// statistics, progress record and the collective decisions of a job of
-// several processes.
+// bisection search share: their section reader, progress record and the
+// collective decisions of a job of several processes.
 #ifndef VORLANE_LOCALSEARCH_LOCALSEARCHSTEPS_H
 #define VORLANE_LOCALSEARCH_LOCALSEARCHSTEPS_H
 
@@ -10,7 +9,6 @@
 
 class AlgorithmABC;
 class ModelABC;
-class StatsClass;
 
 // One keyword of an algorithm section: the line that first contains the
 // keyword sets the member from its second word.
@@ -25,15 +23,6 @@ struct AlgKeyword {
 // cannot be opened is fatal (FileOpenFailure with where).
 void ReadAlgSection(const char* where, const char* begin, const char* end,
                     std::initializer_list<AlgKeyword> keywords);
-
-// The best recorded point of an earlier run becomes the start point and the
-// evaluation counter continues from its last run number.
-void LocalSearchWarmStart(ModelABC* model);
-
-// Optimize, then the collective statistics; process 0 appends them to
-// "VorOutput0.txt" and prints them. The statistics object is kept in *stats.
-void LocalSearchCalibrate(AlgorithmABC* algorithm, ModelABC* model, StatsClass** stats);
-void DestroyLocalSearchStats(StatsClass** stats);
 
 void WriteLocalSearchStatus(float pct, int maxIter, int curIter, ModelABC* model);
 

@@ -9,6 +9,7 @@
 #include "localsearch/OptSearchClass.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
+#include "run/ProgramFrame.h"
 #include "run/ReportWriters.h"
 
 namespace {
@@ -42,15 +43,14 @@ void PowellAlgorithm::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
   m_pDirSet.clear();
-  DestroyLocalSearchStats(&m_pStats);
   if (m_pSearchAlg) m_pSearchAlg->Destroy();
   m_pSearchAlg.reset();
   IncDtorCount();
 }
 
-void PowellAlgorithm::WarmStart() { LocalSearchWarmStart(m_pModel); }
+void PowellAlgorithm::WarmStart() { WarmStartFromRecord(m_pModel); }
 
-void PowellAlgorithm::Calibrate() { LocalSearchCalibrate(this, m_pModel, &m_pStats); }
+void PowellAlgorithm::Calibrate() { CalibrateWithStats(this, m_pModel); }
 
 void PowellAlgorithm::ResetDirections() {
   for (size_t k = 0; k < m_pDirSet.size(); k++) {

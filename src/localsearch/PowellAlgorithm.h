@@ -12,7 +12,6 @@
 
 class ModelABC;
 class OptSearchClass;
-class StatsClass;
 
 class PowellAlgorithm : public AlgorithmABC {
  public:
@@ -48,7 +47,6 @@ class PowellAlgorithm : public AlgorithmABC {
   int m_NumParams = 0;
   std::vector<std::vector<double>> m_pDirSet;
   ModelABC* m_pModel = nullptr;
-  StatsClass* m_pStats = nullptr;
   std::unique_ptr<OptSearchClass> m_pSearchAlg;
   int m_AlgCount = 0;
   int m_NumRestarts = 0;

@@ -10,6 +10,7 @@
 #include "localsearch/OptSearchClass.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
+#include "run/ProgramFrame.h"
 #include "run/ReportWriters.h"
 
 namespace {
@@ -40,13 +41,12 @@ void SteepDescAlgorithm::Destroy() {
   m_pSearchAlg.reset();
   if (m_pMath) m_pMath->Destroy();
   m_pMath.reset();
-  DestroyLocalSearchStats(&m_pStats);
   IncDtorCount();
 }
 
-void SteepDescAlgorithm::WarmStart() { LocalSearchWarmStart(m_pModel); }
+void SteepDescAlgorithm::WarmStart() { WarmStartFromRecord(m_pModel); }
 
-void SteepDescAlgorithm::Calibrate() { LocalSearchCalibrate(this, m_pModel, &m_pStats); }
+void SteepDescAlgorithm::Calibrate() { CalibrateWithStats(this, m_pModel); }
 
 void SteepDescAlgorithm::MoveTo(const std::vector<double>& x, double f) {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();

@@ -12,7 +12,6 @@
 class ModelABC;
 class OptMathClass;
 class OptSearchClass;
-class StatsClass;
 
 class SteepDescAlgorithm : public AlgorithmABC {
  public:
@@ -36,7 +35,6 @@ class SteepDescAlgorithm : public AlgorithmABC {
   int m_NumParams = 0;
   std::vector<double> m_pSearchDir;
   ModelABC* m_pModel = nullptr;
-  StatsClass* m_pStats = nullptr;
   std::unique_ptr<OptMathClass> m_pMath;
   std::unique_ptr<OptSearchClass> m_pSearchAlg;
   int m_AlgCount = 0;

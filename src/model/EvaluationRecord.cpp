@@ -74,16 +74,6 @@ std::string RecordFileName(const char* prefix, int i, const char* suffix) {
   return name;
 }
 
-// The registered model's parameter group when it holds at least numParams
-// parameters, else null.
-ParameterGroup* GetGroupFor(int numParams) {
-  ModelABC* model = GetRegisteredModelPtr();
-  if (model == nullptr) return nullptr;
-  ParameterGroup* group = model->GetParamGroupPtr();
-  if (group == nullptr || group->GetNumParams() < numParams) return nullptr;
-  return group;
-}
-
 bool IsRealParam(const ParameterABC* param) { return std::strcmp(param->GetType(), "real") == 0; }
 
 // The best line of all files. Parameters are found by name, so observations
@@ -301,6 +291,14 @@ const char* GetRecordPrefix() {
 
 std::string RecordFilePath(int process) {
   return RecordFileName(GetRecordPrefix(), process, RECORD_SUFFIX);
+}
+
+ParameterGroup* GetGroupFor(int numParams) {
+  ModelABC* model = GetRegisteredModelPtr();
+  if (model == nullptr) return nullptr;
+  ParameterGroup* group = model->GetParamGroupPtr();
+  if (group == nullptr || group->GetNumParams() < numParams) return nullptr;
+  return group;
 }
 
 /******************************************************************************

@@ -36,6 +36,9 @@ void GetOutputFiles(const char* prefix, const char* suffix, int count, char** na
 const char* GetRecordPrefix();
 // Name of the record file of a process as seen from the current folder.
 std::string RecordFilePath(int process);
+// The registered model's parameter group when it holds at least numParams
+// parameters, else null: the group whose names a record is read by.
+ParameterGroup* GetGroupFor(int numParams);
 
 /******************************************************************************
 Lines and words

@@ -389,8 +389,9 @@ void Model::ReadModelKeywords(FILE* file) {
       .Call("VorlaneWarmStart",
             [this, &yes](char* line) {
               if (!yes(line)) return;
+              // The program frame says what the warm start does for the
+              // program at hand.
               std::printf("Warm Start has been activated\n");
-              std::printf("Vorlane will resume a pervious search.\n");
               m_bWarmStart = true;
               RestoreRandomSeed();
             })

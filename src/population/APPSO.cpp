@@ -14,18 +14,16 @@
 #include "core/Processes.h"
 #include "core/RandomNumbers.h"
 #include "core/RunSettings.h"
-#include "dds/DDSAlgorithm.h"
 #include "model/Model.h"
 #include "model/ParallelSchemes.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "population/InitialRows.h"
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 #include "run/RegistryLookup.h"
 #include "run/ReportWriters.h"
-#include "run/WarmStart.h"
 #include "stats/StatUtility.h"
-#include "stats/StatsClass.h"
 
 namespace {
 constexpr int INNER_EVAL_SWARM = -5;
@@ -44,7 +42,6 @@ void APPSO::Destroy() {
   m_bDestroyed = true;
   m_Swarm.clear();
   m_Rows.clear();
-  DestroyDDSStats(&m_pStats);
   m_SwarmSize = 0;
   m_BestIdx = 0;
   IncDtorCount();
@@ -246,7 +243,7 @@ void APPSO::Optimize() {
   }
 }
 
-void APPSO::Calibrate() { DDSCalibrate(this, m_pModel, &m_pStats); }
+void APPSO::Calibrate() { CalibrateWithStats(this, m_pModel); }
 
 void APPSO::WriteMetrics(FILE* file) {
   std::fprintf(file, "\nAlgorithm Metrics\n");
@@ -265,5 +262,5 @@ void APPSO::WriteMetrics(FILE* file) {
 void APPSO_Program(int /*argc*/, char** /*argv*/) {
   // A run that evaluated nothing must not end like a finished one.
   if (NumProcesses() < 2) FatalAllF(ERR_USER_ABORT, "APPSO requires at least 2 processors");
-  RunDDSProgram("APPSO", [](ModelABC* model) -> AlgorithmABC* { return new APPSO(model); });
+  RunAlgorithm<APPSO>();
 }

@@ -12,7 +12,6 @@
 #include "population/ParticleSwarm.h"
 
 class ModelABC;
-class StatsClass;
 
 class APPSO : public AlgorithmABC {
  public:
@@ -41,7 +40,6 @@ class APPSO : public AlgorithmABC {
 
   ModelABC* m_pModel = nullptr;
   std::vector<ParticleStruct> m_Swarm;
-  std::unique_ptr<StatsClass> m_pStats;
   int m_SwarmSize = 20;
   int m_MaxGens = 50;
   int m_BestIdx = 0;

@@ -16,13 +16,12 @@
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
-#include "dds/DDSAlgorithm.h"
 #include "model/Model.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "population/InitialRows.h"
 #include "run/EntryPoints.h"
-#include "run/WarmStart.h"
+#include "run/ProgramFrame.h"
 
 namespace {
 
@@ -190,7 +189,7 @@ void BEERS::Append(std::unique_ptr<ARCHIVE_STRUCT> node) {
 }
 
 void BEERS::WarmStart() {
-  const std::vector<double> values = WarmStartPoint(m_pModel);
+  const std::vector<double> values = RecordedBestPoint(m_pModel);
   const int np = m_pModel->GetParamGroupPtr()->GetNumParams();
   for (int j = 0; j < np; j++) m_Archive.front()->X[j] = values[j];
 }
@@ -289,6 +288,4 @@ void BEERS::WriteMetrics(FILE* file) {
   m_pModel->WriteMetrics(file);
 }
 
-void BEERS_Program(int /*argc*/, char** /*argv*/) {
-  RunDDSProgram("BEERS", [](ModelABC* model) -> AlgorithmABC* { return new BEERS(model); });
-}
+void BEERS_Program(int /*argc*/, char** /*argv*/) { RunAlgorithm<BEERS>(); }

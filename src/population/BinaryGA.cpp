@@ -1,8 +1,6 @@
 #include "population/BinaryGA.h"
 
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 
-void BGA_Program(int /*argc*/, char** /*argv*/) {
-  RunPopulationProgram("BinaryGA",
-                       [](ModelABC* model) -> AlgorithmABC* { return new BinaryGA(model); });
-}
+void BGA_Program(int /*argc*/, char** /*argv*/) { RunAlgorithm<BinaryGA>(); }

@@ -11,15 +11,13 @@
 #include "core/ModelABC.h"
 #include "core/Processes.h"
 #include "core/Registry.h"
-#include "dds/DDSAlgorithm.h"
 #include "model/Model.h"
 #include "parameters/ParameterGroup.h"
 #include "population/InitialRows.h"
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 #include "run/RegistryLookup.h"
 #include "run/ReportWriters.h"
-#include "run/WarmStart.h"
-#include "stats/StatsClass.h"
 
 GeneticAlgorithm::GeneticAlgorithm(ModelABC* model)
     : m_pModel(model), m_pPool(std::make_unique<ChromosomePool>()) {
@@ -33,12 +31,11 @@ void GeneticAlgorithm::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
   m_pPool.reset();
-  DestroyDDSStats(&m_pStats);
   IncDtorCount();
 }
 
 void GeneticAlgorithm::WarmStart() {
-  const std::vector<double> values = WarmStartPoint(m_pModel);
+  const std::vector<double> values = RecordedBestPoint(m_pModel);
   m_pPool->SetChromosome(0, values.data());
 }
 
@@ -111,7 +108,7 @@ void GeneticAlgorithm::Optimize() {
   m_pModel->Bookkeep(true);
   if (root) {
     WriteOptimal(m_pModel, bestObj);
-    if (!evaluated) WriteDDSNoEvaluationNote();
+    if (!evaluated) WriteNoEvaluationNote();
     status.numRuns = m_pModel->GetCounter();
     WriteStatus(&status);
     WriteAlgMetrics(this);
@@ -119,7 +116,7 @@ void GeneticAlgorithm::Optimize() {
   group->WriteParams(bestValues.data());
 }
 
-void GeneticAlgorithm::Calibrate() { DDSCalibrate(this, m_pModel, &m_pStats); }
+void GeneticAlgorithm::Calibrate() { CalibrateWithStats(this, m_pModel); }
 
 void GeneticAlgorithm::WriteMetrics(FILE* file) {
   std::fprintf(file, "\nAlgorithm Metrics\n");
@@ -138,12 +135,4 @@ void GeneticAlgorithm::WriteMetrics(FILE* file) {
   }
 }
 
-void RunPopulationProgram(const char* unit, AlgorithmABC* (*make)(ModelABC*)) {
-  RunDDSProgram(unit, make);
-}
-
-void GA_Program(int /*argc*/, char** /*argv*/) {
-  RunPopulationProgram("GeneticAlgorithm", [](ModelABC* model) -> AlgorithmABC* {
-    return new GeneticAlgorithm(model);
-  });
-}
+void GA_Program(int /*argc*/, char** /*argv*/) { RunAlgorithm<GeneticAlgorithm>(); }

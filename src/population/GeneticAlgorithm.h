@@ -11,7 +11,6 @@
 #include "population/ChromosomePool.h"
 
 class ModelABC;
-class StatsClass;
 
 class GeneticAlgorithm : public AlgorithmABC {
  public:
@@ -31,16 +30,11 @@ class GeneticAlgorithm : public AlgorithmABC {
  private:
   ModelABC* m_pModel;
   std::unique_ptr<ChromosomePool> m_pPool;
-  std::unique_ptr<StatsClass> m_pStats;
   double m_StopVal = 0.0;
   double m_CurStop = 0.0;
   int m_MaxGens = 0;
   int m_CurGen = 0;
   bool m_bDestroyed = false;
 };
-
-// Builds the file-based model and the algorithm make gives, calibrates under
-// the least-squares objective and else optimises.
-void RunPopulationProgram(const char* unit, AlgorithmABC* (*make)(ModelABC*));
 
 #endif

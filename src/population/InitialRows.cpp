@@ -5,14 +5,11 @@
 #include <string>
 
 #include "core/LineReader.h"
-#include "core/ModelABC.h"
 #include "core/NumberText.h"
 #include "core/RunSettings.h"
 #include "core/TextSize.h"
-#include "model/Model.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
-#include "run/WarmStart.h"
 #include "stats/StatUtility.h"
 
 std::vector<std::vector<double>> ReadInitialRows(ParameterGroup* group, const char* caller) {
@@ -38,12 +35,4 @@ std::vector<std::vector<double>> ReadInitialRows(ParameterGroup* group, const ch
 double PopulationConvergence(std::vector<double> values, double best) {
   const double median = CalcMedian(values.data(), static_cast<int>(values.size()));
   return std::fabs((median - best) / median);
-}
-
-std::vector<double> WarmStartPoint(ModelABC* model) {
-  const int np = model->GetParamGroupPtr()->GetNumParams();
-  std::vector<double> values(static_cast<size_t>(np) + 1, 0.0);
-  const int lastRun = SimpleWarmStart(np, values.data());
-  if (Model* fileModel = dynamic_cast<Model*>(model)) fileModel->SetCounter(lastRun);
-  return values;
 }

@@ -7,16 +7,11 @@
 #include <cstddef>
 #include <vector>
 
-class ModelABC;
 class ParameterGroup;
 
 // No rows without the section; a section without its end, or a row with too
 // few values, ends the run (the message names caller).
 std::vector<std::vector<double>> ReadInitialRows(ParameterGroup* group, const char* caller);
-
-// The warm-start point (one value per parameter, plus a spare cell), with the
-// model's run count resumed from the earlier run.
-std::vector<double> WarmStartPoint(ModelABC* model);
 
 // |(median - best) / median| of the values (not a number or infinite for a
 // median of 0, which never passes a convergence test).

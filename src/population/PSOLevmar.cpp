@@ -2,16 +2,17 @@
 // stage's reports are moved aside under stage names, so that the second
 // stage writes fresh ones under the usual names.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "core/Exception.h"
-#include "core/ModelABC.h"
 #include "core/Processes.h"
 #include "core/Registry.h"
 #include "localsearch/LevenbergAlgorithm.h"
 #include "model/Model.h"
 #include "population/ParticleSwarm.h"
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 
 namespace {
 void MoveAside(const char* stem, int rank) {
@@ -21,27 +22,15 @@ void MoveAside(const char* stem, int rank) {
   std::remove(to.c_str());
   std::rename(from.c_str(), to.c_str());
 }
-}  // namespace
 
-void PSO_LEVMAR_Program(int /*argc*/, char** /*argv*/) {
-  Model* model = new Model();
-  MemCheck(model, __LINE__, "PSOLevmar.cpp");
-  if (model->GetObjFuncId() != OBJ_FUNC_WSSE) {
-    std::printf("Hybrid GML-PSO algorithm can only be used for calibration.\n");
-    delete model;
-    return;
-  }
-  ParticleSwarm* swarm = new ParticleSwarm(model);
-  MemCheck(swarm, __LINE__, "PSOLevmar.cpp");
+void SwarmThenLevenberg(Model* model) {
+  auto swarm = std::make_unique<ParticleSwarm>(model);
   SetIterationResidualsPrefix("_PSO", 0);
   swarm->Calibrate();
-  delete swarm;
+  swarm.reset();
   // A stop during the swarm leaves its report, with the best point so far,
   // as the run's report: the second stage would only score stopped runs.
-  if (StopRequested()) {
-    delete model;
-    return;
-  }
+  if (StopRequested()) return;
 
   const int rank = ProcessNumber();
   MoveAside("VorOutput", rank);
@@ -50,11 +39,16 @@ void PSO_LEVMAR_Program(int /*argc*/, char** /*argv*/) {
   if (rank == 0) MoveAside("VorStatus", rank);
   model->RecordMovedAside();
 
-  LevenbergAlgorithm* levmar = new LevenbergAlgorithm(model, false);
-  MemCheck(levmar, __LINE__, "PSOLevmar.cpp");
+  auto levmar = std::make_unique<LevenbergAlgorithm>(model, false);
   SetIterationResidualsPrefix("_GML", 0);
   SetTrialNumber(1);
   levmar->Calibrate();
-  delete levmar;
-  delete model;
+}
+}  // namespace
+
+// The swarm resumes from the record; the second stage starts from the swarm's
+// optimum.
+void PSO_LEVMAR_Program(int /*argc*/, char** /*argv*/) {
+  RunModelProgram("Hybrid GML-PSO algorithm can only be used for calibration.", true,
+                  SwarmThenLevenberg);
 }

@@ -17,22 +17,19 @@
 #include "core/Processes.h"
 #include "core/RandomNumbers.h"
 #include "core/RunSettings.h"
-#include "dds/DDSAlgorithm.h"
 #include "model/Model.h"
 #include "model/ParallelSchemes.h"
 #include "model/SuperMUSE.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "population/ChromosomePool.h"
-#include "population/GeneticAlgorithm.h"
 #include "population/InitialRows.h"
 #include "population/LatinHypercube.h"
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 #include "run/RegistryLookup.h"
 #include "run/ReportWriters.h"
-#include "run/WarmStart.h"
 #include "stats/StatUtility.h"
-#include "stats/StatsClass.h"
 
 namespace {
 constexpr int INNER_EVAL_SWARM = -5;
@@ -55,7 +52,6 @@ void ParticleSwarm::Destroy() {
   m_Swarm.clear();
   m_Rows.clear();
   m_Trees.clear();
-  DestroyDDSStats(&m_pStats);
   m_BestIdx = 0;
   IncDtorCount();
 }
@@ -93,7 +89,7 @@ void ParticleSwarm::InitFromFile() {
 }
 
 void WarmStartSwarm(ModelABC* model, ParticleStruct& first) {
-  const std::vector<double> values = WarmStartPoint(model);
+  const std::vector<double> values = RecordedBestPoint(model);
   const int np = model->GetParamGroupPtr()->GetNumParams();
   for (int j = 0; j < np; j++) first.x[j] = first.b[j] = values[j];
 }
@@ -467,14 +463,14 @@ void ParticleSwarm::Optimize() {
   m_pModel->Bookkeep(true);
   if (root) {
     WriteOptimal(m_pModel, m_Best);
-    if (!evaluated) WriteDDSNoEvaluationNote();
+    if (!evaluated) WriteNoEvaluationNote();
     WriteProgress(m_Pct, m_CurIter);
     WriteAlgMetrics(this);
   }
   group->WriteParams(GetBestPoint().data());
 }
 
-void ParticleSwarm::Calibrate() { DDSCalibrate(this, m_pModel, &m_pStats); }
+void ParticleSwarm::Calibrate() { CalibrateWithStats(this, m_pModel); }
 
 void ParticleSwarm::WriteMetrics(FILE* file) {
   std::fprintf(file, "\nAlgorithm Metrics\n");
@@ -497,7 +493,4 @@ void ParticleSwarm::WriteMetrics(FILE* file) {
   }
 }
 
-void PSO_Program(int /*argc*/, char** /*argv*/) {
-  RunPopulationProgram("ParticleSwarm",
-                       [](ModelABC* model) -> AlgorithmABC* { return new ParticleSwarm(model); });
-}
+void PSO_Program(int /*argc*/, char** /*argv*/) { RunAlgorithm<ParticleSwarm>(); }

@@ -16,7 +16,6 @@
 class KeywordTable;
 class ModelABC;
 class ParameterGroup;
-class StatsClass;
 
 struct ParticleStruct {
   std::vector<double> x;   // position
@@ -96,7 +95,6 @@ class ParticleSwarm : public AlgorithmABC {
 
   ModelABC* m_pModel;
   std::vector<ParticleStruct> m_Swarm;
-  std::unique_ptr<StatsClass> m_pStats;
   std::vector<QuadTree> m_Trees;
   int m_SwarmSize = 20;
   int m_MaxGens = 50;

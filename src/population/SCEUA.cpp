@@ -16,14 +16,13 @@
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
-#include "dds/DDSAlgorithm.h"
 #include "model/Model.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 #include "run/RegistryLookup.h"
 #include "run/ReportWriters.h"
-#include "stats/StatsClass.h"
 
 namespace {
 
@@ -122,7 +121,6 @@ SCEUA::~SCEUA() { Destroy(); }
 void SCEUA::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  DestroyDDSStats(&m_pStats);
   m_Point.clear();
   m_Lower.clear();
   m_Upper.clear();
@@ -755,17 +753,8 @@ void SCEUA::Optimize() {
   WriteAlgMetrics(this);
 }
 
-void SCEUA::Calibrate() {
-  if (m_pStats == nullptr) {
-    m_pStats = std::make_unique<StatsClass>(m_pModel);
-    RegisterStatsPtr(m_pStats.get());
-  }
-  Optimize();
-  // Collective: every process enters it. Each process ran a search of its
-  // own, so each appends the statistics to its own report.
-  m_pStats->CalcStats();
-  m_pStats->AppendStats(true);
-}
+// Each process ran a search of its own, so each reports the statistics too.
+void SCEUA::Calibrate() { CalibrateWithStats(this, m_pModel, StatsReport::kEveryProcess); }
 
 void SCEUA::WriteMetrics(FILE* file) {
   std::fprintf(file, "\nAlgorithm Metrics\n");
@@ -781,8 +770,6 @@ void SCEUA::WriteMetrics(FILE* file) {
   m_pModel->WriteMetrics(file);
 }
 
-void SCEUA::WarmStart() { DDSWarmStart(m_pModel); }
+void SCEUA::WarmStart() { WarmStartFromRecord(m_pModel); }
 
-void SCEUA_Program(int /*argc*/, char** /*argv*/) {
-  RunDDSProgram("SCEUA", [](ModelABC* model) -> AlgorithmABC* { return new SCEUA(model); });
-}
+void SCEUA_Program(int /*argc*/, char** /*argv*/) { RunAlgorithm<SCEUA>(); }

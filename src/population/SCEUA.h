@@ -15,7 +15,6 @@
 #include "core/ProgressWriters.h"
 
 class ModelABC;
-class StatsClass;
 
 // The calling process's name of an SCE-UA file: "sce.in" on process 0 and
 // "sce<rank>.in" on the others, so that independent searches of several
@@ -81,7 +80,6 @@ class SCEUA : public AlgorithmABC {
   void WriteProgress(int current);
 
   ModelABC* m_pModel = nullptr;
-  std::unique_ptr<StatsClass> m_pStats;
   STATUS_STRUCT m_Status{};
   double m_Best = 0.0;
   int m_Budget = 10000;

@@ -31,6 +31,7 @@ constexpr const char* HYPHENS_74 =
 
 char m_ReportName[TEXT_SIZE];
 bool m_bOpenFailureLogged = false;
+bool m_bFreshStart = false;
 
 // Opens the report for appending. A report that cannot be opened is logged
 // once per process; the writers then go on with standard output alone.
@@ -137,8 +138,16 @@ void WriteSetupToFile(FILE* file, ModelABC* model, const char* algName) {
   }
   // The warm start reads this line back: the label must stay as it is.
   std::fprintf(file, "Seed for Random Nums.  : %u\n", static_cast<uint32_t>(GetRandomSeed()));
+  WriteFreshStartNote(file);
   if (obj != nullptr) obj->WriteSetupToFile(file);
   std::fprintf(file, "\n");
+}
+
+void NoteFreshStart() { m_bFreshStart = true; }
+
+void WriteFreshStartNote(FILE* file) {
+  if (!m_bFreshStart) return;
+  std::fprintf(file, "Warm Start             : not resumed, this program starts afresh\n");
 }
 
 void WriteSetup(ModelABC* model, const char* algName) {
@@ -235,6 +244,13 @@ void WriteOptimal(ModelABC* model, double objFunc) {
 void WriteAlgMetrics(AlgorithmABC* algorithm) {
   if (algorithm == nullptr) return;
   ToReportAndStdout(OpenReport(), [&](FILE* out) { algorithm->WriteMetrics(out); });
+}
+
+void WriteNoEvaluationNote() {
+  ToReportAndStdout(OpenReport(), [](FILE* out) {
+    std::fputs(
+        "No model evaluation was made: the search was stopped before its first evaluation.\n", out);
+  });
 }
 
 namespace {

@@ -26,6 +26,11 @@ void WriteDisclaimer(FILE* file);
 void WriteDisclaimerWithStamp(FILE* file, const char* buildDate, const char* buildTime);
 
 void WriteSetupToFile(FILE* file, ModelABC* model, const char* algName);
+// A warm start was asked of a program that does not resume: from now on the
+// setup blocks say that it starts afresh (WriteFreshStartNote).
+void NoteFreshStart();
+// That setup line, when NoteFreshStart was called; nothing otherwise.
+void WriteFreshStartNote(FILE* file);
 // Starts a fresh report: banner, setup block, SuperMUSE settings.
 void WriteSetup(ModelABC* model, const char* algName);
 // Appends a further setup block to a running report.
@@ -44,6 +49,9 @@ void WriteWellsToFile(FILE* file, ModelABC* model);
 void WriteOptimal(ModelABC* model, double objFunc);
 
 void WriteAlgMetrics(AlgorithmABC* algorithm);
+// Note in the main report and on standard output that a search ended before
+// its first evaluation, so its reported optimum is no result.
+void WriteNoEvaluationNote();
 
 // Progress of an annealing melting phase, to the main report and the console:
 // code 0 starts it, code -1 with evals -1 ends it, any other code is an item

@@ -15,16 +15,6 @@
 
 namespace {
 
-// The registered model's parameter group when it holds at least numParams
-// parameters, else null.
-ParameterGroup* GetGroupFor(int numParams) {
-  ModelABC* model = GetRegisteredModelPtr();
-  if (model == nullptr) return nullptr;
-  ParameterGroup* group = model->GetParamGroupPtr();
-  if (group == nullptr || group->GetNumParams() < numParams) return nullptr;
-  return group;
-}
-
 // A combinatorial parameter records its value, while its estimate is the
 // position of that value in its list: the position whose value writes the
 // recorded word, or the current one when no value does.

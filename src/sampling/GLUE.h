@@ -23,6 +23,8 @@ class GLUE : public AlgorithmABC {
   void Calibrate() override { Optimize(); }
   void WriteMetrics(FILE* file) override;
   void WarmStart() override {}
+  // A warm start samples afresh.
+  bool ResumesOnWarmStart() const override { return false; }
   int GetCurrentIteration() override { return m_CurIter; }
 
  private:

@@ -21,9 +21,9 @@
 #include "model/SuperMUSE.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
+#include "run/ProgramFrame.h"
 #include "sampling/SamplingPrograms.h"
 #include "stats/StatUtility.h"
-#include "stats/StatsClass.h"
 
 namespace {
 constexpr const char* kGridName = "Grid Algorithm (Exhaustive Search)";
@@ -40,7 +40,6 @@ GridAlgorithm::~GridAlgorithm() { Destroy(); }
 void GridAlgorithm::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  DestroySamplingStats(&m_pStats);
   m_Grid = GridStruct();
   m_Dims.clear();
   m_Lower.clear();
@@ -239,9 +238,9 @@ void GridAlgorithm::Optimize() {
   }
 }
 
-void GridAlgorithm::Calibrate() { SamplingCalibrate(this, m_pModel, &m_pStats, false); }
+void GridAlgorithm::Calibrate() { CalibrateWithStats(this, m_pModel); }
 
-void GridAlgorithm::WarmStart() { SamplingWarmStart(m_pModel); }
+void GridAlgorithm::WarmStart() { WarmStartFromRecord(m_pModel); }
 
 void GridAlgorithm::WriteMetrics(FILE* file) {
   std::fprintf(file, "\nAlgorithm Metrics\n");

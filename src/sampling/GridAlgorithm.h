@@ -6,14 +6,12 @@
 #define VORLANE_SAMPLING_GRIDALGORITHM_H
 
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "core/AlgorithmABC.h"
 #include "run/ReportWriters.h"
 
 class ModelABC;
-class StatsClass;
 
 class GridAlgorithm : public AlgorithmABC {
  public:
@@ -38,7 +36,6 @@ class GridAlgorithm : public AlgorithmABC {
   bool EvaluateGrid();
 
   ModelABC* m_pModel = nullptr;
-  std::unique_ptr<StatsClass> m_pStats;
   GridStruct m_Grid;
   std::vector<int> m_Dims;
   std::vector<double> m_Lower;

@@ -25,6 +25,8 @@ class RejectionSampler : public AlgorithmABC {
   void Calibrate() override { Optimize(); }
   void WriteMetrics(FILE* file) override;
   void WarmStart() override {}
+  // A warm start samples afresh.
+  bool ResumesOnWarmStart() const override { return false; }
   int GetCurrentIteration() override { return 0; }
 
   double ComputeLikelihoodRatio(double wsse) const;

@@ -22,6 +22,8 @@ class SMOOTH : public AlgorithmABC {
   void Calibrate() override { Optimize(); }
   void WriteMetrics(FILE* file) override;
   void WarmStart() override {}
+  // A warm start samples afresh.
+  bool ResumesOnWarmStart() const override { return false; }
   int GetCurrentIteration() override { return m_CurIter; }
 
   // Files a sample into the archives: 1 when it went to the dominated list,

@@ -19,9 +19,9 @@
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "population/LatinHypercube.h"
+#include "run/ProgramFrame.h"
 #include "run/ReportWriters.h"
 #include "sampling/SamplingPrograms.h"
-#include "stats/StatsClass.h"
 
 namespace {
 constexpr const char* kSamplingName = "Sampling Method";
@@ -55,7 +55,6 @@ SamplingAlgorithm::~SamplingAlgorithm() { Destroy(); }
 void SamplingAlgorithm::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  DestroySamplingStats(&m_pStats);
   m_List.clear();
   m_Points.clear();
   m_StdDev.clear();
@@ -285,9 +284,12 @@ void SamplingAlgorithm::Optimize() {
   WriteAlgMetrics(this);
 }
 
-void SamplingAlgorithm::Calibrate() { SamplingCalibrate(this, m_pModel, &m_pStats, true); }
+// Each process samples on its own, so each reports the statistics too.
+void SamplingAlgorithm::Calibrate() {
+  CalibrateWithStats(this, m_pModel, StatsReport::kEveryProcess);
+}
 
-void SamplingAlgorithm::WarmStart() { SamplingWarmStart(m_pModel); }
+void SamplingAlgorithm::WarmStart() { WarmStartFromRecord(m_pModel); }
 
 void SamplingAlgorithm::WriteMetrics(FILE* file) {
   std::fprintf(file, "\nAlgorithm Metrics\n");

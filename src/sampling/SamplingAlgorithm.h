@@ -7,13 +7,11 @@
 
 #include <cstdio>
 #include <list>
-#include <memory>
 #include <vector>
 
 #include "core/AlgorithmABC.h"
 
 class ModelABC;
-class StatsClass;
 
 class SamplingAlgorithm : public AlgorithmABC {
  public:
@@ -49,7 +47,6 @@ class SamplingAlgorithm : public AlgorithmABC {
   double BestObjective() const;
 
   ModelABC* m_pModel = nullptr;
-  std::unique_ptr<StatsClass> m_pStats;
   bool m_bFirst = true;
   double m_StepLimitFactor = 4.0;
   std::vector<double> m_StdDev;

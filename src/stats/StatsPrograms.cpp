@@ -1,12 +1,13 @@
-// Entry functions of the Jacobian program and the model-evaluation program:
-// both evaluate parameter sets listed in the BeginInitParams section without
-// any search.
+// Entry functions of the Jacobian, model-evaluation and regression-statistics
+// programs: they evaluate parameter sets listed in the BeginInitParams
+// section, or the start point, without any search.
 #include <mpi.h>
 
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/Exception.h"
@@ -21,8 +22,8 @@
 #include "model/ObservationGroup.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
+#include "run/ProgramFrame.h"
 #include "run/ReportWriters.h"
-#include "run/WarmStart.h"
 #include "stats/StatsClass.h"
 
 namespace {
@@ -30,30 +31,6 @@ namespace {
 constexpr int kEvalGroupSize = 10;
 
 using SetList = std::vector<std::vector<double>>;
-
-// One data line of BeginInitParams: np values in the input file's space,
-// converted into each parameter's search space; later words are ignored.
-void ReadParamSet(const char* line, ParameterGroup* group, double* values, const char* caller) {
-  const int np = group->GetNumParams();
-  char word[TEXT_SIZE];
-  int pos = 0;
-  for (int i = 0; i < np; i++) {
-    int next = ExtractString(line + pos, word);
-    pos += ValidateExtraction(next, i, np, caller);
-    values[i] = group->GetParamPtr(i)->ConvertInVal(std::atof(word));
-  }
-}
-
-void WriteJacobianSetup(FILE* file, Model* model, int numParams, int numObs) {
-  std::fprintf(file, "Vorlane Setup\n");
-  std::fprintf(file, "Model: %s\n", model->GetModelStr());
-  std::fprintf(file, "Algorithm: Jacobian Calculation\n");
-  std::fprintf(file, "Objective Function: %s\n", model->GetObjFuncStr());
-  std::fprintf(file, "Number of Parameters: %d\n", numParams);
-  std::fprintf(file, "Number of Observations: ");
-  std::fprintf(file, "%d\n", numObs);
-  std::fprintf(file, "Jacobian Matrix written to VorJacobian.txt\n");
-}
 
 // Number of sets a warm start skips. The first set takes the best recorded
 // point only when something is skipped: otherwise it is evaluated as listed.
@@ -64,9 +41,8 @@ int ResumeEvaluations(Model* model, int numProcs, double* firstSet) {
   if (firstSet == nullptr) return 0;
 
   const int np = model->GetParamGroupPtr()->GetNumParams();
-  std::vector<double> best(static_cast<size_t>(np) + 1, 0.0);
-  int last = SimpleWarmStart(np, best.data());
-  model->SetCounter(last);
+  const std::vector<double> best = RecordedBestPoint(model);
+  int last = model->GetCounter();
 
   int resumed = last;
   if (numProcs > 1) {
@@ -115,42 +91,17 @@ int EvalInitParamsParallel(int numProcs, int rank, SetList& sets, int count, Mod
 double PercentDone(int remaining, int count) {
   return (1.0 - static_cast<double>(remaining) / static_cast<double>(count)) * 100.0;
 }
-}  // namespace
 
-void Jacobian_Program(int /*argc*/, char** /*argv*/) {
-  Model* model = new Model();
-  MemCheck(model, __LINE__, __FILE__);
-  StatsClass* stats = new StatsClass(model);
-  MemCheck(stats, __LINE__, __FILE__);
-  RegisterStatsPtr(stats);
+void WriteJacobian(Model* model) {
+  const char* program = "Jacobian_Program";
+  auto stats = std::make_unique<StatsClass>(model);
+  RegisterStatsPtr(stats.get());
   double best = -1.0;
-
-  ParameterGroup* group = model->GetParamGroupPtr();
-  const int np = group->GetNumParams();
+  const int np = model->GetParamGroupPtr()->GetNumParams();
   const int nobs = model->GetObsGroupPtr()->GetNumObs();
-
-  // Always the main input file, never the copy without the surrogate block.
-  const char* inName = GetVorFileName();
-  FILE* in = std::fopen(inName, "r");
-  if (in == nullptr) FileOpenFailure("Jacobian_Program", inName);
-  {
-    std::vector<double> point(static_cast<size_t>(np), 0.0);
-    FindToken(in, "BeginInitParams", inName);
-    char* line = GetNxtDataLine(in, inName);
-    ReadParamSet(line, group, point.data(), "Jacobian_Program()");
-    group->WriteParams(point.data());
-  }
-  FindToken(in, "EndInitParams", inName);
-  std::fclose(in);
-
-  const int rank = ProcessNumber();
-  char reportName[TEXT_SIZE];
-  std::snprintf(reportName, sizeof(reportName), "VorOutput%d.txt", rank);
-  FILE* report = std::fopen(reportName, "w");
-  if (report == nullptr) FileOpenFailure("Jacobian_Program", reportName);
-  WriteJacobianSetup(report, model, np, nobs);
-  std::fclose(report);
-  WriteJacobianSetup(stdout, model, np, nobs);
+  TakeFirstInitialSet(model, program);
+  BeginAnalysisReport(model, program, "Jacobian Calculation",
+                      "Jacobian Matrix written to VorJacobian.txt");
 
   // The centre of the differences.
   model->Execute();
@@ -163,31 +114,14 @@ void Jacobian_Program(int /*argc*/, char** /*argv*/) {
     LogError(ERR_USER_ABORT,
              "Jacobian skipped: the run was stopped by the user, VorJacobian.txt is not written");
     // Nor may the file of an earlier run stand in for it.
-    if (rank == 0) std::remove("VorJacobian.txt");
-  } else if (rank == 0) {
-    FILE* out = std::fopen("VorJacobian.txt", "w");
-    if (out == nullptr) FileOpenFailure("Jacobian_Program", "VorJacobian.txt");
-    for (int i = 0; i < nobs; i++) {
-      for (int j = 0; j < np; j++) std::fprintf(out, "%.14E ", jacob[i][j]);
-      std::fprintf(out, "\n");
-    }
-    std::fclose(out);
+    if (ProcessNumber() == 0) std::remove("VorJacobian.txt");
+  } else {
+    WriteMatrixFile(program, "VorJacobian.txt", jacob, nobs, np);
   }
-
-  report = std::fopen(reportName, "a");
-  if (report == nullptr) FileOpenFailure("Jacobian_Program", reportName);
-  stats->WriteMetrics(report);
-  std::fclose(report);
-  stats->WriteMetrics(stdout);
-
-  stats->Destroy();
-  delete stats;
-  delete model;
+  AppendToReport(program, [&stats](FILE* file) { stats->WriteMetrics(file); });
 }
 
-void EVAL_Program(int /*argc*/, char** /*argv*/) {
-  Model* model = new Model();
-  MemCheck(model, __LINE__, __FILE__);
+void EvaluateListedSets(Model* model) {
   ParameterGroup* group = model->GetParamGroupPtr();
   const int np = group->GetNumParams();
   const size_t unp = static_cast<size_t>(np);
@@ -212,7 +146,7 @@ void EVAL_Program(int /*argc*/, char** /*argv*/) {
   FindToken(in, "BeginInitParams", inName);
   for (int k = 0; k < count; k++) {
     char* line = GetNxtDataLine(in, inName);
-    ReadParamSet(line, group, sets[static_cast<size_t>(k)].data(), "EVAL_Program()");
+    ReadInitialSet(line, group, sets[static_cast<size_t>(k)].data(), "EVAL_Program()");
   }
 
   // PenalizeInfeasibleParameters <yes|no> <factor>: on with factor 1 unless
@@ -280,27 +214,21 @@ void EVAL_Program(int /*argc*/, char** /*argv*/) {
       }
     }
   }
-
-  delete model;
-}
-
-namespace {
-void WriteStatsSetup(FILE* file, Model* model) {
-  ObservationGroup* obs = model->GetObsGroupPtr();
-  std::fprintf(file, "Vorlane Setup\n");
-  std::fprintf(file, "Model: %s\n", model->GetModelStr());
-  std::fprintf(file, "Algorithm: Regression Statistics\n");
-  std::fprintf(file, "Objective Function: %s\n", model->GetObjFuncStr());
-  std::fprintf(file, "Number of Parameters: %d\n", model->GetParamGroupPtr()->GetNumParams());
-  std::fprintf(file, "Number of Observations: ");
-  std::fprintf(file, "%d\n", (obs != nullptr) ? obs->GetNumObs() : 0);
 }
 }  // namespace
 
-void STATS_Program(int /*argc*/, char** /*argv*/) {
-  Model* model = new Model();
-  MemCheck(model, __LINE__, __FILE__);
+// A warm start computes the Jacobian afresh.
+void Jacobian_Program(int /*argc*/, char** /*argv*/) {
+  RunModelProgram(nullptr, false, WriteJacobian);
+}
 
+// A warm start resumes the list behind the sets the record holds.
+void EVAL_Program(int /*argc*/, char** /*argv*/) {
+  RunModelProgram(nullptr, true, EvaluateListedSets);
+}
+
+namespace {
+void WriteRegressionStats(Model* model) {
   // The statistics are sized from the observations; an objective without
   // any has nothing to analyse.
   if ((model->GetObsGroupPtr() == nullptr) || (model->GetObsGroupPtr()->GetNumObs() <= 0)) {
@@ -308,24 +236,18 @@ void STATS_Program(int /*argc*/, char** /*argv*/) {
            model->GetObjFuncStr());
   }
 
-  StatsClass* stats = new StatsClass(model);
-  MemCheck(stats, __LINE__, __FILE__);
-  RegisterStatsPtr(stats);
+  auto stats = std::make_unique<StatsClass>(model);
+  RegisterStatsPtr(stats.get());
 
-  const int rank = ProcessNumber();
-  char reportName[TEXT_SIZE];
-  std::snprintf(reportName, sizeof(reportName), "VorOutput%d.txt", rank);
-  FILE* report = std::fopen(reportName, "w");
-  if (report == nullptr) FileOpenFailure("STATS_Program", reportName);
-  WriteStatsSetup(report, model);
-  std::fclose(report);
-  WriteStatsSetup(stdout, model);
+  BeginAnalysisReport(model, "STATS_Program", "Regression Statistics", nullptr);
 
   stats->CalcStats();
 
-  if (rank == 0) stats->AppendStats(true);
+  if (ProcessNumber() == 0) stats->AppendStats(true);
+}
+}  // namespace
 
-  stats->Destroy();
-  delete stats;
-  delete model;
+// A warm start computes the statistics afresh.
+void STATS_Program(int /*argc*/, char** /*argv*/) {
+  RunModelProgram(nullptr, false, WriteRegressionStats);
 }

@@ -157,6 +157,59 @@ TEST_F(DDSAUE2E, ReuseModeTakesTheEarlierFilesInsteadOfSearching) {
   EXPECT_NE(Read("VorOutputDDSAU.txt").find("Revise Previous DDS AU?  : yes"), std::string::npos);
 }
 
+double BestObjective(const std::vector<Record>& records) {
+  double best = records.front().objective;
+  for (const Record& rec : records) best = std::min(best, rec.objective);
+  return best;
+}
+
+// A warm start resumes only the search that an earlier run cut, whose record
+// it left under the process's own name; every other search starts from
+// random points of its own, never from the best of the search before.
+TEST_F(DDSAUE2E, WarmStartResumesOnlyTheSearchThatWasCut) {
+  WriteInput(
+      "Begin_DDSAU_Alg\nNumSearches 4\nMinItersPerSearch 20\nMaxItersPerSearch 20\n"
+      "End_DDSAU_Alg\n",
+      "VorlaneWarmStart yes\n");
+  const auto searches = [this] {
+    std::vector<std::vector<Record>> all;
+    for (int k = 0; k < 4; k++)
+      all.push_back(Records(Read("VorModel0_DDS" + std::to_string(k) + ".txt")));
+    return all;
+  };
+  const auto expectFreshStarts = [](const std::vector<std::vector<Record>>& all) {
+    for (size_t k = 1; k < all.size(); k++) {
+      SCOPED_TRACE("search " + std::to_string(k));
+      ASSERT_FALSE(all[k].empty());
+      EXPECT_EQ(all[k].front().run, 1);
+      EXPECT_NE(all[k].front().objective, BestObjective(all[k - 1]));
+    }
+  };
+
+  // Nothing was cut: no search resumes anything.
+  auto r = RunSerial(120);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("DDS-AU resumes only the search that was cut"), std::string::npos);
+  std::vector<std::vector<Record>> all = searches();
+  ASSERT_FALSE(all[0].empty());
+  EXPECT_EQ(all[0].front().run, 1);
+  expectFreshStarts(all);
+
+  // A cut search left its record: the first search resumes it from its best
+  // point, numbering on, and the others start afresh.
+  const std::string cut = Read("VorModel0_DDS1.txt");
+  const std::vector<Record> cutRecords = Records(cut);
+  Write("VorModel0.txt", cut);
+  r = RunSerial(120);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  all = searches();
+  ASSERT_GT(all[0].size(), cutRecords.size());
+  const Record& resumed = all[0][cutRecords.size()];
+  EXPECT_EQ(resumed.run, cutRecords.back().run + 1);
+  EXPECT_DOUBLE_EQ(resumed.objective, BestObjective(cutRecords));
+  expectFreshStarts(all);
+}
+
 TEST_F(DDSAUE2E, ParallelSearchesSampleOverEveryProcessRecord) {
   VOR_REQUIRE_MPI();
   WriteInput(

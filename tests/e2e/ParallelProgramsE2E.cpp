@@ -13,11 +13,13 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "RunFixture.h"
 
 namespace {
 
+using vortest::Lines;
 using vortest::RunFixture;
 using vortest::RunResult;
 namespace fs = std::filesystem;
@@ -131,6 +133,23 @@ double OptimalObjective(const std::string& report) {
   const size_t line = report.find("Objective Function", block);
   if (line == std::string::npos) return std::nan("");
   return std::stod(report.substr(report.find(':', line) + 1));
+}
+
+// Value behind "label :" in text from position from on; NaN if absent.
+double ValueAfter(const std::string& text, const std::string& label, size_t from) {
+  const size_t line = text.find(label, from);
+  if (line == std::string::npos) return std::nan("");
+  return std::stod(text.substr(text.find(':', line) + 1));
+}
+
+// The least-squares objective of the fixture's observations at (A, k).
+double DecayObjective(double amp, double rate) {
+  double sum = 0.0;
+  for (int i = 1; i <= 8; i++) {
+    const double d = 5.0 * std::exp(-0.4 * 0.5 * i) - amp * std::exp(-rate * 0.5 * i);
+    sum += d * d;
+  }
+  return sum;
 }
 
 // n start sets, the first one far from the optimum.
@@ -345,6 +364,37 @@ TEST_F(MasterWorkerCountsE2E, ReportedRunsAreEveryProcesssRuns) {
   }
 }
 
+// Whatever a process reports as its optimum is that point with its own
+// objective, and statistics computed at another process's point say so.
+TEST_P(ParallelProgramsE2E, EveryReportedOptimumCarriesItsOwnObjective) {
+  VOR_REQUIRE_MPI();
+  const Row& row = GetParam();
+  if (row.integers) GTEST_SKIP() << "the closing statistics of integer parameters end the run";
+  Fresh();
+  WriteInput(true);
+  const int np = 3;
+  const RunResult r = RunMpi(np, 120);
+  ASSERT_EQ(r.status, 0) << r.out << r.err << Read("VorErrors0.txt");
+  for (int p = 0; p < np; p++) {
+    SCOPED_TRACE("process " + std::to_string(p));
+    const std::string report = Read("VorOutput" + std::to_string(p) + ".txt");
+    const size_t block = report.rfind("Optimal Parameter Set");
+    if (block == std::string::npos) continue;
+    const double reported = ValueAfter(report, "Objective Function :", block);
+    const double own =
+        DecayObjective(ValueAfter(report, "\naaa ", block), ValueAfter(report, "\nkkk ", block));
+    EXPECT_NEAR(reported, own, 1e-6 + 1e-4 * own) << report.substr(block);
+    const size_t stats = report.find("Statistical Output", block);
+    if (stats == std::string::npos) continue;
+    // Both printed from one value when they describe the same point.
+    const double wsse = ValueAfter(report, "Untransformed WSSE :", stats);
+    if (std::fabs(wsse - reported) > 1e-6 * reported) {
+      EXPECT_NE(report.find("those of the optimum of process 0", block), std::string::npos)
+          << report.substr(block);
+    }
+  }
+}
+
 // While the run goes on, the status file counts the runs the workers made.
 // The first run worker 1 makes in generation 1 sees the status that process
 // 0 wrote after generation 0: appso takes the results in turn, so worker 1
@@ -386,6 +436,71 @@ TEST_F(MasterWorkerCountsE2E, StatusFileCountsTheWorkersRunsDuringTheRun) {
     EXPECT_EQ(Metric(seen, "ModelRuns"), c.generation) << seen;
   }
 }
+
+// Run numbers of the record lines (headers skipped).
+std::vector<int> RunNumbers(const std::string& record) {
+  std::vector<int> runs;
+  for (const std::string& line : Lines(record)) {
+    int run = 0;
+    double value = 0.0;
+    if (std::sscanf(line.c_str(), "%d %lf", &run, &value) == 2) runs.push_back(run);
+  }
+  return runs;
+}
+
+// The programs that cannot resume a search, asked for a warm start: they say
+// on the console and in every process's report that they start afresh, and
+// each process's record goes on numbering from the earlier run's.
+class FreshStartE2E : public ParallelProgramsE2E {};
+
+TEST_P(FreshStartE2E, SaysItStartsAfreshAndNumbersRunsOn) {
+  VOR_REQUIRE_MPI();
+  const int np = 2;
+  Fresh();
+  WriteInput(true);
+  RunResult r = RunMpi(np, 120);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<std::vector<int>> first;
+  for (int p = 0; p < np; p++)
+    first.push_back(RunNumbers(Read("VorModel" + std::to_string(p) + ".txt")));
+  ASSERT_FALSE(first[0].empty());
+
+  Write("vorIn.txt", Read("vorIn.txt") + "VorlaneWarmStart yes\n");
+  r = RunMpi(np, 120);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("This program does not resume a previous search: it starts afresh"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Vorlane will resume a pervious search."), std::string::npos);
+  for (int p = 0; p < np; p++) {
+    SCOPED_TRACE("process " + std::to_string(p));
+    const std::string report = Read("VorOutput" + std::to_string(p) + ".txt");
+    EXPECT_NE(report.find("Warm Start             : not resumed, this program starts afresh\n"),
+              std::string::npos)
+        << report;
+    // The earlier lines stay, and the new ones go on from the last of them.
+    const std::vector<int> runs = RunNumbers(Read("VorModel" + std::to_string(p) + ".txt"));
+    ASSERT_GT(runs.size(), first[p].size());
+    EXPECT_EQ(std::vector<int>(runs.begin(), runs.begin() + first[p].size()), first[p]);
+    for (size_t i = 1; i < runs.size(); i++) EXPECT_EQ(runs[i], runs[i - 1] + 1) << "line " << i;
+  }
+}
+
+std::vector<Row> RowsThatStartAfresh() {
+  std::vector<Row> rows;
+  for (const Row& row : kRows) {
+    for (const char* p : {"glue", "rejectionsampler", "metropolissampler", "smooth", "gradient",
+                          "hessian", "jacobian", "regressionstatistics"}) {
+      if (std::string(row.program) == p) rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FreshStartE2E, ::testing::ValuesIn(RowsThatStartAfresh()),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                           return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Programs, ParallelProgramsE2E, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) {
