@@ -67,6 +67,8 @@ class SAAlgorithm : public AlgorithmABC {
   ModelABC* m_pModel;
   ModelBackup* m_pBackup = nullptr;
   std::vector<double> m_MeltVals;
+  // The melt's energy changes.
+  std::vector<double> m_MeltDE;
   std::vector<double> m_LevelVals;
   std::vector<double> m_Best;
   StatsClass* m_pStats = nullptr;

@@ -6,25 +6,18 @@
 #define VORLANE_LOCALSEARCH_LOCALSEARCHSTEPS_H
 
 #include <cstdio>
-#include <initializer_list>
+
+#include "core/KeywordTable.h"
 
 class AlgorithmABC;
 class ModelABC;
 class StatsClass;
 
-// One keyword of an algorithm section: the line that first contains the
-// keyword sets the member from its second word.
-struct AlgKeyword {
-  const char* keyword;
-  double* real;  // exactly one of real and integer is set
-  int* integer;
-};
-
-// Reads begin ... end of the input file: "Using default algorithm setup."
-// when the section is absent; other lines are passed over. The file that
-// cannot be opened is fatal (FileOpenFailure with where).
-void ReadAlgSection(const char* where, const char* begin, const char* end,
-                    std::initializer_list<AlgKeyword> keywords);
+// Reads the section markers[0] of the input file through table: "Using
+// default algorithm setup." when the section is absent. The file that cannot
+// be opened is fatal (FileOpenFailure with where).
+void ReadLocalSearchSection(const char* where, const KeywordTable& table,
+                            const SectionMarkers& markers);
 
 // The best recorded point of an earlier run becomes the start point and the
 // evaluation counter continues from its last run number.
