@@ -11,6 +11,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/Registry.h"
@@ -19,6 +20,7 @@
 #include "core/TextSize.h"
 #include "model/Model.h"
 #include "model/ObservationGroup.h"
+#include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
 #include "run/ReportWriters.h"
@@ -32,7 +34,8 @@ constexpr int kEvalGroupSize = 10;
 using SetList = std::vector<std::vector<double>>;
 
 // One data line of BeginInitParams: np values in the input file's space,
-// converted into each parameter's search space; later words are ignored.
+// converted into each parameter's search space; later words are ignored. A
+// value that is not a finite number ends the run naming the parameter.
 void ReadParamSet(const char* line, ParameterGroup* group, double* values, const char* caller) {
   const int np = group->GetNumParams();
   char word[TEXT_SIZE];
@@ -40,7 +43,14 @@ void ReadParamSet(const char* line, ParameterGroup* group, double* values, const
   for (int i = 0; i < np; i++) {
     int next = ExtractString(line + pos, word);
     pos += ValidateExtraction(next, i, np, caller);
-    values[i] = group->GetParamPtr(i)->ConvertInVal(std::atof(word));
+    ParameterABC* param = group->GetParamPtr(i);
+    double v = 0.0;
+    const WordStatus status = ParseNumberWord(word, &v);
+    if (status != WordStatus::kOk) {
+      FatalAllF(ERR_PARSE, "BeginInitParams, parameter %s: |%s| %s", param->GetName(), word,
+                (status == WordStatus::kNotFinite) ? "is not a finite number" : "is not a number");
+    }
+    values[i] = param->ConvertInVal(v);
   }
 }
 
