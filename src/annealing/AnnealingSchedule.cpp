@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -14,13 +13,11 @@
 
 #include "core/AlgorithmABC.h"
 #include "core/Exception.h"
-#include "core/LineReader.h"
 #include "core/ModelABC.h"
 #include "core/Processes.h"
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
-#include "core/StringUtility.h"
 #include "model/Model.h"
 #include "model/ModelBackup.h"
 #include "parameters/ParameterABC.h"

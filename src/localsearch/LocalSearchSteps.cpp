@@ -6,7 +6,6 @@
 
 #include "core/AlgorithmABC.h"
 #include "core/Exception.h"
-#include "core/LineReader.h"
 #include "core/ModelABC.h"
 #include "core/Processes.h"
 #include "core/Registry.h"

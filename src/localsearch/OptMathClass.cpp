@@ -3,18 +3,12 @@
 #include <mpi.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "core/Exception.h"
-#include "core/LineReader.h"
 #include "core/ModelABC.h"
 #include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
-#include "core/StringUtility.h"
-#include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/RegistryLookup.h"
@@ -36,7 +30,6 @@ enum { kRangeRel = 0, kValueRel = 1, kAbsolute = 2, kOptimal = 3 };
 double Clamp(double v, double lower, double upper) {
   return (v > upper) ? upper : ((v < lower) ? lower : v);
 }
-
 }  // namespace
 
 OptMathClass::OptMathClass(ModelABC* model) : m_pModel(model) {

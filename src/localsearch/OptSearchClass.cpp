@@ -1,14 +1,10 @@
 #include "localsearch/OptSearchClass.h"
 
 #include <cmath>
-#include <cstring>
-#include <string>
 
 #include "core/Exception.h"
-#include "core/LineReader.h"
 #include "core/ModelABC.h"
 #include "core/RunSettings.h"
-#include "core/StringUtility.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/ReportWriters.h"
