@@ -33,8 +33,8 @@ namespace {
 constexpr double kLnHigh = -0.01005033585350145;  // ln 0.99
 constexpr double kLnLow = -4.605170185988091;     // ln 0.01
 
-// FinalTemperature of the continuous kind: one of the computed modes, or a
-// given temperature.
+// FinalTemperature: one of the computed modes of the continuous kind, or a
+// given temperature (the only form the Vanderbilt-Louie kind takes).
 void ReadFinalTemperature(char* line, AnnealingKind kind, AnnealingSettings* s) {
   if (kind == AnnealingKind::Continuous) {
     const std::string word = KeywordTable::KeywordValue(line);
@@ -109,8 +109,8 @@ KeywordTable AnnealingSettings::Keywords(AnnealingKind kind, AnnealingSettings* 
                          WordMatch::kEquals);
   }
   if (kind == AnnealingKind::Combinatorial) {
-    // Every step of a discrete parameter is the same move, with no final
-    // temperature.
+    // The discrete program has one move and no final temperature: both lines
+    // are passed over.
     keywords.Ignore("FinalTemperature").Ignore("TransitionMethod");
   }
   return keywords;
