@@ -222,8 +222,9 @@ void MakeAnnealingCandidate(ModelABC* model, const AnnealingSettings& s,
                             AnnealingCounters* counters,
                             const std::function<void(double phi)>& move, double* buffer) {
   ParameterGroup* group = model->GetParamGroupPtr();
-  const double phi = static_cast<double>(counters->transitions) /
-                     static_cast<double>(s.outerIterations * s.innerIterations);
+  // Both counts may reach the largest int: their product needs 64 bits.
+  const long long moves = static_cast<long long>(s.outerIterations) * s.innerIterations;
+  const double phi = static_cast<double>(counters->transitions) / static_cast<double>(moves);
   std::vector<double> saved(static_cast<size_t>(group->GetNumParams()));
   group->ReadParams(saved.data());
   move(phi);

@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/Exception.h"
-#include "core/LineReader.h"
 #include "core/ModelABC.h"
+#include "core/Processes.h"
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
+#include "model/Model.h"
+#include "model/ModelBackup.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/RegistryLookup.h"
@@ -25,81 +29,27 @@ namespace {
 constexpr double kLnHigh = -0.01005033585350145;  // ln 0.99
 constexpr double kLnLow = -4.605170185988091;     // ln 0.01
 
-enum class Key { Trials, Scale, Final, Method, Outer, Inner, Conv };
-
-// Keyword order of each program: the first keyword a line holds takes it.
-std::vector<std::pair<const char*, Key>> Keywords(AnnealingKind kind) {
-  switch (kind) {
-    case AnnealingKind::Continuous:
-      return {{"NumInitialTrials", Key::Trials}, {"TemperatureScaleFactor", Key::Scale},
-              {"FinalTemperature", Key::Final},  {"TransitionMethod", Key::Method},
-              {"OuterIterations", Key::Outer},   {"InnerIterations", Key::Inner},
-              {"ConvergenceVal", Key::Conv}};
-    case AnnealingKind::VanderbiltLouie:
-      return {{"NumInitialTrials", Key::Trials}, {"TemperatureScaleFactor", Key::Scale},
-              {"FinalTemperature", Key::Final},  {"OuterIterations", Key::Outer},
-              {"InnerIterations", Key::Inner},   {"ConvergenceVal", Key::Conv},
-              {"TransitionMethod", Key::Method}};
-    case AnnealingKind::Combinatorial:
-      break;
+// FinalTemperature: one of the computed modes of the continuous kind, or a
+// given temperature (the only form the Vanderbilt-Louie kind takes).
+void ReadFinalTemperature(char* line, AnnealingKind kind, AnnealingSettings* s) {
+  if (kind == AnnealingKind::Continuous) {
+    const std::string word = KeywordTable::KeywordValue(line);
+    if ((word == "computed-vanderbilt") || (word == "computed")) {
+      s->finalMode = SA_FINAL_COMPUTED;
+      return;
+    }
+    if (word == "computed-ben-ameur") {
+      s->finalMode = SA_FINAL_BEN_AMEUR;
+      return;
+    }
+    s->finalMode = SA_FINAL_GIVEN;
   }
-  return {{"NumInitialTrials", Key::Trials},
-          {"TemperatureScaleFactor", Key::Scale},
-          {"OuterIterations", Key::Outer},
-          {"InnerIterations", Key::Inner},
-          {"ConvergenceVal", Key::Conv}};
-}
-
-void ReadLine(const char* line, AnnealingKind kind, Key key, AnnealingSettings* s) {
-  std::vector<char> word(std::strlen(line) + 1);
-  std::vector<char> value(std::strlen(line) + 1);
-  switch (key) {
-    case Key::Trials:
-      std::sscanf(line, "%s %d", word.data(), &s->numInitialTrials);
-      break;
-    case Key::Scale:
-      std::sscanf(line, "%s %lf", word.data(), &s->reductionRate);
-      break;
-    case Key::Outer:
-      std::sscanf(line, "%s %d", word.data(), &s->outerIterations);
-      break;
-    case Key::Inner:
-      std::sscanf(line, "%s %d", word.data(), &s->innerIterations);
-      break;
-    case Key::Conv:
-      std::sscanf(line, "%s %lf", word.data(), &s->convergenceVal);
-      break;
-    case Key::Final:
-      if (kind == AnnealingKind::VanderbiltLouie) {
-        std::sscanf(line, "%s %lf", word.data(), &s->finalTemp);
-        s->finalGiven = true;
-      } else if (std::sscanf(line, "%s %s", word.data(), value.data()) == 2) {
-        MyStrLwr(value.data());
-        if (std::strcmp(value.data(), "computed-vanderbilt") == 0 ||
-            std::strcmp(value.data(), "computed") == 0) {
-          s->finalMode = SA_FINAL_COMPUTED;
-        } else if (std::strcmp(value.data(), "computed-ben-ameur") == 0) {
-          s->finalMode = SA_FINAL_BEN_AMEUR;
-        } else {
-          s->finalMode = SA_FINAL_GIVEN;
-          s->finalTemp = std::atof(value.data());
-        }
-      }
-      break;
-    case Key::Method:
-      if (std::sscanf(line, "%s %s", word.data(), value.data()) == 2) {
-        MyStrLwr(value.data());
-        if (std::strcmp(value.data(), "gauss") == 0) {
-          s->transition = SA_MOVE_GAUSS;
-        } else if (kind == AnnealingKind::Continuous && std::strcmp(value.data(), "uniform") == 0) {
-          s->transition = SA_MOVE_UNIFORM;
-        } else if (kind == AnnealingKind::VanderbiltLouie &&
-                   std::strcmp(value.data(), "vanderbilt") == 0) {
-          s->transition = SA_MOVE_VANDERBILT;
-        }
-      }
-      break;
-  }
+  // 0 leaves no geometric schedule: the rate is then computed from the start
+  // temperature, with its warning.
+  KeywordTable number(AnnealingSettings::Sections()[0].first);
+  number.Real("FinalTemperature", &s->finalTemp).AtLeast(0.0);
+  number.Take(line);
+  s->finalGiven = true;
 }
 
 // Ratio of the Ben-Ameur iteration. Every value is shifted by the smallest
@@ -117,45 +67,88 @@ double BenAmeurRatio(const std::vector<double>& a, int n, double T) {
 
 }  // namespace
 
+const SectionMarkers& AnnealingSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginSimulatedAlg", "EndSimulatedAlg"}};
+  return markers;
+}
+
+KeywordTable AnnealingSettings::Keywords(AnnealingKind kind, AnnealingSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  auto final = [kind, s](char* line) { ReadFinalTemperature(line, kind, s); };
+  keywords.Int("NumInitialTrials", &s->numInitialTrials)
+      .AtLeast(1)
+      .OrDefault("NumInitialTrials (%s) must be at least 1; using 100")
+      // A factor of 1 does not cool: the rate is then computed from the
+      // temperatures, with its warning.
+      .Real("TemperatureScaleFactor", &s->reductionRate)
+      .Above(0.0)
+      .AtMost(1.0);
+  if (kind == AnnealingKind::Continuous) {
+    keywords.Call("FinalTemperature", final, "text", "none")
+        .Choice<int>("TransitionMethod", &s->transition,
+                     {{"uniform", SA_MOVE_UNIFORM}, {"gauss", SA_MOVE_GAUSS}}, WordMatch::kEquals);
+  } else if (kind == AnnealingKind::VanderbiltLouie) {
+    keywords.Call("FinalTemperature", final, "text", "none");
+  }
+  // No level at all: the melt alone.
+  keywords.Int("OuterIterations", &s->outerIterations)
+      .AtLeast(0)
+      .Int("InnerIterations", &s->innerIterations)
+      .AtLeast(1)
+      .OrDefault("InnerIterations (%s) must be at least 1; using 10")
+      // A negative value is never reached: every level is made.
+      .Real("ConvergenceVal", &s->convergenceVal)
+      .AnyValue();
+  if (kind == AnnealingKind::VanderbiltLouie) {
+    keywords.Choice<int>("TransitionMethod", &s->transition,
+                         {{"vanderbilt", SA_MOVE_VANDERBILT}, {"gauss", SA_MOVE_GAUSS}},
+                         WordMatch::kEquals);
+  }
+  if (kind == AnnealingKind::Combinatorial) {
+    // The discrete program has one move and no final temperature: both lines
+    // are passed over.
+    keywords.Ignore("FinalTemperature").Ignore("TransitionMethod");
+  }
+  return keywords;
+}
+
 AnnealingSettings ReadAnnealingSettings(AnnealingKind kind) {
   AnnealingSettings s;
-  if (kind != AnnealingKind::Continuous) s.transition = SA_MOVE_GAUSS;
   char* name = GetInFileName();
   FILE* file = std::fopen(name, "r");
   if (file == nullptr) FileOpenFailure("SAAlgorithm::CTOR", name);
-  if (!CheckToken(file, "BeginSimulatedAlg")) {
+  const auto& section = AnnealingSettings::Sections()[0];
+  if (!AnnealingSettings::Keywords(kind, &s).ReadSection(file, name, section.first.c_str(),
+                                                         section.second.c_str())) {
     LogError(ERR_FILE_IO, "Using default algorithm setup.");
-    std::fclose(file);
-    return s;
-  }
-  FindToken(file, "EndSimulatedAlg", name);
-  std::rewind(file);
-  FindToken(file, "BeginSimulatedAlg", name);
-  const auto keys = Keywords(kind);
-  char* line = GetNxtDataLine(file, name);
-  while (std::strstr(line, "EndSimulatedAlg") == nullptr) {
-    for (const auto& k : keys) {
-      if (std::strstr(line, k.first) != nullptr) {
-        ReadLine(line, kind, k.second, &s);
-        break;
-      }
-    }
-    line = GetNxtDataLine(file, name);
   }
   std::fclose(file);
-
-  const AnnealingSettings defaults;
-  if (s.numInitialTrials < 1) {
-    LogErrorF(ERR_PARSE, "NumInitialTrials (%d) must be at least 1; using %d", s.numInitialTrials,
-              defaults.numInitialTrials);
-    s.numInitialTrials = defaults.numInitialTrials;
-  }
-  if (s.innerIterations < 1) {
-    LogErrorF(ERR_PARSE, "InnerIterations (%d) must be at least 1; using %d", s.innerIterations,
-              defaults.innerIterations);
-    s.innerIterations = defaults.innerIterations;
-  }
   return s;
+}
+
+void MakeAnnealingArrays(const AnnealingSettings& s, bool everyProcess,
+                         const std::function<void()>& make) {
+  int failed = 0;
+  if (everyProcess || (ProcessNumber() == 0)) {
+    try {
+      make();
+    } catch (const std::bad_alloc&) {
+      failed = 1;
+    } catch (const std::length_error&) {
+      failed = 1;
+    }
+  }
+  if (NumProcesses() > 1) {
+    int anywhere = 0;
+    MPI_Allreduce(&failed, &anywhere, 1, MPI_INT, MPI_SUM, MPI_COMM_WORLD);
+    failed = anywhere;
+  }
+  if (failed != 0) {
+    FatalAllF(ERR_MALLOC,
+              "NumInitialTrials %d, InnerIterations %d: the melt and level values of the "
+              "annealing cannot be allocated",
+              s.numInitialTrials, s.innerIterations);
+  }
 }
 
 void AnnealingCounters::EndLevel() {
@@ -185,7 +178,10 @@ bool MetropolisAccept(double fnew, double fcur, double T, AnnealingCounters* cou
 double AnnealingConvergence(double* values, int n, double best, double previous) {
   if (n < 1) return previous;
   const double median = CalcMedian(values, n);
-  return std::fabs((median - best) / median);
+  if (median == best) return 0.0;
+  if (median == 0.0) return std::fabs(best);
+  const double conv = std::fabs((median - best) / median);
+  return std::isnan(conv) ? 1.0 : conv;
 }
 
 double GuardInitialTemperature(double T0) {
@@ -336,6 +332,7 @@ char AnnealingMoveSymbol(double fnew, double fcur) {
 }
 
 double AnnealingSerialFraction(const AnnealingSettings& s, int modelRuns) {
-  const int moves = s.outerIterations * s.innerIterations;
+  // Both counts may reach the largest int: their product needs 64 bits.
+  const long long moves = static_cast<long long>(s.outerIterations) * s.innerIterations;
   return static_cast<double>(modelRuns - s.numInitialTrials) / static_cast<double>(moves);
 }

@@ -5,7 +5,10 @@
 #define VORLANE_ANNEALING_ANNEALINGSCHEDULE_H
 
 #include <cstdio>
+#include <functional>
 #include <vector>
+
+#include "core/KeywordTable.h"
 
 class ModelABC;
 class ParameterABC;
@@ -25,23 +28,39 @@ constexpr int SA_MOVE_UNIFORM = 0;
 constexpr int SA_MOVE_GAUSS = 1;
 constexpr int SA_MOVE_VANDERBILT = 2;
 
+// The settings of the BeginSimulatedAlg section, with their defaults.
 struct AnnealingSettings {
+  // Melt trials.
   int numInitialTrials = 100;
+  // TemperatureScaleFactor: the temperature's factor per level.
   double reductionRate = 0.9;
   int finalMode = SA_FINAL_NONE;
   double finalTemp = 10.0;
   // A FinalTemperature line was read (Vanderbilt-Louie).
   bool finalGiven = false;
   int transition = SA_MOVE_GAUSS;
+  // Temperature levels, and moves per level.
   int outerIterations = 20;
   int innerIterations = 10;
   double convergenceVal = 0.001;
+
+  // The keywords of the kind, in its order (the first keyword found takes
+  // the line).
+  static KeywordTable Keywords(AnnealingKind kind, AnnealingSettings* s);
+  static const SectionMarkers& Sections();
 };
 
 // Reads the BeginSimulatedAlg section of the input file for the kind. The
 // melt and a level need at least one trial each, so smaller counts are
-// refused (error 12) and the defaults stand.
+// replaced by the defaults with a message.
 AnnealingSettings ReadAnnealingSettings(AnnealingKind kind);
+
+// Makes the melt and level arrays of a run (make allocates them) when the
+// algorithm is built, on every process or on process 0 alone; counts too
+// large for memory end the run on every process with one line naming the
+// settings. Every process must call it.
+void MakeAnnealingArrays(const AnnealingSettings& s, bool everyProcess,
+                         const std::function<void()>& make);
 
 // Counters and acceptance statistics every annealing program keeps.
 struct AnnealingCounters {
@@ -78,8 +97,11 @@ double AnnealingUniform();
 // objectives taken as downhill. True when the move is kept.
 bool MetropolisAccept(double fnew, double fcur, double T, AnnealingCounters* counters);
 
-// |(median - best) / median| over the first n values (sorted in place);
-// previous when there is no value.
+// The level's relative distance of the median from the best value,
+// |(median - best) / median|, over the first n values (sorted in place): 0
+// where the median is the best value, |best| where the median is 0, and 1
+// where it is not a number (an infinite median); previous when there is no
+// value.
 double AnnealingConvergence(double* values, int n, double best, double previous);
 
 // Start temperature T0 and reduction rate of the continuous program's

@@ -47,6 +47,12 @@ ComboSA::ComboSA(ModelABC* model) : m_pModel(model) {
   m_pBackup = std::make_unique<ModelBackup>(model);
   m_Best.assign(static_cast<size_t>(model->GetParamGroupPtr()->GetNumParams()), 0.0);
   m_Set = ReadAnnealingSettings(AnnealingKind::Combinatorial);
+  // Each process runs a search of its own.
+  MakeAnnealingArrays(m_Set, true, [this]() {
+    m_MeltVals.assign(static_cast<size_t>(m_Set.numInitialTrials), 0.0);
+    m_MeltDE.assign(static_cast<size_t>(m_Set.numInitialTrials), 0.0);
+    m_LevelVals.assign(static_cast<size_t>(m_Set.innerIterations), 0.0);
+  });
   m_Rate = m_Set.reductionRate;
   IncCtorCount();
 }
@@ -129,7 +135,8 @@ void ComboSA::Optimize() {
 void ComboSA::Melt(double f) {
   const int N = m_Set.numInitialTrials;
   m_MeltVals.assign(static_cast<size_t>(N), 0.0);
-  std::vector<double> dE(static_cast<size_t>(N), 0.0);
+  m_MeltDE.assign(static_cast<size_t>(N), 0.0);
+  std::vector<double>& dE = m_MeltDE;
   WriteMelt(0, N, '.');
   double prev = f;
   double best = f;

@@ -54,6 +54,8 @@ class ComboSA : public AlgorithmABC {
   ModelABC* m_pModel;
   std::unique_ptr<ModelBackup> m_pBackup;
   std::vector<double> m_MeltVals;
+  // The melt's energy changes.
+  std::vector<double> m_MeltDE;
   std::vector<double> m_LevelVals;
   std::vector<double> m_Best;
   AnnealingCounters m_Count;

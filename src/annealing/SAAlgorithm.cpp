@@ -49,6 +49,15 @@ SAAlgorithm::SAAlgorithm(ModelABC* model) : m_pModel(model) {
   m_pBackup = std::make_unique<ModelBackup>(model);
   m_Best.assign(static_cast<size_t>(model->GetParamGroupPtr()->GetNumParams()), 0.0);
   m_Set = ReadAnnealingSettings(AnnealingKind::Continuous);
+  // Process 0 alone runs the melt and the levels; on several processes a
+  // level hands every worker a move, even beyond InnerIterations.
+  const size_t trials = static_cast<size_t>(m_Set.numInitialTrials);
+  const size_t items = static_cast<size_t>(std::max(NumProcesses() - 1, m_Set.innerIterations));
+  MakeAnnealingArrays(m_Set, false, [&]() {
+    m_MeltVals.assign(trials, 0.0);
+    m_MeltDE.assign(trials, 0.0);
+    m_LevelVals.assign(items, 0.0);
+  });
   m_Rate = m_Set.reductionRate;
   m_Tf = m_Set.finalTemp;
   IncCtorCount();
@@ -158,7 +167,8 @@ void SAAlgorithm::OptimizeSerial() {
 double SAAlgorithm::Melt(double f) {
   const int N = m_Set.numInitialTrials;
   m_MeltVals.assign(static_cast<size_t>(N), 0.0);
-  std::vector<double> dE(static_cast<size_t>(N), 0.0);
+  m_MeltDE.assign(static_cast<size_t>(N), 0.0);
+  std::vector<double>& dE = m_MeltDE;
   int redraws = 0;
   bool stopped = false;
   // True when the melt may draw again after an overflowing objective.
@@ -303,7 +313,8 @@ double SAAlgorithm::MeltMaster(double fbest) {
   const int n = group->GetNumParams();
   const int N = m_Set.numInitialTrials;
   m_MeltVals.assign(static_cast<size_t>(N), 0.0);
-  std::vector<double> dE(static_cast<size_t>(N), 0.0);
+  m_MeltDE.assign(static_cast<size_t>(N), 0.0);
+  std::vector<double>& dE = m_MeltDE;
   WriteMelt(0, N, '.');
   double fprev = fbest;
   int count = 0;

@@ -55,6 +55,14 @@ VandSA::VandSA(ModelABC* model) : m_pModel(model) {
   m_Qt = m_A = m_S = m_Q;
   for (size_t i = 0; i < n; i++) m_Q[i][i] = 1.0;
   m_Set = ReadAnnealingSettings(AnnealingKind::VanderbiltLouie);
+  // Process 0 alone runs the melt and the levels; on several processes a
+  // level hands every worker a move, even beyond InnerIterations.
+  const size_t items = static_cast<size_t>(std::max(NumProcesses() - 1, m_Set.innerIterations));
+  MakeAnnealingArrays(m_Set, false, [&]() {
+    m_MeltVals.assign(static_cast<size_t>(m_Set.numInitialTrials), 0.0);
+    m_LevelVals.assign(items, 0.0);
+    m_LevelPts.assign(n, std::vector<double>(items, 0.0));
+  });
   m_Rate = m_Set.reductionRate;
   IncCtorCount();
 }

@@ -2,11 +2,19 @@
 
 #include <memory>
 
+#include "annealing/AnnealingSchedule.h"
 #include "dds/DDSAU.h"
 #include "dds/DDSAlgorithm.h"
 #include "dds/PADDS.h"
 #include "dds/PDDSAlgorithm.h"
+#include "localsearch/BisectionAlgorithm.h"
+#include "localsearch/FletchReevesAlgorithm.h"
 #include "localsearch/LevenbergAlgorithm.h"
+#include "localsearch/OptMathClass.h"
+#include "localsearch/OptSearchClass.h"
+#include "localsearch/PowellAlgorithm.h"
+#include "localsearch/SteepDescAlgorithm.h"
+#include "stats/StatsClass.h"
 
 namespace {
 // A table built by build over settings that the table keeps alive.
@@ -55,6 +63,45 @@ std::vector<SectionInfo> Build() {
       {PADDSSettings::Sections(true), {"parapadds"}, Over<PADDSSettings>([](PADDSSettings* s) {
          return PADDSSettings::Keywords("BeginParallelPADDSAlg", s);
        })});
+  // The local searches, their line search and derivatives, the statistics
+  // options and the three annealing programs.
+  list.push_back(
+      {PowellSettings::Sections(), {"powell"}, Over<PowellSettings>(&PowellSettings::Keywords)});
+  list.push_back({SteepDescSettings::Sections(),
+                  {"steepest-descent"},
+                  Over<SteepDescSettings>(&SteepDescSettings::Keywords)});
+  list.push_back({FletchReevesSettings::Sections(),
+                  {"fletcher-reeves"},
+                  Over<FletchReevesSettings>(&FletchReevesSettings::Keywords)});
+  list.push_back({BisectionSettings::Sections(),
+                  {"bisectionalgorithm"},
+                  Over<BisectionSettings>(&BisectionSettings::Keywords)});
+  list.push_back({OptSearchSettings::Sections(),
+                  {"powell", "steepest-descent", "fletcher-reeves"},
+                  Over<OptSearchSettings>(&OptSearchSettings::Keywords)});
+  list.push_back({OptMathSettings::Sections(),
+                  {"steepest-descent", "fletcher-reeves", "gradient", "hessian"},
+                  Over<OptMathSettings>(&OptMathSettings::Keywords)});
+  // Read by every calibration under least squares and by the statistics
+  // programs.
+  for (const auto& markers : StatsSettings::Sections()) {
+    const std::string begin = markers.first;
+    list.push_back({{markers}, {""}, Over<StatsSettings>([begin](StatsSettings* s) {
+                      return StatsSettings::Keywords(begin.c_str(), s);
+                    })});
+  }
+  const std::pair<AnnealingKind, const char*> annealing[] = {
+      {AnnealingKind::Continuous, "simulatedannealing"},
+      {AnnealingKind::VanderbiltLouie, "vanderbiltsimulatedannealing"},
+      {AnnealingKind::Combinatorial, "discretesimulatedannealing"}};
+  for (const auto& a : annealing) {
+    const AnnealingKind kind = a.first;
+    list.push_back({AnnealingSettings::Sections(),
+                    {a.second},
+                    Over<AnnealingSettings>([kind](AnnealingSettings* s) {
+                      return AnnealingSettings::Keywords(kind, s);
+                    })});
+  }
   return list;
 }
 }  // namespace

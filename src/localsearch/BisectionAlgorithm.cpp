@@ -1,5 +1,7 @@
 #include "localsearch/BisectionAlgorithm.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -21,6 +23,13 @@ constexpr int INNER_EVAL_DONE = -3;
 // hi, lo; a value that is not a number passes no test, and then mid is taken.
 enum Point { kLo = 0, kQ1 = 1, kMid = 2, kQ3 = 3, kHi = 4 };
 
+// The runs an outer iteration makes at least, np (2 m + 5), in 64 bits and
+// capped at the largest int the announcement can print.
+int AnnouncedEvals(int np, int inner) {
+  const long long evals = static_cast<long long>(np) * (2LL * inner + 5LL);
+  return static_cast<int>(std::min<long long>(evals, INT_MAX));
+}
+
 int Lowest(const double* f) {
   for (int p : {kMid, kQ1, kQ3, kHi, kLo}) {
     bool lowest = true;
@@ -33,13 +42,29 @@ int Lowest(const double* f) {
 }
 }  // namespace
 
+const SectionMarkers& BisectionSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginBisectionAlg", "EndBisectionAlg"}};
+  return markers;
+}
+
+KeywordTable BisectionSettings::Keywords(BisectionSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  // Reported only: the search makes its iterations whatever it says.
+  keywords.Real("ConvergenceVal", &s->m_ConvergeVal)
+      .AnyValue()
+      // No outer iteration evaluates the start point alone.
+      .Int("MaxOuterIterations", &s->m_MaxOuter)
+      .AtLeast(0)
+      // Without inner iterations the best of the five first points is taken.
+      .Int("MaxInnerIterations", &s->m_MaxInner)
+      .AtLeast(0);
+  return keywords;
+}
+
 BisectionAlgorithm::BisectionAlgorithm(ModelABC* model) : m_pModel(model) {
   RegisterAlgPtr(this);
   m_NumParams = model->GetParamGroupPtr()->GetNumParams();
-  ReadAlgSection("BisectionAlgorithm::CTOR", "BeginBisectionAlg", "EndBisectionAlg",
-                 {{"ConvergenceVal", &m_ConvergeVal, nullptr},
-                  {"MaxOuterIterations", nullptr, &m_MaxOuter},
-                  {"MaxInnerIterations", nullptr, &m_MaxInner}});
+  ReadLocalSearchSection("BisectionAlgorithm::CTOR", Keywords(this), Sections());
   IncCtorCount();
 }
 
@@ -148,7 +173,7 @@ void BisectionAlgorithm::Optimize() {
       }
     }
     m_CurIter++;
-    WriteInnerEval(INNER_EVAL_BISECTIONS, np * (2 * m_MaxInner + 5), '.');
+    WriteInnerEval(INNER_EVAL_BISECTIONS, AnnouncedEvals(np, m_MaxInner), '.');
     int evals = 0;
 
     for (int j = 0; j < np; j++) {

@@ -7,10 +7,22 @@
 #include <cstdio>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 
 class ModelABC;
 
-class BisectionAlgorithm : public AlgorithmABC {
+// The settings of the BeginBisectionAlg section, with their defaults.
+struct BisectionSettings {
+  int m_MaxOuter = 50;
+  // Interval reductions per parameter and outer iteration.
+  int m_MaxInner = 20;
+  double m_ConvergeVal = 1e-6;  // reported only
+
+  static KeywordTable Keywords(BisectionSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class BisectionAlgorithm : public AlgorithmABC, public BisectionSettings {
  public:
   explicit BisectionAlgorithm(ModelABC* model);
   ~BisectionAlgorithm() override;
@@ -29,10 +41,7 @@ class BisectionAlgorithm : public AlgorithmABC {
   void SearchParameter(int j, int* evals, double* xb, double* fb);
   double Evaluate(int j, double v, int* evals);
 
-  int m_MaxOuter = 50;
-  int m_MaxInner = 20;
   int m_NumParams = 0;
-  double m_ConvergeVal = 1e-6;  // reported only
   ModelABC* m_pModel = nullptr;
   int m_AlgCount = 0;
   int m_CurIter = 0;

@@ -18,15 +18,31 @@ namespace {
 constexpr double kTinyDir = 1e-10;
 }  // namespace
 
+const SectionMarkers& FletchReevesSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginFletchReevesAlg", "EndFletchReevesAlg"}};
+  return markers;
+}
+
+KeywordTable FletchReevesSettings::Keywords(FletchReevesSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  // The change of an iteration is never below a negative value: every
+  // iteration is then made.
+  keywords.Real("ConvergenceVal", &s->m_ConvergeVal)
+      .AnyValue()
+      .Int("MaxStalls", &s->m_MaxStalls)
+      .AtLeast(1)
+      // No iteration at all still evaluates the start point and its gradient.
+      .Int("MaxIterations", &s->m_MaxIter)
+      .AtLeast(0);
+  return keywords;
+}
+
 FletchReevesAlgorithm::FletchReevesAlgorithm(ModelABC* model) : m_pModel(model) {
   RegisterAlgPtr(this);
   m_NumParams = model->GetParamGroupPtr()->GetNumParams();
   m_pSearchAlg = std::make_unique<OptSearchClass>(model);
   m_pMath = std::make_unique<OptMathClass>(model);
-  ReadAlgSection("FletchReevesAlgorithm::CTOR", "BeginFletchReevesAlg", "EndFletchReevesAlg",
-                 {{"ConvergenceVal", &m_ConvergeVal, nullptr},
-                  {"MaxStalls", nullptr, &m_MaxStalls},
-                  {"MaxIterations", nullptr, &m_MaxIter}});
+  ReadLocalSearchSection("FletchReevesAlgorithm::CTOR", Keywords(this), Sections());
   IncCtorCount();
 }
 

@@ -9,12 +9,24 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 
 class ModelABC;
 class OptMathClass;
 class OptSearchClass;
 
-class FletchReevesAlgorithm : public AlgorithmABC {
+// The settings of the BeginFletchReevesAlg section, with their defaults.
+struct FletchReevesSettings {
+  int m_MaxIter = 20;
+  // Consecutive iterations of a small change that end the search.
+  int m_MaxStalls = 3;
+  double m_ConvergeVal = 1e-6;
+
+  static KeywordTable Keywords(FletchReevesSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class FletchReevesAlgorithm : public AlgorithmABC, public FletchReevesSettings {
  public:
   explicit FletchReevesAlgorithm(ModelABC* model);
   ~FletchReevesAlgorithm() override;
@@ -29,9 +41,6 @@ class FletchReevesAlgorithm : public AlgorithmABC {
   int GetCurrentIteration() override { return m_CurIter; }
 
  private:
-  int m_MaxIter = 20;
-  int m_MaxStalls = 3;
-  double m_ConvergeVal = 1e-6;
   int m_NumParams = 0;
   ModelABC* m_pModel = nullptr;
   std::unique_ptr<OptMathClass> m_pMath;

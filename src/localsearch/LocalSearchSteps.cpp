@@ -2,43 +2,24 @@
 
 #include <mpi.h>
 
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "core/AlgorithmABC.h"
 #include "core/Exception.h"
-#include "core/LineReader.h"
 #include "core/ModelABC.h"
 #include "core/Processes.h"
 #include "core/RunSettings.h"
 #include "parameters/ParameterGroup.h"
 #include "run/ReportWriters.h"
 
-void ReadAlgSection(const char* where, const char* begin, const char* end,
-                    std::initializer_list<AlgKeyword> keywords) {
+void ReadLocalSearchSection(const char* where, const KeywordTable& table,
+                            const SectionMarkers& markers) {
   const char* name = GetInFileName();
   FILE* file = std::fopen(name, "r");
   if (file == nullptr) FileOpenFailure(where, name);
-  if (!CheckToken(file, begin)) {
+  const auto& section = markers[0];
+  if (!table.ReadSection(file, name, section.first.c_str(), section.second.c_str())) {
     LogError(ERR_FILE_IO, "Using default algorithm setup.");
-    std::fclose(file);
-    return;
-  }
-  FindToken(file, end, name);
-  std::rewind(file);
-  FindToken(file, begin, name);
-
-  char* line = GetNxtDataLine(file, name);
-  while (std::strstr(line, end) == nullptr) {
-    std::string word(std::strlen(line) + 1, '\0');
-    for (const AlgKeyword& k : keywords) {
-      if (std::strstr(line, k.keyword) == nullptr) continue;
-      if (k.real != nullptr) std::sscanf(line, "%s %lf", &word[0], k.real);
-      if (k.integer != nullptr) std::sscanf(line, "%s %d", &word[0], k.integer);
-      break;
-    }
-    line = GetNxtDataLine(file, name);
   }
   std::fclose(file);
 }

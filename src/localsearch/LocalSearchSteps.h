@@ -5,24 +5,17 @@
 #define VORLANE_LOCALSEARCH_LOCALSEARCHSTEPS_H
 
 #include <cstdio>
-#include <initializer_list>
+
+#include "core/KeywordTable.h"
 
 class AlgorithmABC;
 class ModelABC;
 
-// One keyword of an algorithm section: the line that first contains the
-// keyword sets the member from its second word.
-struct AlgKeyword {
-  const char* keyword;
-  double* real;  // exactly one of real and integer is set
-  int* integer;
-};
-
-// Reads begin ... end of the input file: "Using default algorithm setup."
-// when the section is absent; other lines are passed over. The file that
-// cannot be opened is fatal (FileOpenFailure with where).
-void ReadAlgSection(const char* where, const char* begin, const char* end,
-                    std::initializer_list<AlgKeyword> keywords);
+// Reads the section markers[0] of the input file through table: "Using
+// default algorithm setup." when the section is absent. The file that cannot
+// be opened is fatal (FileOpenFailure with where).
+void ReadLocalSearchSection(const char* where, const KeywordTable& table,
+                            const SectionMarkers& markers);
 
 void WriteLocalSearchStatus(float pct, int maxIter, int curIter, ModelABC* model);
 

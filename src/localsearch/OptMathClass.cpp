@@ -3,18 +3,12 @@
 #include <mpi.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "core/Exception.h"
-#include "core/LineReader.h"
 #include "core/ModelABC.h"
 #include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
-#include "core/StringUtility.h"
-#include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/RegistryLookup.h"
@@ -35,15 +29,6 @@ enum { kRangeRel = 0, kValueRel = 1, kAbsolute = 2, kOptimal = 3 };
 
 double Clamp(double v, double lower, double upper) {
   return (v > upper) ? upper : ((v < lower) ? lower : v);
-}
-
-std::string SecondWordLower(const char* line) {
-  char word[TEXT_SIZE];
-  char value[TEXT_SIZE] = "";
-  const int pos = ExtractString(line, word);
-  if (pos >= 0) ExtractString(line + pos, value);
-  MyStrLwr(value);
-  return value;
 }
 }  // namespace
 
@@ -69,24 +54,41 @@ void OptMathClass::Destroy() {
   IncDtorCount();
 }
 
-void OptMathClass::ReadIncrements(const char* numbers) {
-  std::vector<double> values;
-  const char* p = numbers;
-  for (;;) {
-    char* end = nullptr;
-    const double v = std::strtod(p, &end);
-    if (end == p) break;
-    values.push_back(v);
-    p = end;
-  }
-  for (int i = 0; i < m_NumParams; i++) {
-    const size_t ui = static_cast<size_t>(i);
-    if (values.empty()) {
-      m_pDiffInc[ui] = 0.0;
-    } else {
-      m_pDiffInc[ui] = (ui < values.size()) ? values[ui] : values[0];
-    }
-  }
+const SectionMarkers& OptMathSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginMathAndStats", "EndMathAndStats"}};
+  return markers;
+}
+
+KeywordTable OptMathSettings::Keywords(OptMathSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  keywords
+      .Choice<int>("DiffType", &s->m_DiffType,
+                   {{"forward", kForward},
+                    {"outside", kOutside},
+                    {"parabolic", kParabolic},
+                    {"best-fit", kBestFit}},
+                   WordMatch::kContains)
+      .Choice<int>("DiffIncType", &s->m_DiffIncType,
+                   {{"range-relative", kRangeRel},
+                    {"value-relative", kValueRel},
+                    {"absolute", kAbsolute},
+                    {"optimal", kOptimal}},
+                   WordMatch::kContains)
+      .Call(
+          "DiffRelIncrement",
+          [s](char* line) {
+            ReadDiffIncrements(line, "DiffRelIncrement", &s->m_pDiffInc);
+            s->m_DiffIncType = kRangeRel;
+          },
+          "text", "0.001")
+      .Call(
+          "DiffIncrement",
+          [s](char* line) { ReadDiffIncrements(line, "DiffIncrement", &s->m_pDiffInc); }, "text",
+          "0.001")
+      // A value-relative step of 0 at a value of 0 has no slope.
+      .Real("DiffMinIncrement", &s->m_MinInc)
+      .Above(0.0);
+  return keywords;
 }
 
 void OptMathClass::ReadSection() {
@@ -96,47 +98,9 @@ void OptMathClass::ReadSection() {
     LogError(ERR_FILE_IO, "Couldn't open math config. file. Using Defaults");
     return;
   }
-  if (!CheckToken(file, "BeginMathAndStats")) {
-    std::fclose(file);
-    return;
-  }
-  FindToken(file, "EndMathAndStats", name);
-  std::rewind(file);
-  FindToken(file, "BeginMathAndStats", name);
-
-  char* line = GetNxtDataLine(file, name);
-  while (std::strstr(line, "EndMathAndStats") == nullptr) {
-    const char* key = nullptr;
-    if (std::strstr(line, "DiffType") != nullptr) {
-      const std::string v = SecondWordLower(line);
-      const char* kinds[] = {"forward", "outside", "parabolic", "best-fit"};
-      for (int k = 0; k < 4; k++) {
-        if (v.find(kinds[k]) != std::string::npos) {
-          m_DiffType = k;
-          break;
-        }
-      }
-    } else if (std::strstr(line, "DiffIncType") != nullptr) {
-      const std::string v = SecondWordLower(line);
-      const char* kinds[] = {"range-relative", "value-relative", "absolute", "optimal"};
-      for (int k = 0; k < 4; k++) {
-        if (v.find(kinds[k]) != std::string::npos) {
-          m_DiffIncType = k;
-          break;
-        }
-      }
-    } else if ((key = std::strstr(line, "DiffRelIncrement")) != nullptr) {
-      ReadIncrements(key + std::strlen("DiffRelIncrement"));
-      m_DiffIncType = kRangeRel;
-    } else if ((key = std::strstr(line, "DiffIncrement")) != nullptr) {
-      ReadIncrements(key + std::strlen("DiffIncrement"));
-    } else if (std::strstr(line, "DiffMinIncrement") != nullptr) {
-      std::sscanf(line, "DiffMinIncrement %lf", &m_MinInc);
-    } else {
-      LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
-    }
-    line = GetNxtDataLine(file, name);
-  }
+  // An absent section keeps the defaults without a word.
+  const auto& section = Sections()[0];
+  Keywords(this).ReadSection(file, name, section.first.c_str(), section.second.c_str());
   std::fclose(file);
 }
 

@@ -7,9 +7,26 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/KeywordTable.h"
+
 class ModelABC;
 
-class OptMathClass {
+// The finite-difference settings of the BeginMathAndStats section as the
+// derivatives of the objective read them, with their defaults.
+struct OptMathSettings {
+  int m_DiffType = 0;     // 0 forward, 1 outside central, 2 parabolic, 3 best-fit
+  int m_DiffIncType = 0;  // 0 range-relative, 1 value-relative, 2 absolute, 3 optimal
+  // One increment per parameter (0.001 each, sized by the owner).
+  std::vector<double> m_pDiffInc;
+  double m_MinInc = 1e-10;
+
+  // Only the finite-difference keywords: the statistics keywords of the same
+  // section are reported as unknown here.
+  static KeywordTable Keywords(OptMathSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class OptMathClass : public OptMathSettings {
  public:
   explicit OptMathClass(ModelABC* model);
   ~OptMathClass();
@@ -31,14 +48,9 @@ class OptMathClass {
 
  private:
   void ReadSection();
-  void ReadIncrements(const char* numbers);
   // Shares the lowest recorded value of all processes and its point.
   void ShareBestPoint(double* pBestF, double* pBestX);
 
-  int m_DiffType = 0;     // 0 forward, 1 outside central, 2 parabolic, 3 best-fit
-  int m_DiffIncType = 0;  // 0 range-relative, 1 value-relative, 2 absolute, 3 optimal
-  std::vector<double> m_pDiffInc;
-  double m_MinInc = 1e-10;
   std::vector<double> m_pGradient;
   std::vector<std::vector<double>> m_HessianRows;
   std::vector<double*> m_pHessian;

@@ -1,14 +1,10 @@
 #include "localsearch/OptSearchClass.h"
 
 #include <cmath>
-#include <cstring>
-#include <string>
 
 #include "core/Exception.h"
-#include "core/LineReader.h"
 #include "core/ModelABC.h"
 #include "core/RunSettings.h"
-#include "core/StringUtility.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/ReportWriters.h"
@@ -49,6 +45,21 @@ void OptSearchClass::Destroy() {
   IncDtorCount();
 }
 
+const SectionMarkers& OptSearchSettings::Sections() {
+  static const SectionMarkers markers = {{"Begin1dSearch", "End1dSearch"}};
+  return markers;
+}
+
+KeywordTable OptSearchSettings::Keywords(OptSearchSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  // The number of golden-section steps is the logarithm of the value.
+  keywords.Real("1dSearchConvergeVal", &s->m_SearchConvVal)
+      .Above(0.0)
+      .Choice<int>("1dSearchMethod", &s->m_SearchType, {{"brent", 1}, {"goldensection", 0}},
+                   WordMatch::kContains);
+  return keywords;
+}
+
 void OptSearchClass::ReadSection() {
   const char* name = GetInFileName();
   FILE* file = std::fopen(name, "r");
@@ -56,34 +67,9 @@ void OptSearchClass::ReadSection() {
     LogError(ERR_FILE_IO, "Couldn't open 1-D search config. file. Using Defaults");
     return;
   }
-  if (!CheckToken(file, "Begin1dSearch")) {
-    std::fclose(file);
-    return;
-  }
-  FindToken(file, "End1dSearch", name);
-  std::rewind(file);
-  FindToken(file, "Begin1dSearch", name);
-
-  char* line = GetNxtDataLine(file, name);
-  while (std::strstr(line, "End1dSearch") == nullptr) {
-    if (std::strstr(line, "1dSearchConvergeVal") != nullptr) {
-      std::string word(std::strlen(line) + 1, '\0');
-      std::sscanf(line, "%s %lf", &word[0], &m_SearchConvVal);
-    } else if (std::strstr(line, "1dSearchMethod") != nullptr) {
-      std::string lower = line;
-      MyStrLwr(&lower[0]);
-      if (lower.find("brent") != std::string::npos) {
-        m_SearchType = 1;
-      } else if (lower.find("goldensection") != std::string::npos) {
-        m_SearchType = 0;
-      } else {
-        LogError(ERR_FILE_IO, "Unknown Search Method");
-      }
-    } else {
-      LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
-    }
-    line = GetNxtDataLine(file, name);
-  }
+  // An absent section keeps the defaults without a word.
+  const auto& section = Sections()[0];
+  Keywords(this).ReadSection(file, name, section.first.c_str(), section.second.c_str());
   std::fclose(file);
 }
 

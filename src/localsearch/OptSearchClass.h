@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/KeywordTable.h"
+
 class ModelABC;
 
 // Step multiples of a bracket: b lies between a and c (a may be the larger),
@@ -31,7 +33,18 @@ struct MinPtStruct {
 extern const double gCGOLD;
 extern const double gGOLD;
 
-class OptSearchClass {
+// The settings of the Begin1dSearch section, with their defaults.
+struct OptSearchSettings {
+  // Width of the bracket below which the search ends (golden section), or
+  // relative tolerance of the point (Brent).
+  double m_SearchConvVal = 1e-4;
+  int m_SearchType = 0;  // 0 golden section, 1 Brent
+
+  static KeywordTable Keywords(OptSearchSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class OptSearchClass : public OptSearchSettings {
  public:
   explicit OptSearchClass(ModelABC* model);
   ~OptSearchClass();
@@ -71,8 +84,6 @@ class OptSearchClass {
   int m_NumParams = 0;
   std::vector<double> m_pSearchDir;
   double m_StepSize = 0.0;
-  double m_SearchConvVal = 1e-4;
-  int m_SearchType = 0;  // 0 golden section, 1 Brent
   int m_BoundMinCount = 0;
   int m_GoldSectCount = 0;
   int m_BrentCount = 0;

@@ -25,15 +25,30 @@ double LargestMagnitude(const std::vector<double>& v) {
 }
 }  // namespace
 
+const SectionMarkers& PowellSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginPowellAlg", "EndPowellAlg"}};
+  return markers;
+}
+
+KeywordTable PowellSettings::Keywords(PowellSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  // The change of an iteration is never below a negative value: every
+  // iteration is then made.
+  keywords.Real("ConvergenceVal", &s->m_ConvergeVal)
+      .AnyValue()
+      // No iteration at all still evaluates the start point.
+      .Int("MaxIterations", &s->m_MaxIter)
+      .AtLeast(0);
+  return keywords;
+}
+
 PowellAlgorithm::PowellAlgorithm(ModelABC* model) : m_pModel(model) {
   RegisterAlgPtr(this);
   m_NumParams = model->GetParamGroupPtr()->GetNumParams();
   const size_t np = static_cast<size_t>(m_NumParams);
   m_pDirSet.assign(np, std::vector<double>(np, 0.0));
   m_pSearchAlg = std::make_unique<OptSearchClass>(model);
-  ReadAlgSection(
-      "PowellAlgorithm::CTOR", "BeginPowellAlg", "EndPowellAlg",
-      {{"ConvergenceVal", &m_ConvergeVal, nullptr}, {"MaxIterations", nullptr, &m_MaxIter}});
+  ReadLocalSearchSection("PowellAlgorithm::CTOR", Keywords(this), Sections());
   IncCtorCount();
 }
 

@@ -9,11 +9,21 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 
 class ModelABC;
 class OptSearchClass;
 
-class PowellAlgorithm : public AlgorithmABC {
+// The settings of the BeginPowellAlg section, with their defaults.
+struct PowellSettings {
+  int m_MaxIter = 20;
+  double m_ConvergeVal = 1e-6;
+
+  static KeywordTable Keywords(PowellSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class PowellAlgorithm : public AlgorithmABC, public PowellSettings {
  public:
   explicit PowellAlgorithm(ModelABC* model);
   ~PowellAlgorithm() override;
@@ -42,8 +52,6 @@ class PowellAlgorithm : public AlgorithmABC {
                    std::vector<double>& xOld, const std::vector<double>& lower,
                    const std::vector<double>& upper);
 
-  int m_MaxIter = 20;
-  double m_ConvergeVal = 1e-6;
   int m_NumParams = 0;
   std::vector<std::vector<double>> m_pDirSet;
   ModelABC* m_pModel = nullptr;

@@ -19,15 +19,30 @@ constexpr double kTinyDir = 1e-10;
 constexpr double kTinyDenominator = 1e-10;
 }  // namespace
 
+const SectionMarkers& SteepDescSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginSteepDescAlg", "EndSteepDescAlg"}};
+  return markers;
+}
+
+KeywordTable SteepDescSettings::Keywords(SteepDescSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  // The relative change is never below a value of 0 or less: every
+  // iteration is then made.
+  keywords.Real("ConvergenceVal", &s->m_ConvergeVal)
+      .AnyValue()
+      // No iteration at all still evaluates the start point.
+      .Int("MaxIterations", &s->m_MaxIter)
+      .AtLeast(0);
+  return keywords;
+}
+
 SteepDescAlgorithm::SteepDescAlgorithm(ModelABC* model) : m_pModel(model) {
   RegisterAlgPtr(this);
   m_NumParams = model->GetParamGroupPtr()->GetNumParams();
   m_pSearchDir.assign(static_cast<size_t>(m_NumParams), 0.0);
   m_pSearchAlg = std::make_unique<OptSearchClass>(model);
   m_pMath = std::make_unique<OptMathClass>(model);
-  ReadAlgSection(
-      "SteepDescAlgorithm::CTOR", "BeginSteepDescAlg", "EndSteepDescAlg",
-      {{"ConvergenceVal", &m_ConvergeVal, nullptr}, {"MaxIterations", nullptr, &m_MaxIter}});
+  ReadLocalSearchSection("SteepDescAlgorithm::CTOR", Keywords(this), Sections());
   IncCtorCount();
 }
 

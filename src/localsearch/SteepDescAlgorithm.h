@@ -8,12 +8,22 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 
 class ModelABC;
 class OptMathClass;
 class OptSearchClass;
 
-class SteepDescAlgorithm : public AlgorithmABC {
+// The settings of the BeginSteepDescAlg section, with their defaults.
+struct SteepDescSettings {
+  int m_MaxIter = 20;
+  double m_ConvergeVal = 1e-6;
+
+  static KeywordTable Keywords(SteepDescSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class SteepDescAlgorithm : public AlgorithmABC, public SteepDescSettings {
  public:
   explicit SteepDescAlgorithm(ModelABC* model);
   ~SteepDescAlgorithm() override;
@@ -30,8 +40,6 @@ class SteepDescAlgorithm : public AlgorithmABC {
  private:
   void MoveTo(const std::vector<double>& x, double f);
 
-  int m_MaxIter = 20;
-  double m_ConvergeVal = 1e-6;
   int m_NumParams = 0;
   std::vector<double> m_pSearchDir;
   ModelABC* m_pModel = nullptr;

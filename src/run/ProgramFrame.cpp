@@ -9,6 +9,7 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
+#include "core/NumberText.h"
 #include "core/Processes.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
@@ -99,7 +100,14 @@ void ReadInitialSet(const char* line, ParameterGroup* group, double* values, con
   for (int i = 0; i < np; i++) {
     int next = ExtractString(line + pos, word);
     pos += ValidateExtraction(next, i, np, caller);
-    values[i] = group->GetParamPtr(i)->ConvertInVal(std::atof(word));
+    ParameterABC* param = group->GetParamPtr(i);
+    double v = 0.0;
+    const WordStatus status = ParseNumberWord(word, &v);
+    if (status != WordStatus::kOk) {
+      FatalAllF(ERR_PARSE, "BeginInitParams, parameter %s: |%s| %s", param->GetName(), word,
+                (status == WordStatus::kNotFinite) ? "is not a finite number" : "is not a number");
+    }
+    values[i] = param->ConvertInVal(v);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "core/Exception.h"
 #include "core/KeywordTable.h"
@@ -184,6 +186,143 @@ void StatsClass::Destroy() {
   IncDtorCount();
 }
 
+void ReadDiffIncrements(const char* line, const char* keyword, std::vector<double>* increments) {
+  double value = 0.0;
+  KeywordTable number;
+  number.Real(keyword, &value).Above(0.0);
+  const char* at = std::strstr(line, keyword);
+  const char* p = (at != nullptr) ? at + std::strlen(keyword) : TextAfterFirstWord(line);
+  size_t count = 0;
+  for (;;) {
+    while ((*p != '\0') && (std::isspace(static_cast<unsigned char>(*p)) != 0)) p++;
+    if ((*p == '\0') || (count >= increments->size())) break;
+    const char* word = p;
+    while ((*p != '\0') && (std::isspace(static_cast<unsigned char>(*p)) == 0)) p++;
+    // Judged as "keyword value", so that the message is the table's own.
+    std::string text = std::string(keyword) + " " + std::string(word, p);
+    number.Take(&text[0]);
+    (*increments)[count++] = value;
+  }
+  if (count == 0) {
+    std::string text = keyword;
+    number.Take(&text[0]);  // refused: a number must follow the keyword
+    return;
+  }
+  for (size_t i = count; i < increments->size(); i++) (*increments)[i] = (*increments)[0];
+}
+
+const SectionMarkers& StatsSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginMathAndStats", "EndMathAndStats"},
+                                         {"BeginMoreStats", "EndMoreStats"}};
+  return markers;
+}
+
+KeywordTable StatsSettings::Keywords(const char* section, StatsSettings* s) {
+  const bool mainSection = (Sections()[0].first == section);
+  KeywordTable keywords(section);
+  keywords
+      .Choice<FiniteDiffType>("DiffType", &s->m_DiffType,
+                              {{"forward", FD_FORWARD},
+                               {"outside", FD_OUTSIDE_CENTRAL},
+                               {"parabolic", FD_PARABOLIC},
+                               {"best-fit", FD_BEST_FIT}},
+                              WordMatch::kContains)
+      .Choice<FiniteDiffIncType>("DiffIncType", &s->m_DiffIncType,
+                                 {{"range-relative", FD_RANGE_REL},
+                                  {"value-relative", FD_VALUE_REL},
+                                  {"absolute", FD_ABSOLUTE},
+                                  {"optimal", FD_OPTIMAL}},
+                                 WordMatch::kContains)
+      .Call(
+          "DiffRelIncrement",
+          [s](char* line) {
+            ReadDiffIncrements(line, "DiffRelIncrement", &s->m_pDiffInc);
+            s->m_DiffIncType = FD_RANGE_REL;
+          },
+          "text", "0.001")
+      .Call(
+          "DiffIncrement",
+          [s](char* line) { ReadDiffIncrements(line, "DiffIncrement", &s->m_pDiffInc); }, "text",
+          "0.001")
+      // A value-relative step of 0 at a value of 0 has no slope.
+      .Real("DiffMinIncrement", &s->m_MinInc)
+      .Above(0.0)
+      // A level of 0 or 100 percent has no finite quantile.
+      .Real("CI_Pct", &s->m_CIPct)
+      .Above(0.0)
+      .AtMost(99.9999)
+      .OrDefault(95.0)
+      .Call(
+          "Default",
+          [s](char*) {
+            s->m_bNoStats = false;
+            s->m_bStdDev = s->m_bStdErr = s->m_bCorrCoeff = true;
+            s->m_bNormPlot = s->m_bBeale = s->m_bLinssen = s->m_bCooksD = false;
+            s->m_bDFBETAS = s->m_bMatrices = s->m_bConfidence = s->m_bSensitivity = false;
+            s->m_bRunsTest = s->m_bMMRI = false;
+            s->m_bAutorun = false;
+            s->m_bExcludeParams = s->m_bExcludeObs = true;
+            s->m_bBestBoxCox = false;
+          },
+          "flag")
+      .Call(
+          "AllStats",
+          [s](char*) {
+            s->m_bNoStats = false;
+            s->m_bStdDev = s->m_bStdErr = s->m_bCorrCoeff = s->m_bNormPlot = true;
+            s->m_bBeale = s->m_bLinssen = s->m_bCooksD = s->m_bDFBETAS = true;
+            s->m_bMatrices = s->m_bConfidence = s->m_bSensitivity = true;
+            s->m_bRunsTest = s->m_bMMRI = true;
+            s->m_bExcludeParams = s->m_bExcludeObs = s->m_bBestBoxCox = s->m_bAutorun = true;
+          },
+          "flag")
+      .Call(
+          "NoStats",
+          [s](char*) {
+            s->m_bNoStats = true;
+            s->m_bStdDev = s->m_bStdErr = s->m_bCorrCoeff = s->m_bNormPlot = false;
+            s->m_bBeale = s->m_bLinssen = s->m_bCooksD = s->m_bDFBETAS = false;
+            s->m_bMatrices = s->m_bConfidence = s->m_bSensitivity = false;
+            s->m_bRunsTest = s->m_bMMRI = false;
+            s->m_bExcludeParams = s->m_bExcludeObs = s->m_bBestBoxCox = s->m_bAutorun = false;
+          },
+          "flag");
+  // Keywords that switch one statistic on, in the order they are tested.
+  const std::pair<const char*, bool*> switches[] = {
+      {"BestBoxCox", &s->m_bBestBoxCox},
+      {"StdDev", &s->m_bStdDev},
+      {"StdErr", &s->m_bStdErr},
+      {"CorrCoeff", &s->m_bCorrCoeff},
+      {"NormPlot", &s->m_bNormPlot},
+      {"Beale", &s->m_bBeale},
+      {"Linssen", &s->m_bLinssen},
+      {"CooksD", &s->m_bCooksD},
+      {"DFBETAS", &s->m_bDFBETAS},
+      {"Matrices", &s->m_bMatrices},
+      {"Confidence", &s->m_bConfidence},
+      {"Sensitivity", &s->m_bSensitivity},
+      {"RunsTest", &s->m_bRunsTest},
+      {"AutorunFunction", &s->m_bAutorun},
+      {"MMRI", &s->m_bMMRI},
+  };
+  for (const auto& sw : switches) {
+    bool* flag = sw.second;
+    keywords.Call(
+        sw.first,
+        [s, flag, mainSection](char*) {
+          *flag = true;
+          if (mainSection) s->m_bNoStats = false;
+        },
+        "flag");
+  }
+  keywords.Set("ExcludeInsensitiveParameters", &s->m_bExcludeParams, true)
+      .Set("IncludeInsensitiveParameters", &s->m_bExcludeParams, false)
+      .Set("ExcludeInsensitiveObservations", &s->m_bExcludeObs, true)
+      .Set("IncludeInsensitiveObservations", &s->m_bExcludeObs, false);
+  if (mainSection) keywords.Set("WriteResidualsEachIteration", &s->m_bWriteIterResiduals, true);
+  return keywords;
+}
+
 void StatsClass::InitFromFile(const char* fileName) {
   m_NumJacEvals = 0;
   m_NumOptStepEvals = 0;
@@ -195,169 +334,26 @@ void StatsClass::InitFromFile(const char* fileName) {
     return;
   }
 
-  if (CheckToken(file, "BeginMathAndStats")) {
-    FindToken(file, "EndMathAndStats", fileName);
-    std::rewind(file);
+  const auto& main = Sections()[0];
+  if (CheckToken(file, main.first.c_str())) {
     m_bNoStats = false;
     m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = false;
     m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = false;
     m_bRunsTest = m_bMMRI = false;
     m_bAutorun = false;
     m_bWriteIterResiduals = false;
-    ReadSection(file, fileName, "BeginMathAndStats", "EndMathAndStats", true);
+    Keywords(main.first.c_str(), this)
+        .ReadSection(file, fileName, main.first.c_str(), main.second.c_str());
   }
 
   // Searched from behind the first section, or from the top without one.
-  if (CheckToken(file, "BeginMoreStats")) {
-    FindToken(file, "EndMoreStats", fileName);
-    std::rewind(file);
-    ReadSection(file, fileName, "BeginMoreStats", "EndMoreStats", false);
+  const auto& more = Sections()[1];
+  if (CheckToken(file, more.first.c_str())) {
+    Keywords(more.first.c_str(), this)
+        .ReadSection(file, fileName, more.first.c_str(), more.second.c_str());
   }
 
   std::fclose(file);
-}
-
-void StatsClass::ReadSection(FILE* file, const char* fileName, const char* begin, const char* end,
-                             bool mainSection) {
-  FindToken(file, begin, fileName);
-  for (;;) {
-    char* line = GetNxtDataLine(file, fileName);
-    if (std::strstr(line, end) != nullptr) break;
-    HandleKeyword(line, mainSection);
-  }
-}
-
-void StatsClass::ReadIncrements(const char* line, int skip, const char* keyword) {
-  const size_t length = std::strlen(line);
-  size_t pos = (static_cast<size_t>(skip) < length) ? static_cast<size_t>(skip) : length;
-  char word[TEXT_SIZE];
-  int count = 0;
-  while (count < m_NumParams) {
-    // Stop at the end of the line; a blank tail holds no further word.
-    const char* rest = line + pos;
-    while ((*rest == ' ') || (*rest == '\t')) rest++;
-    if ((*rest == '\0') || (*rest == '\r') || (*rest == '\n')) break;
-    int next = ExtractString(line + pos, word);
-    m_pDiffInc[static_cast<size_t>(count)] = InputReal(word, 0.0, keyword);
-    count++;
-    if (next < 0) break;
-    pos += static_cast<size_t>(next);
-    // A tab stays in place behind the word; step over it.
-    if (line[pos] == '\t') pos++;
-  }
-  for (int i = count; (count > 0) && (i < m_NumParams); i++) {
-    m_pDiffInc[static_cast<size_t>(i)] = m_pDiffInc[0];
-  }
-}
-
-void StatsClass::HandleKeyword(char* line, bool mainSection) {
-  KeywordTable keywords;
-  keywords
-      .Choice<FiniteDiffType>("DiffType", &m_DiffType,
-                              {{"forward", FD_FORWARD},
-                               {"outside", FD_OUTSIDE_CENTRAL},
-                               {"parabolic", FD_PARABOLIC},
-                               {"best-fit", FD_BEST_FIT}},
-                              WordMatch::kContains)
-      .Choice<FiniteDiffIncType>("DiffIncType", &m_DiffIncType,
-                                 {{"range-relative", FD_RANGE_REL},
-                                  {"value-relative", FD_VALUE_REL},
-                                  {"absolute", FD_ABSOLUTE},
-                                  {"optimal", FD_OPTIMAL}},
-                                 WordMatch::kContains)
-      .Call("DiffRelIncrement",
-            [this](char* text) {
-              MyStrLwr(text);
-              ReadIncrements(text, 16, "DiffRelIncrement");
-              m_DiffIncType = FD_RANGE_REL;
-            })
-      .Call("DiffIncrement",
-            [this](char* text) {
-              MyStrLwr(text);
-              ReadIncrements(text, 13, "DiffIncrement");
-            })
-      .Call("DiffMinIncrement",
-            [this](char* text) {
-              // The value counts only on a line that begins with the keyword.
-              const char* key = "DiffMinIncrement";
-              if (std::strncmp(text, key, std::strlen(key)) == 0)
-                m_MinInc = InputReal(text + std::strlen(key), m_MinInc, key);
-            })
-      .Call("CI_Pct",
-            [this](char* text) {
-              double pct = m_CIPct;
-              if (ParseReal(TextAfterFirstWord(text), &pct) == NumberStatus::kNone) return;
-              pct = InputReal(TextAfterFirstWord(text), pct, "CI_Pct");
-              // A level of 0 or 100 has no finite quantile.
-              if ((pct > 0.0) && (pct < 100.0)) {
-                m_CIPct = pct;
-              } else {
-                LogError(ERR_BAD_ARGS,
-                         "CI_Pct must lie between 0 and 100 (exclusive); using the default of 95");
-                m_CIPct = 95.0;
-              }
-            })
-      .Call("Default",
-            [this](char*) {
-              m_bNoStats = false;
-              m_bStdDev = m_bStdErr = m_bCorrCoeff = true;
-              m_bNormPlot = m_bBeale = m_bLinssen = m_bCooksD = m_bDFBETAS = m_bMatrices = false;
-              m_bConfidence = m_bSensitivity = m_bRunsTest = m_bMMRI = false;
-              m_bAutorun = false;
-              m_bExcludeParams = m_bExcludeObs = true;
-              m_bBestBoxCox = false;
-            })
-      .Call("AllStats",
-            [this](char*) {
-              m_bNoStats = false;
-              m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = true;
-              m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = true;
-              m_bRunsTest = m_bMMRI = true;
-              m_bExcludeParams = m_bExcludeObs = m_bBestBoxCox = m_bAutorun = true;
-            })
-      .Call("NoStats", [this](char*) {
-        m_bNoStats = true;
-        m_bStdDev = m_bStdErr = m_bCorrCoeff = m_bNormPlot = m_bBeale = m_bLinssen = false;
-        m_bCooksD = m_bDFBETAS = m_bMatrices = m_bConfidence = m_bSensitivity = false;
-        m_bRunsTest = m_bMMRI = false;
-        m_bExcludeParams = m_bExcludeObs = m_bBestBoxCox = m_bAutorun = false;
-      });
-  // Keywords that switch one statistic on, in the order they are tested.
-  struct StatSwitch {
-    const char* keyword;
-    bool* flag;
-  };
-  const StatSwitch switches[] = {
-      {"BestBoxCox", &m_bBestBoxCox},
-      {"StdDev", &m_bStdDev},
-      {"StdErr", &m_bStdErr},
-      {"CorrCoeff", &m_bCorrCoeff},
-      {"NormPlot", &m_bNormPlot},
-      {"Beale", &m_bBeale},
-      {"Linssen", &m_bLinssen},
-      {"CooksD", &m_bCooksD},
-      {"DFBETAS", &m_bDFBETAS},
-      {"Matrices", &m_bMatrices},
-      {"Confidence", &m_bConfidence},
-      {"Sensitivity", &m_bSensitivity},
-      {"RunsTest", &m_bRunsTest},
-      {"AutorunFunction", &m_bAutorun},
-      {"MMRI", &m_bMMRI},
-  };
-  for (const StatSwitch& sw : switches) {
-    bool* flag = sw.flag;
-    keywords.Call(sw.keyword, [this, flag, mainSection](char*) {
-      *flag = true;
-      if (mainSection) m_bNoStats = false;
-    });
-  }
-  keywords.Set("ExcludeInsensitiveParameters", &m_bExcludeParams, true)
-      .Set("IncludeInsensitiveParameters", &m_bExcludeParams, false)
-      .Set("ExcludeInsensitiveObservations", &m_bExcludeObs, true)
-      .Set("IncludeInsensitiveObservations", &m_bExcludeObs, false);
-  if (mainSection) keywords.Set("WriteResidualsEachIteration", &m_bWriteIterResiduals, true);
-
-  if (!keywords.Take(line)) LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
 }
 
 void WriteFiniteDiffTypes(FILE* file, int diffType, int incType) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/KeywordTable.h"
 #include "core/Matrix.h"
 #include "core/ResidualWriterABC.h"
 
@@ -38,10 +39,55 @@ enum FiniteDiffIncType : int32_t {
 void WriteFiniteDiffTypes(FILE* file, int diffType, int incType);
 void WriteFiniteDiffIncrement(FILE* file, const char* name, int incType, double increment);
 
+// The increments of a DiffIncrement or DiffRelIncrement line: the words behind
+// keyword, one per parameter in turn (further words are ignored), and the
+// first for every parameter without a word. Each must be a number above 0;
+// a line without one, or another value, ends the run with one line naming the
+// keyword and the value.
+void ReadDiffIncrements(const char* line, const char* keyword, std::vector<double>* increments);
+
+// The options of the BeginMathAndStats and BeginMoreStats sections, with
+// their defaults: none of the statistics is on until a section asks for it.
+struct StatsSettings {
+  FiniteDiffType m_DiffType = FD_FORWARD;
+  // One increment per parameter (0.001 each, sized by the owner).
+  std::vector<double> m_pDiffInc;
+  FiniteDiffIncType m_DiffIncType = FD_RANGE_REL;
+  double m_MinInc = 1e-10;
+  double m_CIPct = 95.0;
+
+  bool m_bNoStats = false;
+  bool m_bStdDev = false;
+  bool m_bStdErr = false;
+  bool m_bCorrCoeff = false;
+  bool m_bNormPlot = false;
+  bool m_bBeale = false;
+  bool m_bLinssen = false;
+  bool m_bCooksD = false;
+  bool m_bDFBETAS = false;
+  bool m_bMatrices = false;
+  bool m_bConfidence = false;
+  bool m_bSensitivity = false;
+  bool m_bRunsTest = false;
+  bool m_bMMRI = false;
+  bool m_bExcludeParams = true;
+  bool m_bExcludeObs = true;
+  bool m_bBestBoxCox = false;
+  bool m_bAutorun = false;
+  bool m_bWriteIterResiduals = false;
+
+  // section is one of the two Begin markers: only the first section's
+  // statistic keywords clear NoStats, and only it knows
+  // WriteResidualsEachIteration.
+  static KeywordTable Keywords(const char* section, StatsSettings* s);
+  // The first section, then the one searched behind it.
+  static const SectionMarkers& Sections();
+};
+
 // Column sums and matrix sums at or below this count as zero (insensitive).
 constexpr double STATS_NEARLY_ZERO = 1e-10;
 
-class StatsClass : public ResidualWriterABC {
+class StatsClass : public ResidualWriterABC, public StatsSettings {
  public:
   // The model must hold an observation group. The owner registers the object
   // (RegisterStatsPtr) right after constructing it.
@@ -106,11 +152,6 @@ class StatsClass : public ResidualWriterABC {
   };
 
   void InitFromFile(const char* fileName);
-  void ReadSection(FILE* file, const char* fileName, const char* begin, const char* end,
-                   bool mainSection);
-  void HandleKeyword(char* line, bool mainSection);
-  // keyword names the values in messages.
-  void ReadIncrements(const char* line, int skip, const char* keyword);
 
   // Serial evaluation and its parts.
   void EvalJacSerial(double* best);
@@ -179,33 +220,10 @@ class StatsClass : public ResidualWriterABC {
   void WriteMatrices(FILE* file);
   void WritePredictions(FILE* file);
 
-  // ---- Data model, in the order of the design ----
-  FiniteDiffType m_DiffType = FD_FORWARD;
-  std::vector<double> m_pDiffInc;
-  FiniteDiffIncType m_DiffIncType = FD_RANGE_REL;
-  double m_MinInc = 1e-10;
-
-  bool m_bNoStats = false;
-  bool m_bStdDev = false;
-  bool m_bStdErr = false;
-  bool m_bCorrCoeff = false;
-  bool m_bNormPlot = false;
-  bool m_bBeale = false;
-  bool m_bLinssen = false;
-  bool m_bCooksD = false;
-  bool m_bDFBETAS = false;
-  bool m_bMatrices = false;
-  bool m_bConfidence = false;
-  bool m_bSensitivity = false;
-  bool m_bRunsTest = false;
-  bool m_bMMRI = false;
+  // ---- Data model, in the order of the design (the options in
+  // StatsSettings) ----
   bool m_bInvertible = false;  // set by the statistics
   bool m_bAICcOk = false;      // set by the statistics
-  bool m_bExcludeParams = true;
-  bool m_bExcludeObs = true;
-  bool m_bBestBoxCox = false;
-  bool m_bAutorun = false;
-  bool m_bWriteIterResiduals = false;
 
   std::unique_ptr<ModelBackup> m_pCenterBackup;
   std::unique_ptr<ModelBackup> m_pMinusBackup;
@@ -253,7 +271,6 @@ class StatsClass : public ResidualWriterABC {
 
   std::vector<double> m_pLowerCI;
   std::vector<double> m_pUpperCI;
-  double m_CIPct = 95.0;
 
   int m_NumPosRes = 0;
   int m_NumNegRes = 0;

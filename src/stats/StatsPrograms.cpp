@@ -12,6 +12,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/Processes.h"
 #include "core/ProgramType.h"
 #include "core/Registry.h"
@@ -20,6 +21,7 @@
 #include "core/TextSize.h"
 #include "model/Model.h"
 #include "model/ObservationGroup.h"
+#include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
 #include "run/ProgramFrame.h"

@@ -185,4 +185,29 @@ TEST(BenAmeurTest, DegenerateMeltsFallBackToTheComputedTemperatures) {
   EXPECT_TRUE(std::isfinite(rate));
 }
 
+TEST(AnnealingConvergenceTest, NeverNotANumber) {
+  struct Case {
+    std::vector<double> values;
+    double best;
+    double expected;
+  };
+  const double inf = HUGE_VAL;
+  const Case cases[] = {
+      {{3.0, 1.0, 2.0}, 1.0, 0.5},  // median 2: |(2 - 1) / 2|
+      {{0.0, 0.0, 0.0}, 0.0, 0.0},  // a level that stays at its best of 0
+      {{0.0, 0.0, 5.0}, 0.0, 0.0},
+      {{-2.0, 0.0, 4.0}, -2.0, 2.0},  // median 0 above the best: |best|
+      {{4.0, 4.0, 4.0}, 4.0, 0.0},
+      {{inf, inf, inf}, inf, 0.0},  // every result overflowed: no change
+      {{inf, inf, 1.0}, 1.0, 1.0},  // an infinite median is as far as can be
+  };
+  for (const Case& c : cases) {
+    std::vector<double> v = c.values;
+    const double conv = AnnealingConvergence(v.data(), static_cast<int>(v.size()), c.best, 7.0);
+    EXPECT_EQ(conv, c.expected) << c.values[0] << " " << c.values[1] << " " << c.values[2];
+  }
+  // No value: the previous measure stays.
+  EXPECT_EQ(AnnealingConvergence(nullptr, 0, 0.0, 7.0), 7.0);
+}
+
 }  // namespace

@@ -367,4 +367,149 @@ TEST_F(AnnealingE2E, UserStopEndsTheRunWithTheBestPointSoFar) {
   }
 }
 
+TEST_F(AnnealingE2E, ALevelThatStaysAtItsBestOfZeroHasConverged) {
+  // A median equal to a best value of 0 measured 0 / 0: the record and the
+  // metrics showed NAN and no run could converge. A model that returns 0
+  // every time converges at its first level; the discrete bowl reaches its
+  // optimum of 0 and then stays there, its rejected moves keeping 0.
+  struct Case {
+    const char* program;
+    int np;         // 0: the serial deliverable
+    bool zero;      // the model that returns 0, else the discrete bowl
+    int maxLevels;  // levels the run may take
+  };
+  const Case cases[] = {
+      {"simulatedannealing", 0, true, 1},           {"vanderbiltsimulatedannealing", 0, true, 1},
+      {"discretesimulatedannealing", 0, true, 1},   {"simulatedannealing", 3, true, 1},
+      {"vanderbiltsimulatedannealing", 3, true, 1}, {"discretesimulatedannealing", 0, false, 39},
+  };
+  for (const Case& c : cases) {
+    if (c.np > 0 && !vortest::MpiAvailable()) continue;
+    SCOPED_TRACE(std::string(c.program) + " np " + std::to_string(c.np) + (c.zero ? " zero" : ""));
+    Fresh();
+    if (c.zero) {
+      WriteScript("zero.sh", "cat params.in > /dev/null\necho 'VOR_ObjFuncVal 0'\n");
+      Write("params.tpl", "a aval\n");
+      const bool integers = std::string(c.program) == "discretesimulatedannealing";
+      Write("vorIn.txt",
+            std::string("ProgramType ") + c.program +
+                "\nObjectiveFunction user\nModelExecutable ./zero.sh\nRandomSeed 11\n" +
+                (c.np > 0 ? "ModelSubdir mod\n" : "") +
+                "BeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n" +
+                (integers ? "BeginIntegerParams\naval 0 -5 5\nEndIntegerParams\n"
+                          : "BeginParams\naval 0 -5 5 none none none\nEndParams\n") +
+                Section(5, 10, 4));
+    } else {
+      WriteBowl(c.program, Section(20, 40, 16, "TemperatureScaleFactor 0.3\n"), true);
+    }
+    auto r = (c.np > 0) ? RunMpi(c.np, 120) : RunSerial(120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string report = Read("VorOutput0.txt");
+    EXPECT_EQ(report.find("NAN"), std::string::npos) << report;
+    EXPECT_EQ(report.find("nan"), std::string::npos);
+    EXPECT_NE(report.find("Actual Convergence Val  : 0.000000E+00\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Algorithm successfully converged on a solution\n"), std::string::npos);
+    EXPECT_LE(Metric(report, "Actual Outer Iterations "), c.maxLevels);
+    EXPECT_EQ(Optimal(report, "Objective Function"), 0.0);
+  }
+}
+
+TEST_F(AnnealingE2E, InvalidSettingsAreRefusedOrWarnedOfByName) {
+  struct Case {
+    const char* program;
+    const char* lines;
+    int status;
+    const char* error;
+  };
+  const Case cases[] = {
+      // Read as an int, the count once wrapped to 1,215,752,191 trials.
+      {"simulatedannealing", "NumInitialTrials 99999999999\n", 1,
+       "NumInitialTrials: |99999999999| lies outside the range of an integer"},
+      {"simulatedannealing", "TemperatureScaleFactor -5\n", 1,
+       "TemperatureScaleFactor: |-5| must lie above 0 and at most 1"},
+      {"discretesimulatedannealing", "TemperatureScaleFactor 1.5\n", 1,
+       "TemperatureScaleFactor: |1.5| must lie above 0 and at most 1"},
+      {"simulatedannealing", "FinalTemperature -5\n", 1,
+       "FinalTemperature: |-5| must be at least 0"},
+      {"vanderbiltsimulatedannealing", "FinalTemperature abc\n", 1,
+       "FinalTemperature: |abc| is not a number"},
+      {"discretesimulatedannealing", "OuterIterations -5\n", 1,
+       "OuterIterations: |-5| must be at least 0"},
+      {"vanderbiltsimulatedannealing", "InnerIterations 1e999\n", 1,
+       "InnerIterations: |1e999| is not a finite number"},
+      {"simulatedannealing", "ConvergenceVal nan\n", 1,
+       "ConvergenceVal: |nan| is not a finite number"},
+      {"simulatedannealing", "TransitionMethod sideways\n", 0,
+       "TransitionMethod: |sideways| is not one of uniform, gauss"},
+      {"discretesimulatedannealing", "OuterIteratons 5\n", 0,
+       "Unknown token: OuterIteratons 5 (not a keyword of BeginSimulatedAlg)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.lines);
+    Fresh();
+    WriteBowl(c.program, Section(5, 2, 3, c.lines),
+              std::string(c.program) == "discretesimulatedannealing");
+    auto r = RunSerial(120);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE(Read("VorErrors0.txt").find(c.error), std::string::npos) << Read("VorErrors0.txt");
+    // A refused value stops the run before the model runs.
+    EXPECT_EQ(Exists("VorModel0.txt"), c.status == 0);
+  }
+  // On two processes every process ends with the refusal in its report.
+  if (vortest::MpiAvailable()) {
+    Fresh();
+    WriteBowl("simulatedannealing", Section(5, 2, 3, "TemperatureScaleFactor -5\n"), false,
+              "ModelSubdir mod\n");
+    auto r = RunMpi(2, 120);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    for (const char* errors : {"VorErrors0.txt", "VorErrors1.txt"}) {
+      EXPECT_NE(Read(errors).find("TemperatureScaleFactor: |-5|"), std::string::npos) << errors;
+    }
+  }
+}
+
+TEST_F(AnnealingE2E, CountsTooLargeForMemoryEndTheRunWithAnError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#else
+  // A billion melt trials need 16 GB; with 3 GB of address space the arrays
+  // cannot be made, which once ended in std::bad_alloc, status 134 and no
+  // error report.
+  for (const char* program :
+       {"simulatedannealing", "vanderbiltsimulatedannealing", "discretesimulatedannealing"}) {
+    SCOPED_TRACE(program);
+    Fresh();
+    WriteBowl(program, Section(1000000000, 2, 3),
+              std::string(program) == "discretesimulatedannealing");
+    auto r = RunCommand("sh -c " + vortest::Quote("ulimit -v 3000000; exec " +
+                                                  vortest::Quote(vortest::SerialExe())),
+                        120);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(Read("VorErrors0.txt")
+                  .find("NumInitialTrials 1000000000, InnerIterations 3: the melt and level "
+                        "values of the annealing cannot be allocated"),
+              std::string::npos)
+        << Read("VorErrors0.txt");
+    EXPECT_FALSE(Exists("VorModel0.txt"));
+  }
+#endif
+}
+
+TEST_F(AnnealingE2E, ManyLevelsOfManyMovesDoNotOverflowTheMoveFraction) {
+  // 100,000 levels of 100,000 moves: the product of the two counts once
+  // overflowed an int at the first move. A stop after a few runs ends it.
+  for (const char* program : {"simulatedannealing", "vanderbiltsimulatedannealing"}) {
+    SCOPED_TRACE(program);
+    Fresh();
+    WriteDecay(program, Section(3, 100000, 100000), "TelescopingStrategy convex-power\n");
+    Write("stop_after.txt", "12\n");
+    auto r = RunSerial(120);
+    ASSERT_NE(r.status, 124) << "timed out";
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string report = Read("VorOutput0.txt");
+    EXPECT_NE(report.find("Optimal Parameter Set"), std::string::npos) << report;
+    EXPECT_LT(Optimal(report, "Objective Function"), 1e3);
+  }
+}
+
 }  // namespace

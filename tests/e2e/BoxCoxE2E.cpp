@@ -175,6 +175,40 @@ TEST_F(BoxCoxE2E, BuiltInModelReportsAMissingInput) {
             std::string::npos);
 }
 
+TEST_F(BoxCoxE2E, BuiltInModelRefusesAnInputItCannotMean) {
+  // Each fault once passed: a row count that wrapped as an int, a value read
+  // as not-a-number, or missing rows read as 1.0 each.
+  struct Case {
+    std::string from, to;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"NUM_DATA_POINTS=9", "NUM_DATA_POINTS=99999999999",
+       "BoxCoxIn.txt, NUM_DATA_POINTS: |99999999999| is not a count of rows"},
+      {"NUM_DATA_POINTS=9", "NUM_DATA_POINTS=12",
+       "BoxCoxIn.txt: NUM_DATA_POINTS is 12 but the file ends in row 10"},
+      {"3.000000E+00", "nan", "BoxCoxIn.txt, row 2, measured value: |nan| is not a finite number"},
+      {"2.000000E+00\n", "2.0x\n", "BoxCoxIn.txt, row 1, weight: |2.0x| is not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string tpl = Template();
+    ASSERT_NE(tpl.find(c.from), std::string::npos);
+    tpl.replace(tpl.find(c.from), c.from.size(), c.to);
+    Write("BoxCoxIn.tpl", tpl);
+    Write("vorIn.txt",
+          "ProgramType powell\nObjectiveFunction wsse\nModelExecutable BoxCox()\n"
+          "BeginFilePairs\nBoxCoxIn.tpl ; BoxCoxIn.txt\nEndFilePairs\n"
+          "BeginParams\nlambda 1 -3 3 none none none\nEndParams\n"
+          "BeginObservations\nnpp -1 1.0 BoxCoxOut.txt ; ObjFunc 0 2 '=' no\nEndObservations\n"
+          "BeginPowellAlg\nMaxIterations 1\nEndPowellAlg\n");
+    auto r = RunSerial();
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(Read("BoxCoxOut.txt"), std::string(c.fault) + "\n");
+    EXPECT_NE(Read("VorErrors0.txt").find(c.fault), std::string::npos) << Read("VorErrors0.txt");
+  }
+}
+
 TEST_P(BestBoxCoxE2E, SearchFindsTheLambdaOfTheCalibratedResiduals) {
   // y(t) = a at t = 1 .. 4: every simulated value is the calibrated a, so the
   // order of the residuals, and with it the correlation, is smooth in lambda.

@@ -245,6 +245,22 @@ TEST_F(JacobianE2E, MissingSectionOrShortLineEndsTheRun) {
             std::string::npos)
       << r.out;
   EXPECT_FALSE(Exists("VorJacobian.txt"));
+
+  // Once read as 0 or as not-a-number, a value that is no finite number.
+  for (const char* row : {"1.5 nan 0.5", "1.5 -2 abc"}) {
+    SCOPED_TRACE(row);
+    Write("vorIn.txt", input.substr(0, input.find("BeginInitParams")) + "BeginInitParams\n" + row +
+                           "\nEndInitParams\n");
+    r = RunSerial();
+    EXPECT_EQ(r.status, 1) << r.out;
+    const std::string errors = Read("VorErrors0.txt");
+    EXPECT_NE(errors.find(std::string(row).find("nan") != std::string::npos
+                              ? "BeginInitParams, parameter bbb: |nan| is not a finite number"
+                              : "BeginInitParams, parameter ccc: |abc| is not a number"),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(Exists("VorJacobian.txt"));
+  }
 }
 
 }  // namespace

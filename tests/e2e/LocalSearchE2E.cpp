@@ -379,6 +379,59 @@ TEST_F(LocalSearchE2E, AStopOnThreeProcessesEndsEverySearchInOrder) {
   }
 }
 
+TEST_F(LocalSearchE2E, InvalidSettingsAreRefusedOrWarnedOfByName) {
+  struct Case {
+    const char* program;
+    const char* sections;
+    int status;
+    const char* error;
+  };
+  const Case cases[] = {
+      // Read unchecked, nan ran Powell to exit 0 with "Convergence Val : nan".
+      {"powell", "BeginPowellAlg\nConvergenceVal nan\nEndPowellAlg\n", 1,
+       "ConvergenceVal: |nan| is not a finite number"},
+      {"powell", "BeginPowellAlg\nMaxIterations -5\nEndPowellAlg\n", 1,
+       "MaxIterations: |-5| must be at least 0"},
+      {"steepest-descent", "BeginSteepDescAlg\nMaxIterations 99999999999\nEndSteepDescAlg\n", 1,
+       "MaxIterations: |99999999999| lies outside the range of an integer"},
+      {"fletcher-reeves", "BeginFletchReevesAlg\nMaxStalls 0\nEndFletchReevesAlg\n", 1,
+       "MaxStalls: |0| must be at least 1"},
+      {"bisectionalgorithm", "BeginBisectionAlg\nMaxInnerIterations abc\nEndBisectionAlg\n", 1,
+       "MaxInnerIterations: |abc| is not a number"},
+      {"powell", "Begin1dSearch\n1dSearchConvergeVal 0\nEnd1dSearch\n", 1,
+       "1dSearchConvergeVal: |0| must be greater than 0"},
+      {"steepest-descent", "BeginMathAndStats\nDiffMinIncrement -1\nEndMathAndStats\n", 1,
+       "DiffMinIncrement: |-1| must be greater than 0"},
+      {"gradient", "BeginMathAndStats\nDiffIncrement 0.01 abc\nEndMathAndStats\n", 1,
+       "DiffIncrement: |abc| is not a number"},
+      {"fletcher-reeves", "BeginMathAndStats\nDiffRelIncrement -0.5\nEndMathAndStats\n", 1,
+       "DiffRelIncrement: |-0.5| must be greater than 0"},
+      // Once every increment silently became 0.
+      {"hessian", "BeginMathAndStats\nDiffIncrement\nEndMathAndStats\n", 1,
+       "DiffIncrement: a number must follow the keyword"},
+      {"powell", "BeginPowellAlg\nMaxIteratons 5\nMaxIterations 1\nEndPowellAlg\n", 0,
+       "Unknown token: MaxIteratons 5 (not a keyword of BeginPowellAlg)"},
+      {"powell",
+       "BeginPowellAlg\nMaxIterations 1\nEndPowellAlg\nBegin1dSearch\n1dSearchMethod sideways\n"
+       "End1dSearch\n",
+       0, "1dSearchMethod: |sideways| is not one of brent, goldensection"},
+      {"gradient", "BeginMathAndStats\nDiffType sideways\nEndMathAndStats\n", 0,
+       "DiffType: |sideways| is not one of forward, outside, parabolic, best-fit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + "\n" + c.sections);
+    fs::remove(Path("VorModel0.txt"));
+    fs::remove(Path("VorErrors0.txt"));
+    WriteInput(c.program, "rosen", {-1.2, 1.0}, c.sections);
+    auto r = RunSerial();
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    const std::string errors = Read("VorErrors0.txt");
+    EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+    // A refused value ends the run before the model runs.
+    EXPECT_EQ(Exists("VorModel0.txt"), c.status == 0);
+  }
+}
+
 TEST_F(LocalSearchE2E, SetupDefaultsBudgetsAndWarmStart) {
   // No section: defaults and the warning; no iterations: only the start point.
   const std::string none = "BeginPowellAlg\nMaxIterations 0\nEndPowellAlg\n";

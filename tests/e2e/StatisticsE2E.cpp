@@ -243,6 +243,46 @@ TEST_F(StatisticsE2E, NoDegreesOfFreedomPrintsNotComputed) {
   EXPECT_NE(errors.find("CI_Pct"), std::string::npos) << errors;
 }
 
+// The options of both statistics sections: a value no option can mean ends
+// the run before the model runs; one the option can replace is replaced with
+// a message; a misspelled keyword is named with its section.
+TEST_F(StatisticsE2E, InvalidOptionsAreRefusedOrReplacedByName) {
+  struct Case {
+    const char* sections;
+    int status;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"BeginMathAndStats\nCI_Pct 150\nStdDev\nEndMathAndStats\n", 0,
+       "CI_Pct: |150| must lie above 0 and at most 99.9999; using 95"},
+      // An increment of 0 gives slopes of 0 / 0.
+      {"BeginMathAndStats\nDiffIncType absolute\nDiffIncrement 0\nEndMathAndStats\n", 1,
+       "DiffIncrement: |0| must be greater than 0"},
+      {"BeginMathAndStats\nDiffRelIncrement\nEndMathAndStats\n", 1,
+       "DiffRelIncrement: a number must follow the keyword"},
+      {"BeginMathAndStats\nDiffMinIncrement inf\nEndMathAndStats\n", 1,
+       "DiffMinIncrement: |inf| is not a finite number"},
+      {"BeginMathAndStats\nDiffIncType sideways\nStdDev\nEndMathAndStats\n", 0,
+       "DiffIncType: |sideways| is not one of range-relative, value-relative, absolute, optimal"},
+      {"BeginMathAndStats\nStdDev\nEndMathAndStats\nBeginMoreStats\nSensitivty\nEndMoreStats\n", 0,
+       "Unknown token: Sensitivty (not a keyword of BeginMoreStats)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sections);
+    std::remove(Path("VorModel0.txt").c_str());
+    WriteCase("line", {"aa", "bb"}, {1.0, 2.0, 3.0}, {3.0, 5.5, 7.9}, {1.0, 1.0, 1.0},
+              Params({"aa", "bb"}, {1.0, 2.0}), c.sections);
+    auto r = RunSerial();
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    const std::string errors = Read("VorErrors0.txt");
+    EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+    EXPECT_EQ(Exists("VorModel0.txt"), c.status == 0);
+    if (c.status == 0) {
+      EXPECT_NE(Read("VorOutput0.txt").find("\nStatistical Output\n"), std::string::npos);
+    }
+  }
+}
+
 // Two indistinguishable parameters: the inversion fails, the report keeps
 // what does not need the inverse and drops what does.
 TEST_F(StatisticsE2E, SingularNormalMatrix) {
