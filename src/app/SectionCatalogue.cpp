@@ -80,7 +80,10 @@ std::vector<SectionInfo> Build() {
   list.push_back(
       {{{kBeginConstraints, kEndConstraints}}, {"gcop", "pato"}, NoKeywords(kBeginConstraints)});
   list.push_back({PATOSettings::Sections(), {"pato"}, Over<PATOSettings>(&PATOSettings::Keywords)});
-  for (const auto& rows : {std::make_pair(kBeginPlumeGeometry, kEndPlumeGeometry),
+  list.push_back({{{kBeginPlumeGeometry, kEndPlumeGeometry}},
+                  {"pato"},
+                  Over<std::string>(&PATO::PlumeKeywords)});
+  for (const auto& rows : {std::make_pair(kBeginPlumeCoords, kEndPlumeCoords),
                            std::make_pair(kBeginLookupTable, kEndLookupTable),
                            std::make_pair(kBeginCandidateWells, kEndCandidateWells)}) {
     list.push_back({{{rows.first, rows.second}}, {"pato"}, NoKeywords(rows.first)});

@@ -273,6 +273,19 @@ void PATO::ResizePlume(double x, double y, PLUME_2D_STRUCT* plume) {
   plume->poly.push_back(POINT_2D_STRUCT{x, y});
 }
 
+KeywordTable PATO::PlumeKeywords(std::string* name) {
+  KeywordTable keywords(kBeginPlumeGeometry);
+  keywords.Call(
+      kPlumeName,
+      [name](char* line) {
+        char first[TEXT_SIZE], second[TEXT_SIZE];
+        FirstTwoWords(line, first, second);
+        *name = second;
+      },
+      "text");
+  return keywords;
+}
+
 void PATO::InitPlumes() {
   std::vector<std::string> lines;
   if (!ReadSection("PATO::InitPlumes", kBeginPlumeGeometry, kEndPlumeGeometry, &lines)) {
@@ -283,7 +296,7 @@ void PATO::InitPlumes() {
   size_t count = 0;
   for (const std::string& line : lines) {
     FirstTwoWords(line.c_str(), first, second);
-    if (std::strcmp(first, "PlumeName") == 0) count++;
+    if (std::strcmp(first, kPlumeName) == 0) count++;
   }
   m_Plumes.resize(count);
 
@@ -296,22 +309,23 @@ void PATO::InitPlumes() {
     switch (state) {
       case 0:
         FirstTwoWords(line, first, second);
-        if (std::strcmp(first, "PlumeName") == 0) {
-          plume.name = second;
+        if (std::strcmp(first, kPlumeName) == 0) {
+          std::string copy = text;
+          PlumeKeywords(&plume.name).Take(&copy[0]);
           state = 1;
         } else {
           LogErrorF(ERR_FILE_IO, "PATO::InitPlumes() expected PlumeName, got |%s|", first);
         }
         break;
       case 1:
-        if (std::strcmp(line, "BeginPlumeCoords") == 0) {
+        if (std::strcmp(line, kBeginPlumeCoords) == 0) {
           state = 2;
         } else {
           LogErrorF(ERR_FILE_IO, "PATO::InitPlumes() expected BeginPlumeCoords, got |%s|", line);
         }
         break;
       default:
-        if (std::strcmp(line, "EndPlumeCoords") == 0) {
+        if (std::strcmp(line, kEndPlumeCoords) == 0) {
           index++;
           state = 0;
         } else {

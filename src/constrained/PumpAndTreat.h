@@ -86,6 +86,9 @@ struct PATOSettings {
 // sections takes them from here).
 constexpr const char* kBeginPlumeGeometry = "BeginPlumeGeometry";
 constexpr const char* kEndPlumeGeometry = "EndPlumeGeometry";
+constexpr const char* kPlumeName = "PlumeName";
+constexpr const char* kBeginPlumeCoords = "BeginPlumeCoords";
+constexpr const char* kEndPlumeCoords = "EndPlumeCoords";
 constexpr const char* kBeginLookupTable = "BeginLookupTable";
 constexpr const char* kEndLookupTable = "EndLookupTable";
 constexpr const char* kBeginCandidateWells = "BeginCandidateWells";
@@ -97,6 +100,9 @@ class PATO : public ObjectiveFunction, public PATOSettings {
   ~PATO() override;
   PATO(const PATO&) = delete;
   PATO& operator=(const PATO&) = delete;
+
+  // The keyword of the plume geometry: a PlumeName line sets *name.
+  static KeywordTable PlumeKeywords(std::string* name);
 
   void Destroy() override;
   double CalcObjFunc() override;
