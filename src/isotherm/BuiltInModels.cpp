@@ -62,8 +62,14 @@ std::unique_ptr<McCammonSolver> gMcCam;
 bool TakeKeyword(const char* text, const char* keyword, IsothermInSettings* settings) {
   const char* at = std::strstr(text, keyword);
   if (at == nullptr) return false;
-  char* line = nullptr;
-  ISO_GetLine(at, &line);
+  char* whole = nullptr;
+  ISO_GetLine(at, &whole);
+  // The keyword and its value only, so that no other keyword later on the
+  // line takes it.
+  char first[ISO_WORD_SIZE], value[ISO_WORD_SIZE];
+  std::string cut = FirstWordOf(whole, first, ISO_WORD_SIZE);
+  cut += std::string(" ") + FirstWordOf(TextAfterFirstWord(whole), value, ISO_WORD_SIZE);
+  char* line = &cut[0];
   const KeywordTable keywords = IsothermInSettings::Keywords(settings);
   const KeywordVerdict verdict = keywords.Check(line);
   if (verdict.kind == KeywordVerdict::kRefused) {

@@ -57,22 +57,30 @@ std::vector<std::string> Words(const char* line) {
   return words;
 }
 
-// The line through the keywords of the file; a refused value ends the run.
-void TakeLine(SorpixSettings* settings, std::string* line) {
+// The first `words` words of a line that starts with a keyword (the whole
+// line for 0) through the keywords of the file, so that no other keyword
+// later on the line takes it; a refused value ends the run.
+void TakeLine(SorpixSettings* settings, const std::string& line, size_t words) {
+  std::string cut = line;
+  if (words > 0) {
+    const std::vector<std::string> all = Words(line.c_str());
+    cut.clear();
+    for (size_t k = 0; k < words && k < all.size(); k++) cut += (k > 0 ? " " : "") + all[k];
+  }
   const KeywordTable keywords = SorpixSettings::Keywords(settings);
-  const KeywordVerdict verdict = keywords.Check(line->c_str());
+  const KeywordVerdict verdict = keywords.Check(cut.c_str());
   if (verdict.kind == KeywordVerdict::kRefused)
     FatalF(ERR_BAD_ARGS, "ISO_ReadSorpixFile() : %s (in SorpixIn.txt)", verdict.message.c_str());
-  keywords.Take(&(*line)[0]);
+  keywords.Take(&cut[0]);
 }
 
-// The line that starts at the first occurrence of keyword, through the
-// keywords of the file; false when the text lacks keyword.
-bool TakeKeyword(const char* text, const char* keyword, SorpixSettings* settings) {
+// The line that starts at the first occurrence of keyword, as TakeLine
+// takes it; false when the text lacks keyword.
+bool TakeKeyword(const char* text, const char* keyword, SorpixSettings* settings,
+                 size_t words = 2) {
   const char* at = std::strstr(text, keyword);
   if (at == nullptr) return false;
-  std::string line = LineAt(at);
-  TakeLine(settings, &line);
+  TakeLine(settings, LineAt(at), words);
   return true;
 }
 
@@ -477,7 +485,7 @@ IsoParamList::~IsoParamList() {
 int ISO_GetMethod(char* text) {
   SorpixSettings settings;
   std::string line;
-  if (LineBeginningWith(text, "SolutionMethod", &line)) TakeLine(&settings, &line);
+  if (LineBeginningWith(text, "SolutionMethod", &line)) TakeLine(&settings, line, 2);
   return settings.method;
 }
 
@@ -490,7 +498,7 @@ void ISO_GetSwarmParams(char* text, ISO_SETTINGS_STRUCT* s) {
     if (KeywordTable::KeywordValue(line.c_str()).empty())
       FatalF(ERR_BAD_ARGS, "ISO_GetSwarmParams() : %s needs a number: |%.200s|", keyword,
              line.c_str());
-    TakeLine(&settings, &line);
+    TakeLine(&settings, line, 2);
   }
   s->swarmSize = settings.swarmSize;
   s->generations = settings.generations;
@@ -500,7 +508,7 @@ void ISO_GetSolutionSettings(char* text, ISO_SETTINGS_STRUCT* s) {
   if (s->method == ISO_METHOD_STANDARD || s->method == ISO_METHOD_TOTAL_ERROR) return;
   SorpixSettings settings;
   std::string line;
-  if (LineBeginningWith(text, "MaxBisections", &line)) TakeLine(&settings, &line);
+  if (LineBeginningWith(text, "MaxBisections", &line)) TakeLine(&settings, line, 2);
   s->maxBisections = settings.maxBisections;
 }
 
@@ -548,7 +556,7 @@ void ISO_ReadSorpixFile(ISO_SETTINGS_STRUCT* s) {
   std::snprintf(s->lumpedText, sizeof(s->lumpedText), "%s", settings.lumpedText.c_str());
 
   s->method = ISO_GetMethod(text);
-  TakeKeyword(text, "WeightingScheme", &settings);
+  TakeKeyword(text, "WeightingScheme", &settings, 0);
   const Scheme scheme = ReadScheme(settings.scheme, s->method);
   ReadLabData(text, scheme, s);
 
@@ -556,7 +564,7 @@ void ISO_ReadSorpixFile(ISO_SETTINGS_STRUCT* s) {
   for (const char* flag :
        {"PreserveOutputFiles", "ExcludeInsensitiveParameters", "IncludeInsensitiveParameters",
         "ExcludeInsensitiveObservations", "IncludeInsensitiveObservations"})
-    TakeKeyword(text, flag, &settings);
+    TakeKeyword(text, flag, &settings, 1);
   s->preserveOutputFiles = settings.preserveOutputFiles;
   s->bExcludeInsensitiveParams = settings.excludeInsensitiveParams;
   s->bExcludeInsensitiveObs = settings.excludeInsensitiveObs;
