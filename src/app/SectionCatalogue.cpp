@@ -3,10 +3,22 @@
 #include <memory>
 
 #include "annealing/AnnealingSchedule.h"
+#include "constrained/ConstraintsSection.h"
+#include "constrained/GenConstrainedOpt.h"
+#include "constrained/PumpAndTreat.h"
 #include "dds/DDSAU.h"
 #include "dds/DDSAlgorithm.h"
 #include "dds/PADDS.h"
 #include "dds/PDDSAlgorithm.h"
+#include "isotherm/AdvancedKinniburghSolver.h"
+#include "isotherm/BuiltInModels.h"
+#include "isotherm/IsothermABC.h"
+#include "isotherm/IsothermFitting.h"
+#include "isotherm/IsothermSearch.h"
+#include "isotherm/IsothermText.h"
+#include "isotherm/KinniburghSolver.h"
+#include "isotherm/McCammonSolver.h"
+#include "isotherm/OrearSolver.h"
 #include "localsearch/BisectionAlgorithm.h"
 #include "localsearch/FletchReevesAlgorithm.h"
 #include "localsearch/LevenbergAlgorithm.h"
@@ -27,6 +39,16 @@ std::function<KeywordTable()> Over(Build build) {
     return table;
   };
 }
+
+// A section of rows or marker blocks, without settings of its own.
+std::function<KeywordTable()> NoKeywords(const char* begin) {
+  const std::string section = begin;
+  return [section] { return KeywordTable(section); };
+}
+
+struct MethodScratch {
+  int maxBisections = ISO_DEFAULT_BISECTIONS;
+};
 
 struct DDSScratch {
   double rVal = 0.2;
@@ -102,6 +124,67 @@ std::vector<SectionInfo> Build() {
                       return AnnealingSettings::Keywords(kind, s);
                     })});
   }
+
+  // The constrained objectives.
+  list.push_back({GCOPSettings::Sections(), {"gcop"}, Over<GCOPSettings>(&GCOPSettings::Keywords)});
+  list.push_back(
+      {{{kBeginConstraints, kEndConstraints}}, {"gcop", "pato"}, NoKeywords(kBeginConstraints)});
+  list.push_back({PATOSettings::Sections(), {"pato"}, Over<PATOSettings>(&PATOSettings::Keywords)});
+  list.push_back({{{kBeginPlumeGeometry, kEndPlumeGeometry}},
+                  {"pato"},
+                  Over<std::string>(&PATO::PlumeKeywords)});
+  for (const auto& rows : {std::make_pair(kBeginPlumeCoords, kEndPlumeCoords),
+                           std::make_pair(kBeginLookupTable, kEndLookupTable),
+                           std::make_pair(kBeginCandidateWells, kEndCandidateWells)}) {
+    list.push_back({{{rows.first, rows.second}}, {"pato"}, NoKeywords(rows.first)});
+  }
+
+  // "IsothermIn.txt" of the built-in models: its keywords outside every
+  // section, each isotherm kind's section, the rows and the solvers' methods.
+  const std::vector<std::string> models = {"Isotherm()", "Kinniburgh()", "AdvancedKinniburgh()",
+                                           "McCammon()", "Orear()"};
+  list.push_back(
+      {{{ISO_IN_FILE, ""}}, models, Over<IsothermInSettings>(&IsothermInSettings::Keywords)});
+  for (const std::string& type : ISO_TypeWords()) {
+    list.push_back({ISO_CreateIsotherm(type)->Sections(), models, [type] {
+                      std::shared_ptr<IsothermABC> iso = ISO_CreateIsotherm(type);
+                      KeywordTable table = iso->Keywords();
+                      table.Keep(iso);
+                      return table;
+                    }});
+  }
+  list.push_back({{{ISO_BEGIN_CONCENTRATIONS, ISO_END_CONCENTRATIONS}},
+                  models,
+                  NoKeywords(ISO_BEGIN_CONCENTRATIONS)});
+  list.push_back({{{ISO_BEGIN_CONSTANTS, ISO_END_CONSTANTS}},
+                  {"Kinniburgh()", "AdvancedKinniburgh()"},
+                  NoKeywords(ISO_BEGIN_CONSTANTS)});
+  struct Method {
+    const char* begin;
+    const char* end;
+    const char* model;
+  };
+  const Method methods[] = {
+      {KinniburghSolver::kBeginMethod, KinniburghSolver::kEndMethod, "Kinniburgh()"},
+      {AdvancedKinniburghSolver::kBeginMethod, AdvancedKinniburghSolver::kEndMethod,
+       "AdvancedKinniburgh()"},
+      {McCammonSolver::kBeginMethod, McCammonSolver::kEndMethod, "McCammon()"},
+      {OrearSolver::kBeginMethod, OrearSolver::kEndMethod, "Orear()"}};
+  for (const Method& m : methods) {
+    const char* begin = m.begin;
+    list.push_back({{{m.begin, m.end}}, {m.model}, Over<MethodScratch>([begin](MethodScratch* s) {
+                      return ISO_MethodKeywords(begin, &s->maxBisections);
+                    })});
+  }
+
+  // "SorpixIn.txt" of the isotherm-fitting front end.
+  list.push_back({{{ISO_SORPIX_FILE, ""}},
+                  {"VorlaneIsotherm"},
+                  Over<SorpixSettings>(&SorpixSettings::Keywords)});
+  list.push_back({{{ISO_BEGIN_LAB_DATA, ISO_END_LAB_DATA}},
+                  {"VorlaneIsotherm"},
+                  NoKeywords(ISO_BEGIN_LAB_DATA)});
+  list.push_back({{{gBeginRanges, gEndRanges}}, {"VorlaneIsotherm"}, NoKeywords(gBeginRanges)});
   return list;
 }
 }  // namespace

@@ -15,6 +15,9 @@ struct SectionInfo {
   SectionMarkers markers;
   // The program-type words whose runs read the section; "" for every run
   // (the whole-file keywords and the model's sections).
+  // The files of the built-in models and the front end name instead the
+  // model word ("Isotherm()") or "VorlaneIsotherm"; the sections of a
+  // constrained objective its ObjectiveFunction word ("gcop", "pato").
   std::vector<std::string> programs;
   // The section's keyword table over fresh default settings.
   std::function<KeywordTable()> table;

@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "core/Processes.h"
 #include "model/ModelCommand.h"
@@ -19,16 +18,20 @@ const char* const PenMethMap[3] = {"Additive Penalty Method (APM)",
 
 const char* GetPenMethStr(int method) { return PenMethMap[method]; }
 
+const std::vector<std::pair<std::string, int>>& PenMethWords() {
+  static const std::vector<std::pair<std::string, int>> words = {
+      {"apm", PEN_METH_APM}, {"mpm", PEN_METH_MPM}, {"epm", PEN_METH_EPM}};
+  return words;
+}
+
 bool ParsePenMeth(const char* word, int* method) {
-  if (std::strcmp(word, "apm") == 0)
-    *method = PEN_METH_APM;
-  else if (std::strcmp(word, "mpm") == 0)
-    *method = PEN_METH_MPM;
-  else if (std::strcmp(word, "epm") == 0)
-    *method = PEN_METH_EPM;
-  else
-    return false;
-  return true;
+  for (const auto& w : PenMethWords()) {
+    if (w.first == word) {
+      *method = w.second;
+      return true;
+    }
+  }
+  return false;
 }
 
 double AdjustedCost(double cost, double penalty, int method) {

@@ -4,6 +4,8 @@
 #define VORLANE_CONSTRAINED_ADJUSTEDCOST_H
 
 #include <string>
+#include <utility>
+#include <vector>
 
 constexpr int PEN_METH_APM = 0;  // additive
 constexpr int PEN_METH_MPM = 1;  // multiplicative
@@ -11,6 +13,8 @@ constexpr int PEN_METH_EPM = 2;  // exponential
 
 extern const char* const PenMethMap[3];
 const char* GetPenMethStr(int method);
+// The words of the penalty methods (lower case), each with its method.
+const std::vector<std::pair<std::string, int>>& PenMethWords();
 // "apm", "mpm" or "epm" (lower case) into method; false for another word.
 bool ParsePenMeth(const char* word, int* method);
 

@@ -25,6 +25,8 @@ namespace {
 // "plume" that of a point or a segment.
 constexpr int kMinPlumeVertices = 3;
 
+constexpr const char* kConversion = "conversion factor";
+
 // The blank- and tab-separated words of a line.
 std::vector<std::string> Words(const char* line) {
   std::vector<std::string> words;
@@ -53,9 +55,32 @@ RespVarABC* RespVar(const ConstraintOwner& owner, const std::string& name) {
   return rv;
 }
 
-double Number(const std::string& text, const std::string& name, const char* what) {
-  const std::string subject = "Constraint " + name + ", " + what;
-  return InputReal(text.c_str(), 0.0, subject.c_str());
+// A number of a constraint line; one that is missing, is no number, is not
+// finite or (a conversion factor) is below 0 ends the run.
+double Number(const ConstraintOwner& owner, const std::string& text, const std::string& name,
+              const char* what) {
+  double value = 0.0;
+  const char* why = nullptr;
+  switch (ParseNumberWord(text.c_str(), &value)) {
+    case WordStatus::kMissing:
+      FatalAllF(ERR_FILE_IO, "%s::InitConstraints() constraint |%s| has no %s", owner.prefix,
+                name.c_str(), what);
+    case WordStatus::kMalformed:
+      why = "is not a number";
+      break;
+    case WordStatus::kNotFinite:
+      why = "is not a finite number";
+      break;
+    case WordStatus::kOk:
+      // A negative factor would turn the penalty of a violation into a reward.
+      if (std::strcmp(what, kConversion) == 0 && value < 0.0) why = "must be at least 0";
+      break;
+  }
+  if (why != nullptr) {
+    FatalAllF(ERR_FILE_IO, "%s::InitConstraints() constraint |%s|, %s: |%s| %s", owner.prefix,
+              name.c_str(), what, text.c_str(), why);
+  }
+  return value;
 }
 
 std::string Trimmed(const std::string& text) {
@@ -101,10 +126,11 @@ ConstraintABC* ReadCapacity(const ConstraintOwner& owner, const char* line) {
   std::vector<const char*> pointers;
   for (const std::string& name : names) pointers.push_back(name.c_str());
   // The words give the conversion factor before the limits.
+  const double conv = Number(owner, words[2], words[0], kConversion);
+  const double lower = Number(owner, words[3], words[0], "lower limit");
+  const double upper = Number(owner, words[4], words[0], "upper limit");
   return new CapacityConstraint(words[0], pointers.data(), static_cast<int>(pointers.size()),
-                                owner.params, Number(words[3], words[0], "lower limit"),
-                                Number(words[4], words[0], "upper limit"),
-                                Number(words[2], words[0], "conversion factor"));
+                                owner.params, lower, upper, conv);
 }
 
 ConstraintABC* ReadLine(const ConstraintOwner& owner, const char* line) {
@@ -125,7 +151,7 @@ ConstraintABC* ReadLine(const ConstraintOwner& owner, const char* line) {
   }
   if (type == "capacity") return ReadCapacity(owner, line);
 
-  const double conv = Number(Word(w, 2), name, "conversion factor");
+  const double conv = Number(owner, Word(w, 2), name, kConversion);
   if (type == "partcap") {
     RespVarABC* x = RespVar(owner, Word(w, 3));
     RespVarABC* y = RespVar(owner, Word(w, 4));
@@ -144,8 +170,8 @@ ConstraintABC* ReadLine(const ConstraintOwner& owner, const char* line) {
                                          static_cast<int>(plume->size()), conv);
   }
 
-  const double lwr = Number(Word(w, 3), name, "lower limit");
-  const double upr = Number(Word(w, 4), name, "upper limit");
+  const double lwr = Number(owner, Word(w, 3), name, "lower limit");
+  const double upr = Number(owner, Word(w, 4), name, "upper limit");
   if (type == "hydgrad") {
     RespVarABC* first = RespVar(owner, Word(w, 5));
     RespVarABC* second = RespVar(owner, Word(w, 6));
@@ -166,17 +192,17 @@ std::unique_ptr<ConstraintABC> ReadConstraints(const ConstraintOwner& owner) {
   if (file == nullptr) FileOpenFailure(label, fileName);
 
   std::unique_ptr<ConstraintABC> head;
-  if (!CheckToken(file, "BeginConstraints")) {
+  if (!CheckToken(file, kBeginConstraints)) {
     LogError(ERR_FILE_IO, "No constraints specified.");
     std::fclose(file);
     return head;
   }
-  FindToken(file, "EndConstraints", fileName);
+  FindToken(file, kEndConstraints, fileName);
   std::rewind(file);
-  FindToken(file, "BeginConstraints", fileName);
+  FindToken(file, kBeginConstraints, fileName);
   for (;;) {
     const char* line = GetNxtDataLine(file, fileName);
-    if (std::strcmp(line, "EndConstraints") == 0) break;
+    if (std::strcmp(line, kEndConstraints) == 0) break;
     // The shared line buffer is overwritten by nothing below, but a copy
     // keeps the parse independent of it.
     const std::string copy(line);

@@ -13,6 +13,10 @@
 class ParameterGroup;
 class ResponseVarGroup;
 
+// The markers of the section (the catalogue of sections takes them from here).
+constexpr const char* kBeginConstraints = "BeginConstraints";
+constexpr const char* kEndConstraints = "EndConstraints";
+
 struct ConstraintOwner {
   const char* prefix;  // "GCOP" or "PATO", the start of every message
   bool allKinds;       // false: only "capacity" and "general"

@@ -19,12 +19,22 @@ namespace {
 bool m_bFirstCall = true;
 bool m_bFirstMultiCall = true;
 
+// What a penalty word that names no method leaves in the setting, for the
+// reader to report and undo.
+constexpr int kUnknownWord = -1;
+
 bool BeginsWith(const char* line, const char* word) {
   return std::strncmp(line, word, std::strlen(word)) == 0;
 }
+
+// The word behind the line's first word, as written.
+std::string ValueWord(const char* line) {
+  char word[TEXT_SIZE];
+  return FirstWordOf(TextAfterFirstWord(line), word, TEXT_SIZE);
+}
 }  // namespace
 
-GCOP::GCOP(ParameterGroup* group) : m_PenType(PEN_METH_MPM), m_pParamGroup(group) {
+GCOP::GCOP(ParameterGroup* group) : m_pParamGroup(group) {
   m_pObsGroup = nullptr;
   SetObjFuncStr("GCOP");
   InitFromFile();
@@ -48,23 +58,33 @@ void GCOP::InitResponseVars() {
   m_pRespVarGroup = std::make_unique<ResponseVarGroup>(m_pParamGroup);
 }
 
+const SectionMarkers& GCOPSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginGCOP", "EndGCOP"}};
+  return markers;
+}
+
+KeywordTable GCOPSettings::Keywords(GCOPSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  keywords
+      .Choice("PenaltyFunction", &s->m_PenType, PenMethWords(), WordMatch::kEquals,
+              std::optional<int>(kUnknownWord))
+      .Call(
+          "CostFunction", [s](char* line) { s->m_CostFuncNames.push_back(ValueWord(line)); },
+          "text");
+  return keywords;
+}
+
 void GCOP::InitFromFile() {
   InitResponseVars();
 
   const char* fileName = GetInFileName();
   FILE* file = std::fopen(fileName, "r");
   if (file == nullptr) FileOpenFailure("GCOP::InitFromFile", fileName);
-  FindToken(file, "BeginGCOP", fileName);
-  FindToken(file, "EndGCOP", fileName);
-
+  const char* begin = Sections()[0].first.c_str();
+  FindToken(file, begin, fileName);
   std::vector<std::string> lines;
-  std::rewind(file);
-  FindToken(file, "BeginGCOP", fileName);
-  for (;;) {
-    const char* line = GetNxtDataLine(file, fileName);
-    if (BeginsWith(line, "EndGCOP")) break;
-    lines.emplace_back(line);
-  }
+  ForEachSectionLine(file, fileName, begin, Sections()[0].second.c_str(), SectionEnd::kBeginsWith,
+                     [&lines](char* line) { lines.emplace_back(line); });
   std::fclose(file);
 
   for (const std::string& line : lines) {
@@ -72,27 +92,30 @@ void GCOP::InitFromFile() {
   }
   if (m_NumCostFuncs == 0) FatalAllF(ERR_FILE_IO, "No Cost Function was defined");
 
-  for (const std::string& line : lines) {
-    char first[TEXT_SIZE];
-    char value[TEXT_SIZE] = {0};
-    const int next = ExtractString(line.c_str(), first);
-    if (next != -1) ExtractString(line.c_str() + next, value);
-    if (BeginsWith(line.c_str(), "PenaltyFunction")) {
-      MyStrLwr(value);
-      if (!ParsePenMeth(value, &m_PenType)) {
-        LogErrorF(ERR_FILE_IO, "GCOP::InitFromFile() invalid Penalty Function: |%s|", value);
-      }
-    } else if (BeginsWith(line.c_str(), "CostFunction")) {
-      RespVarABC* rv = m_pRespVarGroup->GetRespVarPtr(value);
-      if (rv == nullptr) {
-        FatalAllF(ERR_FILE_IO, "GCOP::InitFromFile(): CostFunction |%s| is not a response variable",
-                  value);
-      }
-      if (m_pCostFuncs.empty()) m_pCost = rv;
-      m_pCostFuncs.push_back(rv);
-    } else {
+  // Each line is told by its beginning.
+  const KeywordTable keywords = Keywords(this);
+  for (std::string& line : lines) {
+    const bool known =
+        BeginsWith(line.c_str(), "PenaltyFunction") || BeginsWith(line.c_str(), "CostFunction");
+    const int method = m_PenType;
+    if (!known || !keywords.Take(&line[0])) {
       LogErrorF(ERR_FILE_IO, "GCOP::InitFromFile(): unknown token |%s|", line.c_str());
+      continue;
     }
+    if (m_PenType == kUnknownWord) {
+      LogErrorF(ERR_FILE_IO, "GCOP::InitFromFile() invalid Penalty Function: |%s|",
+                KeywordTable::KeywordValue(line.c_str()).c_str());
+      m_PenType = method;
+    }
+  }
+  for (const std::string& name : m_CostFuncNames) {
+    RespVarABC* rv = m_pRespVarGroup->GetRespVarPtr(name.c_str());
+    if (rv == nullptr) {
+      FatalAllF(ERR_FILE_IO, "GCOP::InitFromFile(): CostFunction |%s| is not a response variable",
+                name.c_str());
+    }
+    if (m_pCostFuncs.empty()) m_pCost = rv;
+    m_pCostFuncs.push_back(rv);
   }
 
   InitConstraints();

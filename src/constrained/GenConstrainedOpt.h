@@ -6,16 +6,30 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "constrained/AdjustedCost.h"
 #include "constrained/ConstraintABC.h"
+#include "core/KeywordTable.h"
 #include "model/ObjectiveFunction.h"
 
 class ParameterGroup;
 class RespVarABC;
 class ResponseVarGroup;
 
-class GCOP : public ObjectiveFunction {
+// The settings of the BeginGCOP section, with their defaults.
+struct GCOPSettings {
+  int m_PenType = PEN_METH_MPM;
+  // The response variables named by the CostFunction lines, in file order;
+  // the first is the primary cost.
+  std::vector<std::string> m_CostFuncNames;
+
+  static const SectionMarkers& Sections();
+  static KeywordTable Keywords(GCOPSettings* s);
+};
+
+class GCOP : public ObjectiveFunction, public GCOPSettings {
  public:
   explicit GCOP(ParameterGroup* group);
   ~GCOP() override;
@@ -41,7 +55,6 @@ class GCOP : public ObjectiveFunction {
   // Cost, penalty and adjusted cost of cost function rv (values extracted).
   double AdjustedCostOf(RespVarABC* rv, double* cost, double* penalty);
 
-  int m_PenType;
   RespVarABC* m_pCost = nullptr;          // the primary cost; not owned
   std::vector<RespVarABC*> m_pCostFuncs;  // not owned
   int m_NumCostFuncs = 0;

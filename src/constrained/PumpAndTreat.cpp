@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "constrained/AdjustedCost.h"
 #include "constrained/ConstraintsSection.h"
@@ -66,11 +67,9 @@ const char* const kCostFuncLabels[] = {
     "Minimize Capital and Operational Costs (Mayer Drilling and Pump Costs)",
     "Minimize Capital, Operational and Treatment Costs"};
 
-std::string Lower(const char* word) {
-  std::vector<char> text(word, word + std::strlen(word) + 1);
-  MyStrLwr(text.data());
-  return std::string(text.data());
-}
+// What a cost-function or penalty word that names no setting leaves there,
+// for the reader to report and undo.
+constexpr int kUnknownWord = -1;
 
 // First and second blank-separated words of a line ("" when absent).
 void FirstTwoWords(const char* line, char* first, char* second) {
@@ -115,9 +114,26 @@ bool IsNumberWord(const char* word) {
   return true;
 }
 
+// A number of a row that is missing, is no number or is not finite ends
+// the run; item names the row and column in the message.
+double RowNumber(const char* word, const std::string& item) {
+  double value = 0.0;
+  switch (ParseNumberWord(word, &value)) {
+    case WordStatus::kOk:
+      return value;
+    case WordStatus::kMissing:
+      FatalAllF(ERR_FILE_IO, "%s is missing", item.c_str());
+    case WordStatus::kMalformed:
+      FatalAllF(ERR_FILE_IO, "%s: |%s| is not a number", item.c_str(), word);
+    case WordStatus::kNotFinite:
+      break;
+  }
+  FatalAllF(ERR_FILE_IO, "%s: |%s| is not a finite number", item.c_str(), word);
+}
+
 }  // namespace
 
-PATO::PATO(ParameterGroup* group) : m_PenType(PEN_METH_MPM), m_pParamGroup(group) {
+PATO::PATO(ParameterGroup* group) : m_pParamGroup(group) {
   m_pObsGroup = nullptr;
   SetObjFuncStr("PATO");
   InitFromFile();
@@ -150,93 +166,129 @@ void PATO::InitFromFile() {
   InitWells();
 }
 
+const SectionMarkers& PATOSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginPumpAndTreat", "EndPumpAndTreat"}};
+  return markers;
+}
+
+KeywordTable PATOSettings::Keywords(PATOSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  keywords
+      .Choice("CostFunction", &s->m_CostFunc,
+              {{"pumprate", PATO_PUMP_RATE},
+               {"opcost", PATO_OP_COST},
+               {"cap&opcost", PATO_CAP_OP_COST},
+               {"mayer", PATO_MAYER},
+               {"cap&op&treatcost", PATO_CAP_OP_TREAT_COST}},
+              WordMatch::kEquals, std::optional<int>(kUnknownWord))
+      .Choice("PenaltyFunction", &s->m_PenType, PenMethWords(), WordMatch::kEquals,
+              std::optional<int>(kUnknownWord))
+      // A band below 0 would count a well at rest as pumping.
+      .Real("OnOffThreshold", &s->m_OnOffThreshold)
+      .AtLeast(0.0)
+      // The cost factors price what the design uses; 0 leaves that cost out,
+      // and a negative price would pay for pumping.
+      .Real("ExtRateCF", &s->m_ExtRateCF)
+      .AtLeast(0.0)
+      .Real("InjRateCF", &s->m_InjRateCF)
+      .AtLeast(0.0)
+      .Real("FixedWellCF", &s->m_FixedWellCF)
+      .AtLeast(0.0)
+      .Real("DepthDepWellCF", &s->m_DepthDepWellCF)
+      .AtLeast(0.0)
+      .Real("MayerDrillCF", &s->m_MayerDrillCF)
+      .AtLeast(0.0)
+      .Real("MayerPumpCF", &s->m_MayerPumpCF)
+      .AtLeast(0.0)
+      // Unit conversions of rate and lift; 0 (the default) prices every pump
+      // at rate and lift 0.
+      .Real("RateUCF", &s->m_RateUCF)
+      .AtLeast(0.0)
+      .Real("LiftUCF", &s->m_LiftUCF)
+      .AtLeast(0.0)
+      .Real("ExtEnergyRate", &s->m_ExtEnergyRate)
+      .AtLeast(0.0)
+      .Real("InjEnergyRate", &s->m_InjEnergyRate)
+      .AtLeast(0.0)
+      .Real("LaborRate", &s->m_LaborRate)
+      .AtLeast(0.0)
+      .Real("AnalyticRate", &s->m_AnalyticRate)
+      .AtLeast(0.0)
+      .Real("SampleFreq", &s->m_SampleFreq)
+      .AtLeast(0.0)
+      .Real("DisposalRate", &s->m_DisposalRate)
+      .AtLeast(0.0)
+      .Real("MaintFactor", &s->m_MaintFactor)
+      .AtLeast(0.0)
+      // A number of periods; 0 leaves the operating costs out.
+      .Real("TimeFrame", &s->m_TimeFrame)
+      .AtLeast(0.0)
+      // A discount rate: below 0 the annuity factor grows without bound with
+      // the time frame.
+      .Real("InterestRate", &s->m_InterestRate)
+      .AtLeast(0.0)
+      .Real("TreatCapCoeff", &s->m_TreatCapCoeff)
+      .AtLeast(0.0)
+      // A negative exponent would price a field that extracts nothing
+      // infinitely.
+      .Real("TreatCapExpon", &s->m_TreatCapExpon)
+      .AtLeast(0.0)
+      .Real("TreatOpCoeff", &s->m_TreatOpCoeff)
+      .AtLeast(0.0)
+      .Real("TreatOpExpon", &s->m_TreatOpExpon)
+      .AtLeast(0.0);
+  return keywords;
+}
+
 void PATO::InitSettings() {
   const char* fileName = GetInFileName();
   FILE* file = OpenInput("PATO::InitFromFile");
-  FindToken(file, "BeginPumpAndTreat", fileName);
-  FindToken(file, "EndPumpAndTreat", fileName);
-  std::rewind(file);
-  FindToken(file, "BeginPumpAndTreat", fileName);
-  std::vector<std::string> lines;
-  for (;;) {
-    const char* line = GetNxtDataLine(file, fileName);
-    if (std::strstr(line, "EndPumpAndTreat") != nullptr) break;
-    lines.emplace_back(line);
-  }
-  std::fclose(file);
-
-  struct Setting {
-    const char* keyword;
-    double* value;
-  };
-  const Setting settings[] = {{"OnOffThreshold", &m_OnOffThreshold},
-                              {"ExtRateCF", &m_ExtRateCF},
-                              {"InjRateCF", &m_InjRateCF},
-                              {"FixedWellCF", &m_FixedWellCF},
-                              {"DepthDepWellCF", &m_DepthDepWellCF},
-                              {"MayerDrillCF", &m_MayerDrillCF},
-                              {"MayerPumpCF", &m_MayerPumpCF},
-                              {"RateUCF", &m_RateUCF},
-                              {"LiftUCF", &m_LiftUCF},
-                              {"ExtEnergyRate", &m_ExtEnergyRate},
-                              {"InjEnergyRate", &m_InjEnergyRate},
-                              {"LaborRate", &m_LaborRate},
-                              {"AnalyticRate", &m_AnalyticRate},
-                              {"SampleFreq", &m_SampleFreq},
-                              {"DisposalRate", &m_DisposalRate},
-                              {"MaintFactor", &m_MaintFactor},
-                              {"TimeFrame", &m_TimeFrame},
-                              {"InterestRate", &m_InterestRate},
-                              {"TreatCapCoeff", &m_TreatCapCoeff},
-                              {"TreatCapExpon", &m_TreatCapExpon},
-                              {"TreatOpCoeff", &m_TreatOpCoeff},
-                              {"TreatOpExpon", &m_TreatOpExpon}};
-
-  for (const std::string& text : lines) {
-    const char* line = text.c_str();
-    char first[TEXT_SIZE], value[TEXT_SIZE];
-    FirstTwoWords(line, first, value);
-    if (std::strstr(line, "CostFunction") != nullptr) {
-      const std::string word = Lower(value);
-      const char* const words[] = {"pumprate", "opcost", "cap&opcost", "mayer", "cap&op&treatcost"};
-      bool found = false;
-      for (int i = 0; i < 5; i++) {
-        if (word == words[i]) {
-          m_CostFunc = i;
-          found = true;
+  const char* begin = Sections()[0].first.c_str();
+  FindToken(file, begin, fileName);
+  const KeywordTable keywords = Keywords(this);
+  ForEachSectionLine(
+      file, fileName, begin, Sections()[0].second.c_str(), SectionEnd::kContains,
+      [this, &keywords](char* line) {
+        const int costFunc = m_CostFunc;
+        const int penType = m_PenType;
+        if (!keywords.Take(line)) {
+          LogErrorF(ERR_FILE_IO, "PATO::InitFromFile(): unknown token |%s|", line);
+          return;
         }
-      }
-      if (!found) {
-        LogErrorF(ERR_FILE_IO, "PATO::InitFromFile() invalid Cost Function: |%s|", word.c_str());
-      }
-      continue;
-    }
-    if (std::strstr(line, "PenaltyFunction") != nullptr) {
-      const std::string word = Lower(value);
-      if (!ParsePenMeth(word.c_str(), &m_PenType)) {
-        LogErrorF(ERR_FILE_IO, "PATO::InitFromFile() invalid Penalty Function: |%s|", word.c_str());
-      }
-      continue;
-    }
-    bool taken = false;
-    for (const Setting& s : settings) {
-      if (std::strstr(line, s.keyword) != nullptr) {
-        *s.value = InputReal(value, 0.0, s.keyword);
-        taken = true;
-        break;
-      }
-    }
-    if (!taken) LogErrorF(ERR_FILE_IO, "PATO::InitFromFile(): unknown token |%s|", line);
-  }
+        const std::string word = KeywordTable::KeywordValue(line);
+        if (m_CostFunc == kUnknownWord) {
+          LogErrorF(ERR_FILE_IO, "PATO::InitFromFile() invalid Cost Function: |%s|", word.c_str());
+          m_CostFunc = costFunc;
+        }
+        if (m_PenType == kUnknownWord) {
+          LogErrorF(ERR_FILE_IO, "PATO::InitFromFile() invalid Penalty Function: |%s|",
+                    word.c_str());
+          m_PenType = penType;
+        }
+      });
+  std::fclose(file);
 }
 
 void PATO::ResizePlume(double x, double y, PLUME_2D_STRUCT* plume) {
   plume->poly.push_back(POINT_2D_STRUCT{x, y});
 }
 
+KeywordTable PATO::PlumeKeywords(std::string* name) {
+  KeywordTable keywords(kBeginPlumeGeometry);
+  keywords.Call(
+      kPlumeName,
+      [name](char* line) {
+        char first[TEXT_SIZE], second[TEXT_SIZE];
+        FirstTwoWords(line, first, second);
+        *name = second;
+      },
+      "text");
+  return keywords;
+}
+
 void PATO::InitPlumes() {
   std::vector<std::string> lines;
-  if (!ReadSection("PATO::InitPlumes", "BeginPlumeGeometry", "EndPlumeGeometry", &lines)) {
+  if (!ReadSection("PATO::InitPlumes", kBeginPlumeGeometry, kEndPlumeGeometry, &lines)) {
     LogError(ERR_FILE_IO, "No plume geometry specified.");
     return;
   }
@@ -244,7 +296,7 @@ void PATO::InitPlumes() {
   size_t count = 0;
   for (const std::string& line : lines) {
     FirstTwoWords(line.c_str(), first, second);
-    if (std::strcmp(first, "PlumeName") == 0) count++;
+    if (std::strcmp(first, kPlumeName) == 0) count++;
   }
   m_Plumes.resize(count);
 
@@ -257,28 +309,42 @@ void PATO::InitPlumes() {
     switch (state) {
       case 0:
         FirstTwoWords(line, first, second);
-        if (std::strcmp(first, "PlumeName") == 0) {
-          plume.name = second;
+        if (std::strcmp(first, kPlumeName) == 0) {
+          std::string copy = text;
+          PlumeKeywords(&plume.name).Take(&copy[0]);
           state = 1;
         } else {
           LogErrorF(ERR_FILE_IO, "PATO::InitPlumes() expected PlumeName, got |%s|", first);
         }
         break;
       case 1:
-        if (std::strcmp(line, "BeginPlumeCoords") == 0) {
+        if (std::strcmp(line, kBeginPlumeCoords) == 0) {
           state = 2;
         } else {
           LogErrorF(ERR_FILE_IO, "PATO::InitPlumes() expected BeginPlumeCoords, got |%s|", line);
         }
         break;
       default:
-        if (std::strcmp(line, "EndPlumeCoords") == 0) {
+        if (std::strcmp(line, kEndPlumeCoords) == 0) {
           index++;
           state = 0;
         } else {
-          double x = 0.0, y = 0.0;
-          if (std::sscanf(line, "%lf %lf", &x, &y) == 2) {
-            ResizePlume(x, y, &plume);
+          char word[2][TEXT_SIZE];
+          FirstTwoWords(line, word[0], word[1]);
+          double xy[2] = {0.0, 0.0};
+          const WordStatus status[2] = {ParseNumberWord(word[0], &xy[0]),
+                                        ParseNumberWord(word[1], &xy[1])};
+          for (int k = 0; k < 2; k++) {
+            // A vertex at no finite place would make every distance to the
+            // plume, and so every objective, no number.
+            if (status[k] == WordStatus::kNotFinite) {
+              FatalAllF(ERR_FILE_IO,
+                        "PATO::InitPlumes() plume |%s|, vertex %d: |%s| is not a finite number",
+                        plume.name.c_str(), static_cast<int>(plume.poly.size()) + 1, word[k]);
+            }
+          }
+          if (status[0] == WordStatus::kOk && status[1] == WordStatus::kOk) {
+            ResizePlume(xy[0], xy[1], &plume);
           } else {
             LogErrorF(ERR_PARSE,
                       "PATO::InitPlumes() plume |%s|: expected two coordinates, got |%s|",
@@ -308,7 +374,7 @@ void PATO::InitConstraints() {
 
 void PATO::InitLookupTable() {
   std::vector<std::string> lines;
-  if (!ReadSection("PATO::InitLookupTable", "BeginLookupTable", "EndLookupTable", &lines)) {
+  if (!ReadSection("PATO::InitLookupTable", kBeginLookupTable, kEndLookupTable, &lines)) {
     LogError(ERR_FILE_IO, "Using default lookup table for pump costs.");
     for (const PUMP_LKUP_TABLE_STRUCT& row : kDefaultPumpTable) {
       m_PumpTable.push_back({row.minRate * kRateConversion, row.maxRate * kRateConversion,
@@ -317,26 +383,31 @@ void PATO::InitLookupTable() {
     }
     return;
   }
-  for (const std::string& text : lines) {
-    const char* p = text.c_str();
-    double values[5];
-    char word[TEXT_SIZE];
+  const char* const columns[5] = {"minimum rate", "maximum rate", "minimum lift", "maximum lift",
+                                  "cost"};
+  for (size_t row = 0; row < lines.size(); row++) {
+    const char* p = lines[row].c_str();
+    char words[5][TEXT_SIZE];
     for (int k = 0; k < 4; k++) {
-      const int next = ExtractString(p, word);
+      const int next = ExtractString(p, words[k]);
       if (next == -1)
         FatalAllF(ERR_FILE_IO, "%s : Unexpected end of input", "PATO::InitLookupTable()");
       p += next;
-      values[k] = InputReal(word, 0.0, "Pump lookup table");
     }
-    ExtractString(p, word);
-    values[4] = InputReal(word, 0.0, "Pump lookup table");
+    ExtractString(p, words[4]);
+    double values[5];
+    for (int k = 0; k < 5; k++) {
+      const std::string item =
+          "PATO::InitLookupTable() row " + std::to_string(row + 1) + ", " + columns[k];
+      values[k] = RowNumber(words[k], item);
+    }
     m_PumpTable.push_back({values[0], values[1], values[2], values[3], values[4]});
   }
 }
 
 void PATO::InitWells() {
   std::vector<std::string> lines;
-  if (!ReadSection("PATO::InitWells", "BeginCandidateWells", "EndCandidateWells", &lines)) {
+  if (!ReadSection("PATO::InitWells", kBeginCandidateWells, kEndCandidateWells, &lines)) {
     LogError(ERR_FILE_IO, "No wells specified.");
     return;
   }
@@ -375,13 +446,17 @@ void PATO::InitWells() {
       for (int k = 0; k < 2; k++) {
         const char* word = words[5 + k];
         *vars[k] = m_pRespVarGroup->GetRespVarPtr(word);
-        if (*vars[k] != nullptr) continue;
-        if (!IsNumberWord(word)) {
+        if (*vars[k] != nullptr || word[0] == '\0') continue;
+        const WordStatus status = ParseNumberWord(word, numbers[k]);
+        if (!IsNumberWord(word) || status == WordStatus::kMalformed) {
           FatalAllF(ERR_FILE_IO,
                     "PATO::InitWells() unknown response variable or invalid number format |%s|",
                     word);
         }
-        *numbers[k] = InputReal(word, 0.0, well.name.c_str());
+        if (status == WordStatus::kNotFinite) {
+          FatalAllF(ERR_FILE_IO, "PATO::InitWells() well |%s|, %s: |%s| is not a finite number",
+                    well.name.c_str(), (k == 0) ? "surface" : "base", word);
+        }
       }
     }
     m_Wells.push_back(std::move(well));

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "constrained/AdjustedCost.h"
 #include "constrained/ConstraintABC.h"
+#include "core/KeywordTable.h"
 #include "model/ObjectiveFunction.h"
 #include "parameters/Geometry.h"
 
@@ -54,12 +56,53 @@ struct PLUME_2D_STRUCT {
   std::vector<POINT_2D_STRUCT> poly;
 };
 
-class PATO : public ObjectiveFunction {
+// The settings of the BeginPumpAndTreat section, with their defaults: every
+// rate and factor 0 (that cost is left out) but the treatment exponents.
+struct PATOSettings {
+  int m_CostFunc = PATO_PUMP_RATE;
+  int m_PenType = PEN_METH_MPM;
+  // A well whose rate lies within plus or minus the threshold is off.
+  double m_OnOffThreshold = 0.0;
+  double m_ExtRateCF = 0.0, m_InjRateCF = 0.0;
+  double m_MayerPumpCF = 0.0, m_MayerDrillCF = 0.0;
+  double m_FixedWellCF = 0.0, m_DepthDepWellCF = 0.0;
+  // Applied to a well's rate and lift before the pump table is looked up.
+  double m_RateUCF = 0.0, m_LiftUCF = 0.0;
+  // Periods of the interest rate; 0 leaves every operating cost out.
+  double m_TimeFrame = 0.0, m_InterestRate = 0.0;
+  double m_LaborRate = 0.0;
+  double m_ExtEnergyRate = 0.0, m_InjEnergyRate = 0.0;
+  double m_AnalyticRate = 0.0, m_SampleFreq = 0.0;
+  double m_DisposalRate = 0.0;
+  double m_MaintFactor = 0.0;
+  double m_TreatCapCoeff = 0.0, m_TreatCapExpon = 1.0;
+  double m_TreatOpCoeff = 0.0, m_TreatOpExpon = 1.0;
+
+  static const SectionMarkers& Sections();
+  static KeywordTable Keywords(PATOSettings* s);
+};
+
+// The markers of the row sections the objective reads (the catalogue of
+// sections takes them from here).
+constexpr const char* kBeginPlumeGeometry = "BeginPlumeGeometry";
+constexpr const char* kEndPlumeGeometry = "EndPlumeGeometry";
+constexpr const char* kPlumeName = "PlumeName";
+constexpr const char* kBeginPlumeCoords = "BeginPlumeCoords";
+constexpr const char* kEndPlumeCoords = "EndPlumeCoords";
+constexpr const char* kBeginLookupTable = "BeginLookupTable";
+constexpr const char* kEndLookupTable = "EndLookupTable";
+constexpr const char* kBeginCandidateWells = "BeginCandidateWells";
+constexpr const char* kEndCandidateWells = "EndCandidateWells";
+
+class PATO : public ObjectiveFunction, public PATOSettings {
  public:
   explicit PATO(ParameterGroup* group);
   ~PATO() override;
   PATO(const PATO&) = delete;
   PATO& operator=(const PATO&) = delete;
+
+  // The keyword of the plume geometry: a PlumeName line sets *name.
+  static KeywordTable PlumeKeywords(std::string* name);
 
   void Destroy() override;
   double CalcObjFunc() override;
@@ -111,22 +154,6 @@ class PATO : public ObjectiveFunction {
   double CapitalCost(bool mayer);
   const char* CostFuncLabel() const;
   void WriteWellLine(FILE* file, const WELL_STRUCT& w, bool sci);
-
-  int m_CostFunc = PATO_PUMP_RATE;
-  int m_PenType;
-  double m_OnOffThreshold = 0.0;
-  double m_ExtRateCF = 0.0, m_InjRateCF = 0.0;
-  double m_MayerPumpCF = 0.0, m_MayerDrillCF = 0.0;
-  double m_FixedWellCF = 0.0, m_DepthDepWellCF = 0.0;
-  double m_RateUCF = 0.0, m_LiftUCF = 0.0;
-  double m_TimeFrame = 0.0, m_InterestRate = 0.0;
-  double m_LaborRate = 0.0;
-  double m_ExtEnergyRate = 0.0, m_InjEnergyRate = 0.0;
-  double m_AnalyticRate = 0.0, m_SampleFreq = 0.0;
-  double m_DisposalRate = 0.0;
-  double m_MaintFactor = 0.0;
-  double m_TreatCapCoeff = 0.0, m_TreatCapExpon = 1.0;
-  double m_TreatOpCoeff = 0.0, m_TreatOpExpon = 1.0;
 
   double m_ExtCost = 0.0, m_InjCost = 0.0;
   double m_LaborCost = 0.0, m_EnergyCost = 0.0, m_AnalyticCost = 0.0, m_DisposalCost = 0.0;

@@ -4,6 +4,7 @@
 
 #include "isotherm/IsothermABC.h"
 #include "isotherm/IsothermSearch.h"
+#include "isotherm/IsothermText.h"
 
 AdvancedKinniburghSolver::AdvancedKinniburghSolver(IsothermABC* iso, double X)
     : m_MaxBisections(ISO_DEFAULT_BISECTIONS),
@@ -15,12 +16,11 @@ AdvancedKinniburghSolver::AdvancedKinniburghSolver(IsothermABC* iso, double X)
 }
 
 bool AdvancedKinniburghSolver::Initialize(char* text) {
-  if (!ISO_CheckSolverMarkers(text, "BeginAdvancedKinniburghMethod", "EndAdvancedKinniburghMethod",
-                              "BeginExperimentalConstants", "EndExperimentalConstants")) {
+  if (!ISO_CheckSolverMarkers(text, kBeginMethod, kEndMethod, ISO_BEGIN_CONSTANTS,
+                              ISO_END_CONSTANTS)) {
     return false;
   }
-  ISO_ReadMaxBisections(text, "BeginAdvancedKinniburghMethod", "EndAdvancedKinniburghMethod",
-                        &m_MaxBisections);
+  if (!ISO_ReadMaxBisections(text, kBeginMethod, kEndMethod, &m_MaxBisections)) return false;
   return ISO_ReadConstants(text, m_NumSamples, &m_A, &m_B, &m_D);
 }
 

@@ -9,6 +9,10 @@ class IsothermABC;
 
 class AdvancedKinniburghSolver {
  public:
+  // The markers of the method section.
+  static constexpr const char* kBeginMethod = "BeginAdvancedKinniburghMethod";
+  static constexpr const char* kEndMethod = "EndAdvancedKinniburghMethod";
+
   // The isotherm must have read its concentrations already; it outlives the solver.
   AdvancedKinniburghSolver(IsothermABC* iso, double X);
   bool Initialize(char* text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Exception.h"
+#include "core/NumberText.h"
 #include "isotherm/AdvancedKinniburghSolver.h"
 #include "isotherm/BET_Isotherm.h"
 #include "isotherm/DualLangmuirIsotherm.h"
@@ -28,7 +29,6 @@
 #include "parameters/ParameterGroup.h"
 
 namespace {
-constexpr const char* kInFile = "IsothermIn.txt";
 
 // Retained for the in-memory evaluations, per process.
 std::unique_ptr<IsothermABC> gIso;
@@ -36,24 +36,6 @@ std::unique_ptr<IsothermABC> gKinIso;
 std::unique_ptr<KinniburghSolver> gKinn;
 std::unique_ptr<IsothermABC> gMcIso;
 std::unique_ptr<McCammonSolver> gMcCam;
-
-std::unique_ptr<IsothermABC> CreateIsotherm(const std::string& type) {
-  if (type == "LinearIsotherm") return std::make_unique<LinearIsotherm>();
-  if (type == "LangmuirIsotherm") return std::make_unique<LangmuirIsotherm>();
-  if (type == "DualLangmuirIsotherm") return std::make_unique<DualLangmuirIsotherm>();
-  if (type == "FreundlichIsotherm") return std::make_unique<FreundlichIsotherm>();
-  if (type == "Polanyi-PartitionIsotherm") return std::make_unique<PolanyiPartitionIsotherm>();
-  if (type == "Langmuir-PartitionIsotherm") return std::make_unique<LangmuirPartitionIsotherm>();
-  if (type == "BET_Isotherm") return std::make_unique<BET_Isotherm>();
-  if (type == "TothIsotherm") return std::make_unique<TothIsotherm>();
-  if (type == "Langmuir-FreundlichIsotherm") return std::make_unique<LangmuirFreundlichIsotherm>();
-  if (type == "PolanyiIsotherm") return std::make_unique<PolanyiIsotherm>();
-  if (type == "Freundlich-PartitionIsotherm")
-    return std::make_unique<FreundlichPartitionIsotherm>();
-  if (type == "OrearIsotherm") return std::make_unique<OrearIsotherm>();
-  if (type == "McCammonIsotherm") return std::make_unique<McCammonIsotherm>();
-  return nullptr;
-}
 
 [[noreturn]] void UnknownType(const char* label) {
   LogErrorF(ERR_BAD_ARGS, "%s() : Unknown isotherm type, valid types are:", label);
@@ -74,25 +56,43 @@ std::unique_ptr<IsothermABC> CreateIsotherm(const std::string& type) {
   ExitProgram(1);
 }
 
+// The line of text that starts at the first occurrence of keyword, through
+// the keywords of the file; false, after logging why, when its value is
+// refused, and when the keyword is absent.
+bool TakeKeyword(const char* text, const char* keyword, IsothermInSettings* settings) {
+  const char* at = std::strstr(text, keyword);
+  if (at == nullptr) return false;
+  char* whole = nullptr;
+  ISO_GetLine(at, &whole);
+  // The keyword and its value only, so that no other keyword later on the
+  // line takes it.
+  char first[ISO_WORD_SIZE], value[ISO_WORD_SIZE];
+  std::string cut = FirstWordOf(whole, first, ISO_WORD_SIZE);
+  cut += std::string(" ") + FirstWordOf(TextAfterFirstWord(whole), value, ISO_WORD_SIZE);
+  char* line = &cut[0];
+  const KeywordTable keywords = IsothermInSettings::Keywords(settings);
+  const KeywordVerdict verdict = keywords.Check(line);
+  if (verdict.kind == KeywordVerdict::kRefused) {
+    LogErrorF(ERR_PARSE, "%s() : %s (in IsothermIn.txt)", ISO_GetEntry(), verdict.message.c_str());
+    return false;
+  }
+  keywords.Take(line);
+  return true;
+}
+
 // The first steps of every entry: the comment-free text of "IsothermIn.txt"
 // into text, and the isotherm it names, initialised from it.
 std::unique_ptr<IsothermABC> OpenIsotherm(const char* label, std::vector<char>* text) {
   ISO_SetEntry(label);
-  *text = ISO_ReadText(kInFile);
+  *text = ISO_ReadText(ISO_IN_FILE);
   if (text->empty()) FatalF(ERR_FILE_IO, "%s() : empty or nonexistant input file", label);
 
-  const char* at = std::strstr(text->data(), "IsothermType");
-  if (at == nullptr) {
+  IsothermInSettings settings;
+  if (!TakeKeyword(text->data(), "IsothermType", &settings)) {
     std::vector<char>().swap(*text);
     FatalF(ERR_BAD_ARGS, "%s() : Unspecified isotherm type", label);
   }
-  char* line = nullptr;
-  ISO_GetLine(at, &line);
-  char first[ISO_WORD_SIZE] = "";
-  char type[ISO_WORD_SIZE] = "";
-  std::sscanf(line, "%319s %319s", first, type);
-
-  std::unique_ptr<IsothermABC> iso = CreateIsotherm(type);
+  std::unique_ptr<IsothermABC> iso = ISO_CreateIsotherm(settings.type);
   if (iso == nullptr) {
     std::vector<char>().swap(*text);
     UnknownType(label);
@@ -115,17 +115,15 @@ template <typename Solver>
   FatalF(ERR_FILE_IO, "%s() : could not initialize solver", label);
 }
 
-// The loss term of the advanced mass balance: 1.0 unless the text gives one.
-double ReadLossTerm(const char* text) {
-  const char* at = std::strstr(text, "KinniburghLossTerm");
-  if (at == nullptr) return 1.0;
-  double X = 1.0;
-  if (std::sscanf(at, "KinniburghLossTerm %lf", &X) != 1) {
-    LogError(ERR_PARSE,
-             "AdvancedKinniburgh() : KinniburghLossTerm is not followed by a number, using 1.0");
-    return 1.0;
-  }
-  return X;
+// The loss term of the advanced mass balance: 1.0 unless the text gives
+// one; false when the value given is refused.
+bool ReadLossTerm(const char* text, double* X) {
+  IsothermInSettings settings;
+  if (std::strstr(text, "KinniburghLossTerm") != nullptr &&
+      !TakeKeyword(text, "KinniburghLossTerm", &settings))
+    return false;
+  *X = settings.lossTerm;
+  return true;
 }
 
 // Solver models whose solver keeps no retained form.
@@ -175,6 +173,58 @@ void RunKeptSolverDiskless(std::unique_ptr<IsothermABC>* iso, std::unique_ptr<So
 }
 }  // namespace
 
+const std::vector<std::string>& ISO_TypeWords() {
+  static const std::vector<std::string> words = {"LinearIsotherm",
+                                                 "LangmuirIsotherm",
+                                                 "DualLangmuirIsotherm",
+                                                 "FreundlichIsotherm",
+                                                 "Polanyi-PartitionIsotherm",
+                                                 "Langmuir-PartitionIsotherm",
+                                                 "BET_Isotherm",
+                                                 "TothIsotherm",
+                                                 "Langmuir-FreundlichIsotherm",
+                                                 "PolanyiIsotherm",
+                                                 "Freundlich-PartitionIsotherm",
+                                                 "OrearIsotherm",
+                                                 "McCammonIsotherm"};
+  return words;
+}
+
+std::unique_ptr<IsothermABC> ISO_CreateIsotherm(const std::string& type) {
+  if (type == "LinearIsotherm") return std::make_unique<LinearIsotherm>();
+  if (type == "LangmuirIsotherm") return std::make_unique<LangmuirIsotherm>();
+  if (type == "DualLangmuirIsotherm") return std::make_unique<DualLangmuirIsotherm>();
+  if (type == "FreundlichIsotherm") return std::make_unique<FreundlichIsotherm>();
+  if (type == "Polanyi-PartitionIsotherm") return std::make_unique<PolanyiPartitionIsotherm>();
+  if (type == "Langmuir-PartitionIsotherm") return std::make_unique<LangmuirPartitionIsotherm>();
+  if (type == "BET_Isotherm") return std::make_unique<BET_Isotherm>();
+  if (type == "TothIsotherm") return std::make_unique<TothIsotherm>();
+  if (type == "Langmuir-FreundlichIsotherm") return std::make_unique<LangmuirFreundlichIsotherm>();
+  if (type == "PolanyiIsotherm") return std::make_unique<PolanyiIsotherm>();
+  if (type == "Freundlich-PartitionIsotherm")
+    return std::make_unique<FreundlichPartitionIsotherm>();
+  if (type == "OrearIsotherm") return std::make_unique<OrearIsotherm>();
+  if (type == "McCammonIsotherm") return std::make_unique<McCammonIsotherm>();
+  return nullptr;
+}
+
+KeywordTable IsothermInSettings::Keywords(IsothermInSettings* s) {
+  KeywordTable keywords(ISO_IN_FILE);
+  keywords
+      .Call(
+          "IsothermType",
+          [s](char* line) {
+            // Type words are told apart with their case.
+            char word[ISO_WORD_SIZE];
+            s->type = FirstWordOf(TextAfterFirstWord(line), word, ISO_WORD_SIZE);
+          },
+          "text")
+      // The balance is divided by 1 + X.
+      .Real("KinniburghLossTerm", &s->lossTerm)
+      .Above(-1.0);
+  return keywords;
+}
+
 int Isotherm(int keep) {
   std::vector<char> text;
   std::unique_ptr<IsothermABC> iso = OpenIsotherm("Isotherm", &text);
@@ -188,7 +238,12 @@ int Orear() { return RunSolverModel<OrearSolver>("Orear"); }
 int AdvancedKinniburgh() {
   std::vector<char> text;
   std::unique_ptr<IsothermABC> iso = OpenIsotherm("AdvancedKinniburgh", &text);
-  const double X = ReadLossTerm(text.data());
+  double X = 1.0;
+  if (!ReadLossTerm(text.data(), &X)) {
+    iso.reset();
+    std::vector<char>().swap(text);
+    FatalF(ERR_FILE_IO, "AdvancedKinniburgh() : could not initialize solver");
+  }
   auto solver = std::make_unique<AdvancedKinniburghSolver>(iso.get(), X);
   if (!solver->Initialize(text.data())) SolverFailure("AdvancedKinniburgh", &iso, &solver, &text);
   solver->Compute();

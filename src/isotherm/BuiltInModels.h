@@ -5,6 +5,13 @@
 #ifndef VORLANE_ISOTHERM_BUILTINMODELS_H
 #define VORLANE_ISOTHERM_BUILTINMODELS_H
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/KeywordTable.h"
+
+class IsothermABC;
 class ParameterGroup;
 class ObservationGroup;
 
@@ -24,6 +31,21 @@ void DisklessIsotherm(ParameterGroup* params, ObservationGroup* obs);
 void DisklessMcCammon(ParameterGroup* params, ObservationGroup* obs);
 void DisklessKinniburgh(ParameterGroup* params, ObservationGroup* obs);
 }
+
+// The type words of the isotherm kinds, and a new isotherm of the kind that
+// one names (null for any other word).
+const std::vector<std::string>& ISO_TypeWords();
+std::unique_ptr<IsothermABC> ISO_CreateIsotherm(const std::string& type);
+
+// What the keywords of "IsothermIn.txt" that stand outside every section set.
+struct IsothermInSettings {
+  std::string type;  // the IsothermType word, as written
+  // The loss term of the advanced mass balance.
+  double lossTerm = 1.0;
+
+  // Each keyword takes the line that starts at its first occurrence.
+  static KeywordTable Keywords(IsothermInSettings* s);
+};
 
 // True when the model word's first run retained its objects.
 bool ISO_DisklessKept(const char* word);

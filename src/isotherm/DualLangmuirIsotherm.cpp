@@ -3,23 +3,18 @@
 #include <cmath>
 
 bool DualLangmuirIsotherm::Initialize(char* text) {
-  double lumped[2];
-  bool seen = false;
-  if (!ReadInput(text,
-                 {{"b1*Q01", nullptr, 1},
-                  {"b1", &m_b1, 0},
-                  {"Q01", &m_Q01, 0},
-                  {"b2*Q02", nullptr, 2},
-                  {"b2", &m_b2, 0},
-                  {"Q02", &m_Q02, 0}},
-                 false, lumped, &seen))
-    return false;
+  if (!ReadInput(text)) return false;
   // One mark recomputes both pairs; a lumped value not given counts as 0.
-  if (seen) {
-    m_Q01 = lumped[0] / m_b1;
-    m_Q02 = lumped[1] / m_b2;
+  if (LumpedSeen()) {
+    m_Q01 = Lumped(0) / m_b1;
+    m_Q02 = Lumped(1) / m_b2;
   }
   return true;
+}
+
+std::vector<IsoKey> DualLangmuirIsotherm::Keys() {
+  return {{"b1*Q01", LumpedSlot(0), IsoKey::kLumped}, {"b1", &m_b1}, {"Q01", &m_Q01},
+          {"b2*Q02", LumpedSlot(1), IsoKey::kLumped}, {"b2", &m_b2}, {"Q02", &m_Q02}};
 }
 
 double DualLangmuirIsotherm::q(double c) {

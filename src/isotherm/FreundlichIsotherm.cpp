@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-bool FreundlichIsotherm::Initialize(char* text) {
-  double lumped[2];
-  bool seen = false;
-  return ReadInput(text, {{"Kf", &m_Kf, 0}, {"(1/n)", &m_n1, 0}}, false, lumped, &seen);
-}
+bool FreundlichIsotherm::Initialize(char* text) { return ReadInput(text); }
+
+std::vector<IsoKey> FreundlichIsotherm::Keys() { return {{"Kf", &m_Kf}, {"(1/n)", &m_n1}}; }
 
 double FreundlichIsotherm::q(double c) { return m_Kf * pow(c, m_n1); }
 

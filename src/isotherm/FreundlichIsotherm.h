@@ -8,6 +8,7 @@ class FreundlichIsotherm : public IsothermABC {
  public:
   ~FreundlichIsotherm() override { Destroy(); }
   bool Initialize(char* text) override;
+  std::vector<IsoKey> Keys() override;
   double q(double c) override;
   double dqdc(double c) override;
   bool Initialize(ParameterGroup* params) override;

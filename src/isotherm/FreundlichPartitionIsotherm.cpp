@@ -2,11 +2,10 @@
 
 #include <cmath>
 
-bool FreundlichPartitionIsotherm::Initialize(char* text) {
-  double lumped[2];
-  bool seen = false;
-  return ReadInput(text, {{"Kf", &m_Kf, 0}, {"Kp", &m_Kp, 0}, {"(1/n)", &m_n1, 0}}, false, lumped,
-                   &seen);
+bool FreundlichPartitionIsotherm::Initialize(char* text) { return ReadInput(text); }
+
+std::vector<IsoKey> FreundlichPartitionIsotherm::Keys() {
+  return {{"Kf", &m_Kf}, {"Kp", &m_Kp}, {"(1/n)", &m_n1}};
 }
 
 double FreundlichPartitionIsotherm::q(double c) { return m_Kf * pow(c, m_n1) + m_Kp * c; }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/Exception.h"
+#include "isotherm/IsothermRows.h"
 #include "isotherm/IsothermText.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
@@ -11,16 +12,39 @@
 namespace {
 constexpr const char* kOutFile = "IsothermOut.txt";
 
-// The second blank-separated word of line as a number; false when the line
-// has none or it is not a number.
-bool SecondNumber(const char* line, double* value) {
-  char first[ISO_WORD_SIZE];
-  double v = 0.0;
-  if (std::sscanf(line, "%319s %lf", first, &v) != 2) return false;
-  *value = v;
+void AddKey(KeywordTable* table, const IsoKey& key) {
+  table->Real(key.key, key.target);
+  if (key.kind == IsoKey::kSolubility) {
+    table->Above(0.0);
+  } else {
+    // The values come from the search, within the bounds the user gave.
+    table->AnyValue();
+  }
+}
+
+// Applies the line through table unless it refuses the value; false, with
+// the table's message in *why, when it does.
+bool TakeValue(const KeywordTable& table, char* line, std::string* why) {
+  const KeywordVerdict verdict = table.Check(line);
+  if (verdict.kind == KeywordVerdict::kUnknown) return true;
+  if (verdict.kind == KeywordVerdict::kRefused) {
+    *why = verdict.message;
+    return false;
+  }
+  table.Take(line);
   return true;
 }
 }  // namespace
+
+SectionMarkers IsothermABC::Sections() const {
+  return {{std::string("Begin") + TypeWord(), std::string("End") + TypeWord()}};
+}
+
+KeywordTable IsothermABC::Keywords() {
+  KeywordTable table(Sections()[0].first);
+  for (const IsoKey& key : Keys()) AddKey(&table, key);
+  return table;
+}
 
 void IsothermABC::Destroy() {
   std::vector<double>().swap(m_C);
@@ -34,53 +58,78 @@ double* IsothermABC::GetPtrToC(int* n) {
 
 const char* IsothermABC::GetPtrToOutFile() { return m_OutFile.c_str(); }
 
-bool IsothermABC::ReadInput(const char* text, const std::vector<IsoKey>& keys, bool everyKey,
-                            double* lumped, bool* seen) {
+bool IsothermABC::ReadInput(const char* text) {
   m_OutFile = kOutFile;
   m_NumC = 0;
   m_C.clear();
   m_Q.clear();
-  for (const IsoKey& k : keys) {
-    if (k.target != nullptr) *k.target = 0.0;
-  }
-  lumped[0] = lumped[1] = 0.0;
-  *seen = false;
+  const std::vector<IsoKey> keys = Keys();
+  for (const IsoKey& k : keys) *k.target = 0.0;
+  m_Lumped[0] = m_Lumped[1] = 0.0;
+  m_LumpedSeen = false;
 
-  const std::string begin = std::string("Begin") + TypeWord();
-  const std::string end = std::string("End") + TypeWord();
+  const std::string begin = Sections()[0].first;
+  const std::string end = Sections()[0].second;
   const std::string missing =
-      ISO_MissingMarkers(text, {begin, end, "BeginConcentrations", "EndConcentrations"});
+      ISO_MissingMarkers(text, {begin, end, ISO_BEGIN_CONCENTRATIONS, ISO_END_CONCENTRATIONS});
   if (!missing.empty()) {
     std::printf("The following tokens are missing:\n%s", missing.c_str());
     return false;
   }
 
+  // One table takes each line by its first key; the kinds that try every
+  // key get one table per key.
+  std::vector<KeywordTable> tables;
+  if (EveryKey()) {
+    for (const IsoKey& k : keys) {
+      tables.emplace_back(begin);
+      AddKey(&tables.back(), k);
+    }
+  } else {
+    tables.push_back(Keywords());
+  }
   const char* pos = ISO_AfterMarkerLine(text, begin.c_str());
   while (*pos != '\0') {
     char* line = nullptr;
     pos = ISO_GetLine(pos, &line);
-    for (const IsoKey& k : keys) {
-      if (std::strstr(line, k.key) == nullptr) continue;
-      if (k.target == nullptr) {
-        *seen = true;
-        SecondNumber(line, &lumped[k.lumped - 1]);
-      } else {
-        SecondNumber(line, k.target);
-      }
-      if (!everyKey) break;
-    }
+    // The end line holds no value; it only ends the section.
     if (end == line) break;
+    std::string why;
+    for (const KeywordTable& table : tables) {
+      if (!TakeValue(table, line, &why)) {
+        LogErrorF(ERR_PARSE, "%s() : %s (in %s of IsothermIn.txt)", ISO_GetEntry(), why.c_str(),
+                  begin.c_str());
+        return false;
+      }
+    }
+    if (!EveryKey()) {
+      for (const IsoKey& k : keys) {
+        if (std::strstr(line, k.key) == nullptr) continue;
+        if (k.kind == IsoKey::kLumped) m_LumpedSeen = true;
+        break;
+      }
+    }
   }
 
-  const char* rows = ISO_AfterMarkerLine(text, "BeginConcentrations");
-  const int n = ISO_CountLines(rows, "EndConcentrations");
+  const char* rows = ISO_AfterMarkerLine(text, ISO_BEGIN_CONCENTRATIONS);
+  const int n = ISO_CountLines(rows, ISO_END_CONCENTRATIONS);
   m_C.assign(static_cast<size_t>(n), 0.0);
   m_Q.assign(static_cast<size_t>(n), 0.0);
   m_NumC = n;
   for (int i = 0; i < n; i++) {
     char* line = nullptr;
     rows = ISO_GetLine(rows, &line);
-    if (!SecondNumber(line, &m_C[static_cast<size_t>(i)])) {
+    // The first word labels the row; the solvers read the words after the
+    // concentration.
+    const IsoRowRead read =
+        ISO_ReadRow(TextAfterFirstWord(line),
+                    {{"concentration", IsoRange::kAtLeastZero, &m_C[static_cast<size_t>(i)]}}, 1);
+    if (!read.refusal.empty()) {
+      LogErrorF(ERR_PARSE, "%s() : concentration row %d (|%s|): %s", ISO_GetEntry(), i, line,
+                read.refusal.c_str());
+      return false;
+    }
+    if (read.numbers < 1) {
       // A row without a concentration would give the model a value that was never read.
       LogErrorF(ERR_PARSE, "%s() : concentration row %d (|%s|) has no number as its second word",
                 ISO_GetEntry(), i, line);

@@ -9,15 +9,21 @@
 #include <utility>
 #include <vector>
 
+#include "core/KeywordTable.h"
+
 class ParameterGroup;
 class ObservationGroup;
 
-// One input key of a kind's section: the parameter it sets, or the lumped
-// value (1 or 2) it stores when target is null.
+// One input key of a kind's section and the value it sets.
 struct IsoKey {
+  enum Kind {
+    kValue,       // a parameter of the kind: whatever value the search gives it
+    kLumped,      // a product such as b*Q0, from which the kind's Q0 follows
+    kSolubility,  // Sw: above 0, since the Polanyi kinds take log10(Sw / c)
+  };
   const char* key;
   double* target;
-  int lumped;
+  Kind kind = kValue;
 };
 
 class IsothermABC {
@@ -47,6 +53,15 @@ class IsothermABC {
 
   // The type word that selects the kind ("LangmuirIsotherm", ...).
   virtual const char* TypeWord() const = 0;
+  // The keys of the kind's section in the order they are tested, over the
+  // kind's values.
+  virtual std::vector<IsoKey> Keys() = 0;
+  // True for the kinds that try every key on every line (one line can set
+  // several values); otherwise the first key found takes the line.
+  virtual bool EveryKey() const { return false; }
+  // The markers of the kind's section, and its keys as the section's table.
+  SectionMarkers Sections() const;
+  KeywordTable Keywords();
   // False for the kinds whose values no parameter group sets.
   virtual bool HasDisklessForm() const { return true; }
   // The names of the parameters that carry the kind's values in memory,
@@ -57,12 +72,14 @@ class IsothermABC {
   // The type line and parameter lines of the output block.
   virtual void WriteParams(FILE* file) const = 0;
 
-  // Reads the marker check, the kind's section through keys (with everyKey
-  // every key is tried on every line, else the first match takes the line)
-  // and the concentration rows; lumped values land in lumped[0] and
-  // lumped[1], seen tells whether a lumped key occurred.
-  bool ReadInput(const char* text, const std::vector<IsoKey>& keys, bool everyKey, double* lumped,
-                 bool* seen);
+  // Reads the marker check, the kind's section through its keys and the
+  // concentration rows; false, after saying why, when a marker is missing or
+  // a value or row is refused.
+  bool ReadInput(const char* text);
+  // The lumped values (0 when not given) and whether a lumped key occurred.
+  double* LumpedSlot(int k) { return &m_Lumped[k]; }
+  double Lumped(int k) const { return m_Lumped[k]; }
+  bool LumpedSeen() const { return m_LumpedSeen; }
   // Sets each target from the parameter of that name; false, changing
   // nothing, when the group is null or lacks a name.
   static bool SetFromGroup(ParameterGroup* params,
@@ -73,6 +90,8 @@ class IsothermABC {
   std::vector<double> m_C;
   std::vector<double> m_Q;
   std::string m_OutFile;
+  double m_Lumped[2] = {0.0, 0.0};
+  bool m_LumpedSeen = false;
 };
 
 #endif

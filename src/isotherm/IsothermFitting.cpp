@@ -8,14 +8,16 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/StringUtility.h"
+#include "isotherm/IsothermRows.h"
+#include "isotherm/IsothermSearch.h"
 #include "isotherm/IsothermText.h"
 
 char gBeginRanges[TEXT_SIZE] = "BeginRanges";
 char gEndRanges[TEXT_SIZE] = "EndRanges";
 
 namespace {
-constexpr const char* kSorpixFile = "SorpixIn.txt";
 constexpr const char* kStars = "*****************************************************";
 constexpr const char* kShortStars = "**********************************";
 
@@ -37,30 +39,62 @@ std::string LineAt(const char* pos) {
   return line;
 }
 
-// The second blank-separated word of the line, cut at 319 characters; false
-// when the line has none.
-bool SecondWordOf(const std::string& line, char* word) {
-  char first[ISO_WORD_SIZE];
-  return std::sscanf(line.c_str(), "%319s %319s", first, word) == 2;
+// The word behind the line's first word, as written.
+std::string ValueWord(const char* line) {
+  char word[ISO_WORD_SIZE];
+  return FirstWordOf(TextAfterFirstWord(line), word, ISO_WORD_SIZE);
 }
 
-// The second word of the line that starts at the first occurrence of the
-// keyword; false when the keyword or the word is absent.
-bool KeywordValue(const char* text, const char* keyword, char* word) {
-  const char* at = std::strstr(text, keyword);
-  return at != nullptr && SecondWordOf(LineAt(at), word);
-}
-
-// How many of the blank-separated words of the line are there.
-int WordCount(const char* line) {
-  int n = 0;
+// The blank-separated words of the line.
+std::vector<std::string> Words(const char* line) {
+  std::vector<std::string> words;
   char word[ISO_WORD_SIZE];
   int used = 0;
   while (std::sscanf(line, "%319s%n", word, &used) == 1) {
-    n++;
+    words.emplace_back(word);
     line += used;
   }
-  return n;
+  return words;
+}
+
+// The first `words` words of a line that starts with a keyword (the whole
+// line for 0) through the keywords of the file, so that no other keyword
+// later on the line takes it; a refused value ends the run.
+void TakeLine(SorpixSettings* settings, const std::string& line, size_t words) {
+  std::string cut = line;
+  if (words > 0) {
+    const std::vector<std::string> all = Words(line.c_str());
+    cut.clear();
+    for (size_t k = 0; k < words && k < all.size(); k++) cut += (k > 0 ? " " : "") + all[k];
+  }
+  const KeywordTable keywords = SorpixSettings::Keywords(settings);
+  const KeywordVerdict verdict = keywords.Check(cut.c_str());
+  if (verdict.kind == KeywordVerdict::kRefused)
+    FatalF(ERR_BAD_ARGS, "ISO_ReadSorpixFile() : %s (in SorpixIn.txt)", verdict.message.c_str());
+  keywords.Take(&cut[0]);
+}
+
+// The line that starts at the first occurrence of keyword, as TakeLine
+// takes it; false when the text lacks keyword.
+bool TakeKeyword(const char* text, const char* keyword, SorpixSettings* settings,
+                 size_t words = 2) {
+  const char* at = std::strstr(text, keyword);
+  if (at == nullptr) return false;
+  TakeLine(settings, LineAt(at), words);
+  return true;
+}
+
+// The first line of the text that begins with keyword; false without one.
+bool LineBeginningWith(const char* text, const char* keyword, std::string* line) {
+  for (const char* pos = text; *pos != '\0';) {
+    char* l = nullptr;
+    pos = ISO_GetLine(pos, &l);
+    if (BeginsWith(l, keyword)) {
+      *line = l;
+      return true;
+    }
+  }
+  return false;
 }
 
 const char* const kIsothermTypes[] = {"AllIsotherms",
@@ -84,6 +118,19 @@ bool IsKnownIsotherm(const char* type) {
   return false;
 }
 
+// The solution method that word names; another word ends the run.
+int MethodOf(const std::string& method) {
+  if (method == "Standard") return ISO_METHOD_STANDARD;
+  if (method == "Orear") return ISO_METHOD_OREAR;
+  if (method == "McCammon") return ISO_METHOD_MCCAMMON;
+  if (method == "Kinniburgh") return ISO_METHOD_KINNIBURGH;
+  if (method == "AdvancedKinniburgh") return ISO_METHOD_ADV_KINNIBURGH;
+  if (method == "TotalError") return ISO_METHOD_TOTAL_ERROR;
+  FatalList(ERR_BAD_ARGS, "ISO_GetMethod() : Unknown method, valid methods are:",
+            {kShortStars, "   Standard", "   Orear", "   McCammon", "   Kinniburgh",
+             "   TotalError", "   AdvancedKinniburgh", kShortStars});
+}
+
 [[noreturn]] void UnknownSchemeFailure(const char* first) {
   FatalList(ERR_BAD_ARGS, first,
             {kStars, "Uniform <weight>", "SorbedRelative  <relative error>",
@@ -97,25 +144,34 @@ struct Scheme {
   double p2 = 1.0;  // the conversion factor of AqueousRelative
 };
 
-Scheme ReadScheme(const char* text, int method) {
+Scheme ReadScheme(const std::string& line, int method) {
   Scheme scheme;
-  const std::string line = LineAt(std::strstr(text, "WeightingScheme"));
-  char keyword[ISO_WORD_SIZE];
-  const int got = std::sscanf(line.c_str(), "%319s %319s %lf %lf", keyword, scheme.name, &scheme.p1,
-                              &scheme.p2);
+  const std::vector<std::string> words = Words(line.c_str());
+  auto word = [&words](size_t i) { return (i < words.size()) ? words[i] : std::string(); };
+  std::snprintf(scheme.name, sizeof(scheme.name), "%s", word(0).c_str());
   const std::string name = scheme.name;
   const bool individual = name == "IndividualStdDevs";
   if (name != "Uniform" && name != "SorbedRelative" && name != "AqueousRelative" && !individual)
     UnknownSchemeFailure("ISO_ReadSorpixFile() : Unknown weighting scheme, valid syntax is:");
   // A number that is absent or unreadable would weight every observation
   // with whatever the field held.
-  if (!individual && got < 3)
+  const WordStatus first = ParseNumberWord(word(1).c_str(), &scheme.p1);
+  if (!individual && (first == WordStatus::kMissing || first == WordStatus::kMalformed))
     UnknownSchemeFailure(
         "ISO_ReadSorpixFile() : Missing number in the weighting scheme, valid syntax is:");
-  if (name == "AqueousRelative" && got == 3 && WordCount(line.c_str()) > 3)
+  const WordStatus second = (name == "AqueousRelative")
+                                ? ParseNumberWord(word(2).c_str(), &scheme.p2)
+                                : WordStatus::kMissing;
+  if (second == WordStatus::kMalformed)
     UnknownSchemeFailure(
         "ISO_ReadSorpixFile() : The conversion factor of the weighting scheme is not a number, "
         "valid syntax is:");
+  for (int k = 1; k <= 2; k++) {
+    const WordStatus status = (k == 1) ? first : second;
+    if (!individual && status == WordStatus::kNotFinite)
+      FatalF(ERR_BAD_ARGS, "ISO_ReadSorpixFile() : WeightingScheme %s: |%s| is not a finite number",
+             name.c_str(), word(k).c_str());
+  }
 
   const bool relative = name == "SorbedRelative" || name == "AqueousRelative";
   if (relative && (method == ISO_METHOD_OREAR || method == ISO_METHOD_MCCAMMON ||
@@ -139,18 +195,29 @@ Scheme ReadScheme(const char* text, int method) {
     FatalF(ERR_BAD_ARGS,
            "ISO_ReadSorpixFile() : AqueousRelative weights divide by the relative "
            "error and the conversion factor, and one of them is zero");
+  // A weight, a relative error or a conversion factor below 0 means no
+  // weight, and a uniform weight of 0 would leave every residual out.
+  const char* what[3] = {"the weight", "the relative error", "the conversion factor"};
+  for (int k = 1; k <= 2; k++) {
+    if (individual || (k == 2 && second == WordStatus::kMissing)) continue;
+    const double v = (k == 1) ? scheme.p1 : scheme.p2;
+    if (!(v > 0.0))
+      FatalF(ERR_BAD_ARGS,
+             "ISO_ReadSorpixFile() : WeightingScheme %s: %s |%s| must be greater than 0",
+             name.c_str(), what[(k == 2) ? 2 : (relative ? 1 : 0)], word(k).c_str());
+  }
   return scheme;
 }
 
 // Reads the laboratory rows that follow the BeginLabData line and gives each
 // observation its weight.
 void ReadLabData(const char* text, const Scheme& scheme, ISO_SETTINGS_STRUCT* s) {
-  const char* first = ISO_AfterMarkerLine(text, "BeginLabData");
+  const char* first = ISO_AfterMarkerLine(text, ISO_BEGIN_LAB_DATA);
   int n = 0;
   for (const char* pos = first; *pos != '\0';) {
     char* line = nullptr;
     pos = ISO_GetLine(pos, &line);
-    if (std::strstr(line, "EndLabData") != nullptr) break;
+    if (std::strstr(line, ISO_END_LAB_DATA) != nullptr) break;
     n++;
   }
   s->nLabData = n;
@@ -178,23 +245,34 @@ void ReadLabData(const char* text, const Scheme& scheme, ISO_SETTINGS_STRUCT* s)
     A = 0.0;
     B = 1.0;
     D = 1.0;
-    int got = 0;
-    if (!individual) {
-      got = std::sscanf(line, "%lf %lf %lf %lf %lf", &C, &q, &A, &B, &D);
-    } else if (kinniburgh) {
-      got = std::sscanf(line, "%lf %lf %lf %lf", &C, &s1, &A, &B);
-      D = 1.0;
-      q = 0.0;
-    } else if (s->method == ISO_METHOD_STANDARD) {
-      got = std::sscanf(line, "%lf %lf %lf %lf %lf %lf", &C, &q, &s1, &A, &B, &D);
-    } else {
-      got = std::sscanf(line, "%lf %lf %lf %lf", &C, &q, &s1, &s2);
-    }
+    // A measured sorbed amount may lie below 0 (a mass balance of noisy
+    // measurements). The constants are those of C + (B / D) q = A.
+    const IsoColumn c{"aqueous concentration", IsoRange::kAtLeastZero, &C};
+    const IsoColumn sorbed{"sorbed amount", IsoRange::kAnyValue, &q};
+    const IsoColumn a{"A", IsoRange::kAtLeastZero, &A};
+    const IsoColumn b{"B", IsoRange::kAtLeastZero, &B};
+    const IsoColumn d{"D", IsoRange::kAboveZero, &D};
+    // A deviation of 0 is refused below, with the weights it would divide.
+    const IsoColumn sorbedDev{"sorbed standard deviation", IsoRange::kAtLeastZero, &s1};
+    const IsoColumn aqueousDev{"aqueous standard deviation", IsoRange::kAtLeastZero,
+                               kinniburgh ? &s1 : &s2};
+    if (individual && kinniburgh) q = 0.0;
+    const auto columns = [&]() -> std::vector<IsoColumn> {
+      if (!individual) return {c, sorbed, a, b, d};
+      if (kinniburgh) return {c, aqueousDev, a, b};
+      if (s->method == ISO_METHOD_STANDARD) return {c, sorbed, sorbedDev, a, b, d};
+      return {c, sorbed, sorbedDev, aqueousDev};
+    };
+    const IsoRowRead read = ISO_ReadRow(line, columns(), needed);
+    if (!read.refusal.empty())
+      FatalF(ERR_BAD_ARGS, "ISO_ReadSorpixFile() : laboratory row %d: %s", i + 1,
+             read.refusal.c_str());
+    const int got = read.numbers;
     if (got < needed)
       FatalF(
           ERR_BAD_ARGS,
           "ISO_ReadSorpixFile() : laboratory row %d holds %d of the %d numbers it needs: |%.200s|",
-          i + 1, (got < 0) ? 0 : got, needed, line);
+          i + 1, got, needed, line);
     if (individual && (s1 == 0.0 || s2 == 0.0))
       FatalF(ERR_BAD_ARGS,
              "ISO_ReadSorpixFile() : IndividualStdDevs weights divide by the standard deviations, "
@@ -235,11 +313,12 @@ void ReadLabData(const char* text, const Scheme& scheme, ISO_SETTINGS_STRUCT* s)
 // Each required marker that the text lacks, on a line of its own.
 std::string MissingSorpixMarkers(const char* text) {
   std::string missing;
-  const char* begin = std::strstr(text, "BeginLabData");
-  if (begin == nullptr) missing += "BeginLabData\n";
+  const char* begin = std::strstr(text, ISO_BEGIN_LAB_DATA);
+  if (begin == nullptr) missing += std::string(ISO_BEGIN_LAB_DATA) + "\n";
   // The end marker counts only on a line after the BeginLabData line.
   const char* after = (begin != nullptr) ? ISO_GetLine(begin, nullptr) : text;
-  if (std::strstr(after, "EndLabData") == nullptr) missing += "EndLabData\n";
+  if (std::strstr(after, ISO_END_LAB_DATA) == nullptr)
+    missing += std::string(ISO_END_LAB_DATA) + "\n";
   for (const char* marker : {"WeightingScheme", "IsothermType"})
     if (std::strstr(text, marker) == nullptr) missing += std::string(marker) + "\n";
   return missing;
@@ -332,8 +411,28 @@ void ApplyRanges(IsoParamList* head, const std::string& ranges) {
       const size_t len = std::strlen(node->name);
       const size_t prefix = (len > 3) ? len - 3 : 0;
       if (std::strncmp(line, node->name, prefix) != 0) continue;
-      std::sscanf(line + prefix, "%lf %lf %9s %lf", &node->lowerBound, &node->upperBound,
-                  node->tx_vor, &node->diffIncrement);
+      const std::vector<std::string> words = Words(line + prefix);
+      // Lower and upper bound, transformation and increment; the values not
+      // given keep the defaults.
+      double* numbers[4] = {&node->lowerBound, &node->upperBound, nullptr, &node->diffIncrement};
+      const char* what[4] = {"lower bound", "upper bound", "", "DiffIncrement"};
+      for (size_t k = 0; k < words.size() && k < 4; k++) {
+        if (numbers[k] == nullptr) {
+          std::snprintf(node->tx_vor, sizeof(node->tx_vor), "%s", words[k].c_str());
+          continue;
+        }
+        double value = 0.0;
+        const WordStatus status = ParseNumberWord(words[k].c_str(), &value);
+        const char* why = nullptr;
+        if (status == WordStatus::kMalformed) why = "is not a number";
+        if (status == WordStatus::kNotFinite) why = "is not a finite number";
+        // A finite difference needs a step.
+        if (status == WordStatus::kOk && k == 3 && !(value > 0.0)) why = "must be greater than 0";
+        if (why != nullptr)
+          FatalF(ERR_BAD_ARGS, "ISO_CreateParamList() : ranges line |%s|: %s |%s| %s", line,
+                 what[k], words[k].c_str(), why);
+        *numbers[k] = value;
+      }
       node->initialValue = 0.5 * (node->lowerBound + node->upperBound);
       break;
     }
@@ -347,73 +446,74 @@ int CountNodes(const IsoParamList* list) {
 }
 }  // namespace
 
+KeywordTable SorpixSettings::Keywords(SorpixSettings* s) {
+  KeywordTable keywords(ISO_SORPIX_FILE);
+  keywords
+      .Call(
+          "IsothermType", [s](char* line) { s->isoType = ValueWord(line); }, "text")
+      // The aqueous solubility divides and bounds the concentrations.
+      .Real("Solubility", &s->solubility)
+      .Above(0.0)
+      .Choice("LumpedQ0*b", &s->lumped, {{"yes", true}, {"no", false}}, WordMatch::kEquals)
+      .Call(
+          "SolutionMethod", [s](char* line) { s->method = MethodOf(ValueWord(line)); }, "text",
+          "Standard")
+      .Call(
+          "WeightingScheme", [s](char* line) { s->scheme = TextAfterFirstWord(line); }, "text")
+      .Call(
+          "PreserveOutputFiles", [s](char*) { s->preserveOutputFiles = 1; }, "flag")
+      .Set("ExcludeInsensitiveParameters", &s->excludeInsensitiveParams, true)
+      .Set("IncludeInsensitiveParameters", &s->excludeInsensitiveParams, false)
+      .Set("ExcludeInsensitiveObservations", &s->excludeInsensitiveObs, true)
+      .Set("IncludeInsensitiveObservations", &s->excludeInsensitiveObs, false)
+      // 0 asks for 20 times the number of parameters.
+      .Int("PopSize", &s->swarmSize)
+      .AtLeast(0)
+      .Int("MaxGens", &s->generations)
+      .AtLeast(0)
+      // 0 halvings solve every sample to 0.
+      .Int("MaxBisections", &s->maxBisections)
+      .Between(0, ISO_MAX_BISECTIONS);
+  return keywords;
+}
+
 IsoParamList::~IsoParamList() {
   std::unique_ptr<IsoParamList> next = std::move(pNxt);
   while (next != nullptr) next = std::move(next->pNxt);
 }
 
 int ISO_GetMethod(char* text) {
-  const char* pos = text;
-  while (*pos != '\0') {
-    char* line = nullptr;
-    pos = ISO_GetLine(pos, &line);
-    if (!BeginsWith(line, "SolutionMethod")) continue;
-    char word[ISO_WORD_SIZE] = "";
-    SecondWordOf(line, word);
-    const std::string method = word;
-    if (method == "Standard") return ISO_METHOD_STANDARD;
-    if (method == "Orear") return ISO_METHOD_OREAR;
-    if (method == "McCammon") return ISO_METHOD_MCCAMMON;
-    if (method == "Kinniburgh") return ISO_METHOD_KINNIBURGH;
-    if (method == "AdvancedKinniburgh") return ISO_METHOD_ADV_KINNIBURGH;
-    if (method == "TotalError") return ISO_METHOD_TOTAL_ERROR;
-    FatalList(ERR_BAD_ARGS, "ISO_GetMethod() : Unknown method, valid methods are:",
-              {kShortStars, "   Standard", "   Orear", "   McCammon", "   Kinniburgh",
-               "   TotalError", "   AdvancedKinniburgh", kShortStars});
-  }
-  return ISO_METHOD_STANDARD;
+  SorpixSettings settings;
+  std::string line;
+  if (LineBeginningWith(text, "SolutionMethod", &line)) TakeLine(&settings, line, 2);
+  return settings.method;
 }
 
 void ISO_GetSwarmParams(char* text, ISO_SETTINGS_STRUCT* s) {
-  s->swarmSize = 0;
-  s->generations = 0;
-  bool size = false, gens = false;
-  const char* pos = text;
-  while (*pos != '\0' && !(size && gens)) {
-    char* line = nullptr;
-    pos = ISO_GetLine(pos, &line);
-    for (const char* keyword : {"PopSize", "MaxGens"}) {
-      if (!BeginsWith(line, keyword)) continue;
-      int value = 0;
-      // A keyword without its number would leave the setting undefined.
-      if (std::sscanf(line + std::strlen(keyword), "%d", &value) != 1)
-        FatalF(ERR_BAD_ARGS, "ISO_GetSwarmParams() : %s needs a number: |%.200s|", keyword, line);
-      if (keyword[0] == 'P') {
-        s->swarmSize = value;
-        size = true;
-      } else {
-        s->generations = value;
-        gens = true;
-      }
-    }
+  SorpixSettings settings;
+  for (const char* keyword : {"PopSize", "MaxGens"}) {
+    std::string line;
+    if (!LineBeginningWith(text, keyword, &line)) continue;
+    // A keyword without its number would leave the setting undefined.
+    if (KeywordTable::KeywordValue(line.c_str()).empty())
+      FatalF(ERR_BAD_ARGS, "ISO_GetSwarmParams() : %s needs a number: |%.200s|", keyword,
+             line.c_str());
+    TakeLine(&settings, line, 2);
   }
+  s->swarmSize = settings.swarmSize;
+  s->generations = settings.generations;
 }
 
 void ISO_GetSolutionSettings(char* text, ISO_SETTINGS_STRUCT* s) {
   if (s->method == ISO_METHOD_STANDARD || s->method == ISO_METHOD_TOTAL_ERROR) return;
-  s->maxBisections = 50;
-  const char* pos = text;
-  while (*pos != '\0') {
-    char* line = nullptr;
-    pos = ISO_GetLine(pos, &line);
-    if (!BeginsWith(line, "MaxBisections")) continue;
-    std::sscanf(line + std::strlen("MaxBisections"), "%d", &s->maxBisections);
-    break;
-  }
+  SorpixSettings settings;
+  std::string line;
+  if (LineBeginningWith(text, "MaxBisections", &line)) TakeLine(&settings, line, 2);
+  s->maxBisections = settings.maxBisections;
 }
 
 void ISO_ReadSorpixFile(ISO_SETTINGS_STRUCT* s) {
-  std::vector<char> buffer = ISO_ReadText(kSorpixFile);
+  std::vector<char> buffer = ISO_ReadText(ISO_SORPIX_FILE);
   if (buffer.empty()) FatalF(ERR_FILE_IO, "ISO_ReadSorpixFile() : empty or nonexistant input file");
   char* text = buffer.data();
 
@@ -426,7 +526,10 @@ void ISO_ReadSorpixFile(ISO_SETTINGS_STRUCT* s) {
     FatalF(ERR_FILE_IO, "ISO_ReadSorpixFile() : missing tokens: %s", list.c_str());
   }
 
-  if (!KeywordValue(text, "IsothermType", s->isoType) || !IsKnownIsotherm(s->isoType)) {
+  SorpixSettings settings;
+  TakeKeyword(text, "IsothermType", &settings);
+  std::snprintf(s->isoType, sizeof(s->isoType), "%s", settings.isoType.c_str());
+  if (settings.isoType.empty() || !IsKnownIsotherm(s->isoType)) {
     FatalList(
         ERR_BAD_ARGS, "ISO_ReadSorpixFile() : Unknown isotherm type, valid types are:",
         {kShortStars, "   AllIsotherms", "   BET_Isotherm", "   DualLangmuirIsotherm",
@@ -434,41 +537,40 @@ void ISO_ReadSorpixFile(ISO_SETTINGS_STRUCT* s) {
          "   LangmuirIsotherm", "   Langmuir-FreundlichIsotherm", "   Langmuir-PartitionIsotherm",
          "   PolanyiIsotherm", "   Polanyi-PartitionIsotherm", "   TothIsotherm", kShortStars});
   }
-  std::snprintf(s->solubility, sizeof(s->solubility), "%s", "n/a");
   const std::string type = s->isoType;
   if (type == "Polanyi-PartitionIsotherm" || type == "PolanyiIsotherm" || type == "BET_Isotherm" ||
       type == "AllIsotherms") {
-    if (!KeywordValue(text, "Solubility", s->solubility)) {
+    if (!TakeKeyword(text, "Solubility", &settings)) {
       std::printf("The following token is missing: Solubility \n");
       FatalF(ERR_FILE_IO, "ISO_ReadSorpixFile() : missing token: Solubility");
     }
+    settings.solubilityText = ValueWord(LineAt(std::strstr(text, "Solubility")).c_str());
   }
+  std::snprintf(s->solubility, sizeof(s->solubility), "%s", settings.solubilityText.c_str());
 
-  std::snprintf(s->lumpedText, sizeof(s->lumpedText), "%s", "no");
-  if (std::strstr(text, "LumpedQ0*b") != nullptr) {
-    KeywordValue(text, "LumpedQ0*b", s->lumpedText);
-    MyTrim(s->lumpedText);
-    MyStrLwr(s->lumpedText);
+  if (TakeKeyword(text, "LumpedQ0*b", &settings)) {
+    settings.lumpedText =
+        KeywordTable::KeywordValue(LineAt(std::strstr(text, "LumpedQ0*b")).c_str());
+    if (settings.lumpedText.empty()) settings.lumpedText = "no";
   }
+  std::snprintf(s->lumpedText, sizeof(s->lumpedText), "%s", settings.lumpedText.c_str());
 
   s->method = ISO_GetMethod(text);
-  const Scheme scheme = ReadScheme(text, s->method);
+  TakeKeyword(text, "WeightingScheme", &settings, 0);
+  const Scheme scheme = ReadScheme(settings.scheme, s->method);
   ReadLabData(text, scheme, s);
 
-  s->preserveOutputFiles = (std::strstr(text, "PreserveOutputFiles") != nullptr) ? 1 : 0;
-  s->bExcludeInsensitiveParams = true;
-  if (std::strstr(text, "ExcludeInsensitiveParameters") != nullptr)
-    s->bExcludeInsensitiveParams = true;
-  if (std::strstr(text, "IncludeInsensitiveParameters") != nullptr)
-    s->bExcludeInsensitiveParams = false;
-  s->bExcludeInsensitiveObs = true;
-  if (std::strstr(text, "ExcludeInsensitiveObservations") != nullptr)
-    s->bExcludeInsensitiveObs = true;
-  if (std::strstr(text, "IncludeInsensitiveObservations") != nullptr)
-    s->bExcludeInsensitiveObs = false;
+  // Tested in this order, so that an Include keyword wins over its Exclude.
+  for (const char* flag :
+       {"PreserveOutputFiles", "ExcludeInsensitiveParameters", "IncludeInsensitiveParameters",
+        "ExcludeInsensitiveObservations", "IncludeInsensitiveObservations"})
+    TakeKeyword(text, flag, &settings, 1);
+  s->preserveOutputFiles = settings.preserveOutputFiles;
+  s->bExcludeInsensitiveParams = settings.excludeInsensitiveParams;
+  s->bExcludeInsensitiveObs = settings.excludeInsensitiveObs;
 
   s->bAllIsotherms = type == "AllIsotherms";
-  s->bLumped = std::strcmp(s->lumpedText, "yes") == 0;
+  s->bLumped = settings.lumped;
 
   // Read before the copy below, so that a refused setting leaves no file.
   ISO_GetSwarmParams(text, s);
@@ -483,7 +585,7 @@ void ISO_ReadSorpixFile(ISO_SETTINGS_STRUCT* s) {
 }
 
 std::string ISO_GetRangesSection() {
-  std::vector<char> buffer = ISO_ReadText(kSorpixFile);
+  std::vector<char> buffer = ISO_ReadText(ISO_SORPIX_FILE);
   if (buffer.empty())
     FatalF(ERR_FILE_IO, "ISO_GetRangesSection() : empty or non-existant input file");
   const char* text = buffer.data();

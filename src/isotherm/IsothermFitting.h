@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/KeywordTable.h"
 #include "core/TextSize.h"
 
 // Solution methods: which built-in model the calibration uses.
@@ -37,6 +38,37 @@ struct ISO_SETTINGS_STRUCT {
   // sorbed amount, the weights of both observations, and the experimental
   // constants of the Kinniburgh methods.
   std::vector<double> C, q, wq, wC, A, B, D;
+};
+
+// The fitting input and the markers of its laboratory rows (the catalogue of
+// sections takes them from here).
+constexpr const char* ISO_SORPIX_FILE = "SorpixIn.txt";
+constexpr const char* ISO_BEGIN_LAB_DATA = "BeginLabData";
+constexpr const char* ISO_END_LAB_DATA = "EndLabData";
+
+// What the keywords of "SorpixIn.txt" set, with their defaults, before the
+// reader puts it into the settings record; the laboratory rows and the
+// ranges are rows of their own.
+struct SorpixSettings {
+  std::string isoType;
+  std::string solubilityText = "n/a";  // written into the template as it stands
+  double solubility = 0.0;             // the number that text must be
+  std::string lumpedText = "no";
+  bool lumped = false;
+  int method = ISO_METHOD_STANDARD;
+  // The WeightingScheme line behind the keyword: the scheme's name and its
+  // numbers, told apart by the scheme.
+  std::string scheme;
+  int preserveOutputFiles = 0;
+  bool excludeInsensitiveParams = true;
+  bool excludeInsensitiveObs = true;
+  // 0: 20 times the number of parameters.
+  int swarmSize = 0;
+  int generations = 0;
+  int maxBisections = 50;
+
+  // Each keyword takes the line that starts where the reader finds it.
+  static KeywordTable Keywords(SorpixSettings* s);
 };
 
 constexpr int ISO_PARAM_NAME_SIZE = 20;

@@ -6,6 +6,7 @@
 
 #include "core/Exception.h"
 #include "isotherm/IsothermABC.h"
+#include "isotherm/IsothermRows.h"
 #include "isotherm/IsothermText.h"
 
 namespace {
@@ -92,21 +93,33 @@ void ISO_SearchBounds(IsothermABC* iso, const double* c, int n, double* lower, d
   }
 }
 
-void ISO_ReadMaxBisections(const char* text, const char* begin, const char* end,
+KeywordTable ISO_MethodKeywords(const char* begin, int* maxBisections) {
+  KeywordTable keywords(begin);
+  // 0 halvings solve every sample to 0.
+  keywords.Int("MaxBisections", maxBisections).Between(0, ISO_MAX_BISECTIONS);
+  return keywords;
+}
+
+bool ISO_ReadMaxBisections(const char* text, const char* begin, const char* end,
                            int* maxBisections) {
   const char* pos = std::strstr(text, begin);
-  if (pos == nullptr) return;
+  if (pos == nullptr) return true;
+  const KeywordTable keywords = ISO_MethodKeywords(begin, maxBisections);
   pos = ISO_GetLine(pos, nullptr);  // the marker's own line
   while (*pos != '\0') {
     char* line = nullptr;
     pos = ISO_GetLine(pos, &line);
-    if (std::strstr(line, "MaxBisections") != nullptr) {
-      char word[ISO_WORD_SIZE];
-      int value = 0;
-      if (std::sscanf(line, "%319s %d", word, &value) == 2) *maxBisections = value;
-    }
     if (std::strcmp(line, end) == 0) break;
+    // Other lines of the section are not this reader's.
+    const KeywordVerdict verdict = keywords.Check(line);
+    if (verdict.kind == KeywordVerdict::kRefused) {
+      LogErrorF(ERR_PARSE, "%s() : %s (in %s of IsothermIn.txt)", ISO_GetEntry(),
+                verdict.message.c_str(), begin);
+      return false;
+    }
+    if (verdict.kind != KeywordVerdict::kUnknown) keywords.Take(line);
   }
+  return true;
 }
 
 double ISO_FivePointSearch(const std::function<double(double)>& F, double lower, double upper,
@@ -130,8 +143,8 @@ bool ISO_CheckSolverMarkers(const char* text, const char* methodBegin, const cha
 
 bool ISO_ReadConstants(const char* text, int n, std::vector<double>* A, std::vector<double>* B,
                        std::vector<double>* D) {
-  const char* pos = ISO_AfterMarkerLine(text, "BeginExperimentalConstants");
-  if (ISO_CountLines(pos, "EndExperimentalConstants") != n) {
+  const char* pos = ISO_AfterMarkerLine(text, ISO_BEGIN_CONSTANTS);
+  if (ISO_CountLines(pos, ISO_END_CONSTANTS) != n) {
     std::printf("# of Aqueous/Sorbed Concentrations != # of Experimental Constants\n");
     return false;
   }
@@ -142,7 +155,19 @@ bool ISO_ReadConstants(const char* text, int n, std::vector<double>* A, std::vec
     const size_t k = static_cast<size_t>(i);
     char* line = nullptr;
     pos = ISO_GetLine(pos, &line);
-    if (std::sscanf(line, "%lf %lf %lf", &(*A)[k], &(*B)[k], &(*D)[k]) != 3) {
+    // The mass balance C + (B / D) q = A: a total concentration, and the
+    // sorbent per volume of solution.
+    const IsoRowRead read = ISO_ReadRow(line,
+                                        {{"A", IsoRange::kAtLeastZero, &(*A)[k]},
+                                         {"B", IsoRange::kAtLeastZero, &(*B)[k]},
+                                         {"D", IsoRange::kAboveZero, &(*D)[k]}},
+                                        3);
+    if (!read.refusal.empty()) {
+      LogErrorF(ERR_PARSE, "%s() : experimental constants line %d (|%s|): %s", ISO_GetEntry(), i,
+                line, read.refusal.c_str());
+      return false;
+    }
+    if (read.numbers < 3) {
       LogErrorF(ERR_PARSE, "%s() : experimental constants line %d (|%s|) lacks one of A, B and D",
                 ISO_GetEntry(), i, line);
       return false;
@@ -153,8 +178,8 @@ bool ISO_ReadConstants(const char* text, int n, std::vector<double>* A, std::vec
 
 bool ISO_ReadWeights(const char* text, int n, double* c, std::vector<double>* qo,
                      std::vector<double>* wC, std::vector<double>* wq) {
-  const char* pos = ISO_AfterMarkerLine(text, "BeginConcentrations");
-  if (ISO_CountLines(pos, "EndConcentrations") != n) {
+  const char* pos = ISO_AfterMarkerLine(text, ISO_BEGIN_CONCENTRATIONS);
+  if (ISO_CountLines(pos, ISO_END_CONCENTRATIONS) != n) {
     std::printf("# of Aqueous/Sorbed Concentrations != # of Total Concentrations\n");
     return false;
   }
@@ -165,9 +190,20 @@ bool ISO_ReadWeights(const char* text, int n, double* c, std::vector<double>* qo
     const size_t k = static_cast<size_t>(i);
     char* line = nullptr;
     pos = ISO_GetLine(pos, &line);
-    char name[ISO_WORD_SIZE];
-    if (std::sscanf(line, "%319s %lf %lf %lf %lf", name, &c[i], &(*qo)[k], &(*wC)[k], &(*wq)[k]) !=
-        5) {
+    // A measured sorbed amount may lie below 0 (a mass balance of noisy
+    // measurements); a weight of 0 leaves that deviation out.
+    const IsoRowRead read = ISO_ReadRow(TextAfterFirstWord(line),
+                                        {{"concentration", IsoRange::kAtLeastZero, &c[i]},
+                                         {"sorbed amount", IsoRange::kAnyValue, &(*qo)[k]},
+                                         {"aqueous weight", IsoRange::kAtLeastZero, &(*wC)[k]},
+                                         {"sorbed weight", IsoRange::kAtLeastZero, &(*wq)[k]}},
+                                        4);
+    if (!read.refusal.empty()) {
+      LogErrorF(ERR_PARSE, "%s() : concentration row %d (|%s|): %s", ISO_GetEntry(), i, line,
+                read.refusal.c_str());
+      return false;
+    }
+    if (read.numbers < 4) {
       LogErrorF(ERR_PARSE, "%s() : concentration row %d (|%s|) lacks one of C, qo, wC and wq",
                 ISO_GetEntry(), i, line);
       return false;

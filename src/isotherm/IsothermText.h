@@ -22,6 +22,14 @@ void ISO_FileToStr(const char* path, char* text, int count);
 const char* ISO_GetLine(const char* pos, char** line);
 }
 
+// The file of the built-in models and the markers of its row sections (the
+// catalogue of sections takes them from here).
+constexpr const char* ISO_IN_FILE = "IsothermIn.txt";
+constexpr const char* ISO_BEGIN_CONCENTRATIONS = "BeginConcentrations";
+constexpr const char* ISO_END_CONCENTRATIONS = "EndConcentrations";
+constexpr const char* ISO_BEGIN_CONSTANTS = "BeginExperimentalConstants";
+constexpr const char* ISO_END_CONSTANTS = "EndExperimentalConstants";
+
 // Words read from the isotherm text are cut at TEXT_SIZE - 1 characters
 // (the "%319s" of their formats).
 constexpr int ISO_WORD_SIZE = TEXT_SIZE;

@@ -4,6 +4,7 @@
 
 #include "isotherm/IsothermABC.h"
 #include "isotherm/IsothermSearch.h"
+#include "isotherm/IsothermText.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
 
@@ -17,11 +18,11 @@ KinniburghSolver::KinniburghSolver(IsothermABC* iso)
 }
 
 bool KinniburghSolver::Initialize(char* text) {
-  if (!ISO_CheckSolverMarkers(text, "BeginKinniburghMethod", "EndKinniburghMethod",
-                              "BeginExperimentalConstants", "EndExperimentalConstants")) {
+  if (!ISO_CheckSolverMarkers(text, kBeginMethod, kEndMethod, ISO_BEGIN_CONSTANTS,
+                              ISO_END_CONSTANTS)) {
     return false;
   }
-  ISO_ReadMaxBisections(text, "BeginKinniburghMethod", "EndKinniburghMethod", &m_MaxBisections);
+  if (!ISO_ReadMaxBisections(text, kBeginMethod, kEndMethod, &m_MaxBisections)) return false;
   return ISO_ReadConstants(text, m_NumSamples, &m_A, &m_B, &m_D);
 }
 

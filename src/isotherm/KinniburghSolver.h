@@ -10,6 +10,10 @@ class ObservationGroup;
 
 class KinniburghSolver {
  public:
+  // The markers of the method section.
+  static constexpr const char* kBeginMethod = "BeginKinniburghMethod";
+  static constexpr const char* kEndMethod = "EndKinniburghMethod";
+
   // The isotherm must have read its concentrations already; it outlives the solver.
   explicit KinniburghSolver(IsothermABC* iso);
   bool Initialize(char* text);

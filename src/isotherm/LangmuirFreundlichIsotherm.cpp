@@ -2,11 +2,10 @@
 
 #include <cmath>
 
-bool LangmuirFreundlichIsotherm::Initialize(char* text) {
-  double lumped[2];
-  bool seen = false;
-  return ReadInput(text, {{"(1/n)", &m_n1, 0}, {"Q0", &m_Q0, 0}, {"b", &m_b, 0}}, false, lumped,
-                   &seen);
+bool LangmuirFreundlichIsotherm::Initialize(char* text) { return ReadInput(text); }
+
+std::vector<IsoKey> LangmuirFreundlichIsotherm::Keys() {
+  return {{"(1/n)", &m_n1}, {"Q0", &m_Q0}, {"b", &m_b}};
 }
 
 double LangmuirFreundlichIsotherm::q(double c) {

@@ -3,13 +3,13 @@
 #include <cmath>
 
 bool LangmuirPartitionIsotherm::Initialize(char* text) {
-  double lumped[2];
-  bool seen = false;
-  if (!ReadInput(text, {{"Kp", &m_Kp, 0}, {"b*Q0", nullptr, 1}, {"b", &m_b, 0}, {"Q0", &m_Q0, 0}},
-                 false, lumped, &seen))
-    return false;
-  if (seen) m_Q0 = lumped[0] / m_b;
+  if (!ReadInput(text)) return false;
+  if (LumpedSeen()) m_Q0 = Lumped(0) / m_b;
   return true;
+}
+
+std::vector<IsoKey> LangmuirPartitionIsotherm::Keys() {
+  return {{"Kp", &m_Kp}, {"b*Q0", LumpedSlot(0), IsoKey::kLumped}, {"b", &m_b}, {"Q0", &m_Q0}};
 }
 
 double LangmuirPartitionIsotherm::q(double c) {

@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-bool LinearIsotherm::Initialize(char* text) {
-  double lumped[2];
-  bool seen = false;
-  return ReadInput(text, {{"Kd", &m_Kd, 0}}, false, lumped, &seen);
-}
+bool LinearIsotherm::Initialize(char* text) { return ReadInput(text); }
+
+std::vector<IsoKey> LinearIsotherm::Keys() { return {{"Kd", &m_Kd}}; }
 
 double LinearIsotherm::q(double c) { return m_Kd * c; }
 

@@ -3,11 +3,10 @@
 #include <cfloat>
 #include <cmath>
 
-bool McCammonIsotherm::Initialize(char* text) {
-  double lumped[2];
-  bool seen = false;
-  return ReadInput(text, {{"A", &m_A, 0}, {"B", &m_B, 0}, {"C", &m_C, 0}, {"_E_", &m_E, 0}}, true,
-                   lumped, &seen);
+bool McCammonIsotherm::Initialize(char* text) { return ReadInput(text); }
+
+std::vector<IsoKey> McCammonIsotherm::Keys() {
+  return {{"A", &m_A}, {"B", &m_B}, {"C", &m_C}, {"_E_", &m_E}};
 }
 
 double McCammonIsotherm::q(double c) {

@@ -9,6 +9,8 @@ class McCammonIsotherm : public IsothermABC {
  public:
   ~McCammonIsotherm() override { Destroy(); }
   bool Initialize(char* text) override;
+  std::vector<IsoKey> Keys() override;
+  bool EveryKey() const override { return true; }
   double q(double c) override;
   double dqdc(double c) override;
   bool Initialize(ParameterGroup* params) override;

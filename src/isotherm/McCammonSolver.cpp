@@ -4,6 +4,7 @@
 
 #include "isotherm/IsothermABC.h"
 #include "isotherm/IsothermSearch.h"
+#include "isotherm/IsothermText.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
 
@@ -17,11 +18,11 @@ McCammonSolver::McCammonSolver(IsothermABC* iso)
 }
 
 bool McCammonSolver::Initialize(char* text) {
-  if (!ISO_CheckSolverMarkers(text, "BeginMcCammonMethod", "EndMcCammonMethod",
-                              "BeginConcentrations", "EndConcentrations")) {
+  if (!ISO_CheckSolverMarkers(text, kBeginMethod, kEndMethod, ISO_BEGIN_CONCENTRATIONS,
+                              ISO_END_CONCENTRATIONS)) {
     return false;
   }
-  ISO_ReadMaxBisections(text, "BeginMcCammonMethod", "EndMcCammonMethod", &m_MaxBisections);
+  if (!ISO_ReadMaxBisections(text, kBeginMethod, kEndMethod, &m_MaxBisections)) return false;
   if (!ISO_ReadWeights(text, m_NumSamples, m_pC, &m_qo, &m_wC, &m_wq)) return false;
   m_C0.assign(m_pC, m_pC + m_NumSamples);
   return true;

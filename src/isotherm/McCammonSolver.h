@@ -10,6 +10,10 @@ class ObservationGroup;
 
 class McCammonSolver {
  public:
+  // The markers of the method section.
+  static constexpr const char* kBeginMethod = "BeginMcCammonMethod";
+  static constexpr const char* kEndMethod = "EndMcCammonMethod";
+
   // The isotherm must have read its concentrations already; it outlives the solver.
   explicit McCammonSolver(IsothermABC* iso);
   bool Initialize(char* text);

@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-bool OrearIsotherm::Initialize(char* text) {
-  double lumped[2];
-  bool seen = false;
-  return ReadInput(text, {{"a", &m_a, 0}, {"b", &m_b, 0}}, true, lumped, &seen);
-}
+bool OrearIsotherm::Initialize(char* text) { return ReadInput(text); }
+
+std::vector<IsoKey> OrearIsotherm::Keys() { return {{"a", &m_a}, {"b", &m_b}}; }
 
 double OrearIsotherm::q(double c) { return m_a * c - m_b / c; }
 

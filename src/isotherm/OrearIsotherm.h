@@ -8,6 +8,8 @@ class OrearIsotherm : public IsothermABC {
  public:
   ~OrearIsotherm() override { Destroy(); }
   bool Initialize(char* text) override;
+  std::vector<IsoKey> Keys() override;
+  bool EveryKey() const override { return true; }
   double q(double c) override;
   double dqdc(double c) override;
   bool Initialize(ParameterGroup* params) override;

@@ -4,6 +4,7 @@
 
 #include "isotherm/IsothermABC.h"
 #include "isotherm/IsothermSearch.h"
+#include "isotherm/IsothermText.h"
 
 OrearSolver::OrearSolver(IsothermABC* iso)
     : m_MaxBisections(ISO_DEFAULT_BISECTIONS),
@@ -14,11 +15,11 @@ OrearSolver::OrearSolver(IsothermABC* iso)
 }
 
 bool OrearSolver::Initialize(char* text) {
-  if (!ISO_CheckSolverMarkers(text, "BeginOrearMethod", "EndOrearMethod", "BeginConcentrations",
-                              "EndConcentrations")) {
+  if (!ISO_CheckSolverMarkers(text, kBeginMethod, kEndMethod, ISO_BEGIN_CONCENTRATIONS,
+                              ISO_END_CONCENTRATIONS)) {
     return false;
   }
-  ISO_ReadMaxBisections(text, "BeginOrearMethod", "EndOrearMethod", &m_MaxBisections);
+  if (!ISO_ReadMaxBisections(text, kBeginMethod, kEndMethod, &m_MaxBisections)) return false;
   return ISO_ReadWeights(text, m_NumSamples, m_pC, &m_qo, &m_wC, &m_wq);
 }
 

@@ -9,6 +9,10 @@ class IsothermABC;
 
 class OrearSolver {
  public:
+  // The markers of the method section.
+  static constexpr const char* kBeginMethod = "BeginOrearMethod";
+  static constexpr const char* kEndMethod = "EndOrearMethod";
+
   // The isotherm must have read its concentrations already; it outlives the solver.
   explicit OrearSolver(IsothermABC* iso);
   bool Initialize(char* text);

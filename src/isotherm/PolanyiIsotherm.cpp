@@ -2,11 +2,10 @@
 
 #include <cmath>
 
-bool PolanyiIsotherm::Initialize(char* text) {
-  double lumped[2];
-  bool seen = false;
-  return ReadInput(text, {{"Q0", &m_Q0, 0}, {"a", &m_a, 0}, {"b", &m_b, 0}, {"Sw", &m_Sw, 0}},
-                   false, lumped, &seen);
+bool PolanyiIsotherm::Initialize(char* text) { return ReadInput(text); }
+
+std::vector<IsoKey> PolanyiIsotherm::Keys() {
+  return {{"Q0", &m_Q0}, {"a", &m_a}, {"b", &m_b}, {"Sw", &m_Sw, IsoKey::kSolubility}};
 }
 
 double PolanyiIsotherm::q(double c) {

@@ -2,12 +2,11 @@
 
 #include <cmath>
 
-bool PolanyiPartitionIsotherm::Initialize(char* text) {
-  double lumped[2];
-  bool seen = false;
-  return ReadInput(
-      text, {{"Kp", &m_Kp, 0}, {"Q0", &m_Q0, 0}, {"a", &m_a, 0}, {"b", &m_b, 0}, {"Sw", &m_Sw, 0}},
-      false, lumped, &seen);
+bool PolanyiPartitionIsotherm::Initialize(char* text) { return ReadInput(text); }
+
+std::vector<IsoKey> PolanyiPartitionIsotherm::Keys() {
+  return {
+      {"Kp", &m_Kp}, {"Q0", &m_Q0}, {"a", &m_a}, {"b", &m_b}, {"Sw", &m_Sw, IsoKey::kSolubility}};
 }
 
 double PolanyiPartitionIsotherm::q(double c) {

@@ -215,6 +215,46 @@ TEST_F(ConstrainedE2E, GcopInputErrorsAndWarnings) {
   }
 }
 
+// A constraint number that is no number, is not finite or (a conversion
+// factor) would reward a violation ends the run before the first model run.
+TEST_F(ConstrainedE2E, GcopConstraintNumbersNoConstraintCanMeanAreRefused) {
+  const struct {
+    std::string constraint, message;
+  } cases[] = {
+      {"g1 general 1 none 1 G",
+       "GCOP::InitConstraints() constraint |g1|, lower limit: |none| is "
+       "not a number"},
+      {"g1 general 1 0 nan G",
+       "GCOP::InitConstraints() constraint |g1|, upper limit: |nan| is "
+       "not a finite number"},
+      {"g1 general -2 0 1 G",
+       "GCOP::InitConstraints() constraint |g1|, conversion factor: |-2| "
+       "must be at least 0"},
+      {"c1 capacity 1 1e999 2 xval",
+       "GCOP::InitConstraints() constraint |c1|, lower limit: "
+       "|1e999| is not a finite number"},
+      {"c1 capacity abc 0 2 xval",
+       "GCOP::InitConstraints() constraint |c1|, conversion factor: "
+       "|abc| is not a number"},
+  };
+  for (const auto& c : cases) {
+    Write("vorIn.txt",
+          "ProgramType modelevaluation\nObjectiveFunction gcop\nModelExecutable ./model.sh\n"
+          "BeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
+          "BeginParams\nxval 1 -5 5 none none none\nyval 1 -5 5 none none none\nEndParams\n"
+          "BeginResponseVars\nC out.txt ; cost 0 2\nG out.txt ; g 0 2\nEndResponseVars\n"
+          "BeginGCOP\nCostFunction C\nEndGCOP\nBeginConstraints\n" +
+              c.constraint + "\nEndConstraints\nBeginInitParams\n1 1\nEndInitParams\n");
+    std::remove(Path("VorErrors0.txt").c_str());
+    std::remove(Path("VorGcopOut.txt").c_str());
+    auto r = RunSerial();
+    EXPECT_EQ(r.status, 1) << c.message << r.out;
+    EXPECT_NE(Read("VorErrors0.txt").find(c.message), std::string::npos) << c.message << "\n"
+                                                                         << Read("VorErrors0.txt");
+    EXPECT_FALSE(Exists("VorGcopOut.txt")) << c.constraint;
+  }
+}
+
 TEST_F(ConstrainedE2E, DdsFindsTheConstrainedOptimum) {
   // Unconstrained the cost is least at (3, 1); x <= y moves the optimum to
   // (2, 2), cost 12. The special parameter follows G at the best point.

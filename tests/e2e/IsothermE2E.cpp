@@ -299,6 +299,62 @@ TEST_F(IsothermE2E, InMemoryFormFallsBackToTheFiles) {
   }
 }
 
+// A measured value that its column cannot hold, or a setting that no model
+// can mean, ends the run at the first evaluation with one line naming the
+// row or keyword and the value, instead of a fit of other data.
+TEST_F(IsothermE2E, InvalidMeasuredValuesAndSettingsEndTheRun) {
+  const std::vector<WordCase> words = WordCases();
+  auto of = [&words](const std::string& word) {
+    for (const WordCase& w : words)
+      if (word == w.word) return w;
+    return words[0];
+  };
+  const struct {
+    const char* word;
+    std::string from, to, message;
+  } cases[] = {
+      {"Orear()", "s1 1.5 ", "s1 nan ",
+       "Orear() : concentration row 1 (|s1 nan 2 1 1.5|): concentration |nan| is not a finite "
+       "number"},
+      {"Orear()", "s1 1.5 2 1 1.5", "s1 1.5 2 1 inf",
+       "Orear() : concentration row 1 (|s1 1.5 2 1 inf|): sorbed weight |inf| is not a finite "
+       "number"},
+      {"Orear()", "s2 4 2.9 1 2.5", "s2 4 nan 1 2.5", "sorbed amount |nan| is not a finite number"},
+      {"McCammon()", "s1 1.5 ", "s1 -1.5 ",
+       "McCammon() : concentration row 1 (|s1 -1.5 2 1 1.5|): concentration |-1.5| must be at "
+       "least 0"},
+      {"McCammon()", "s0 0.5 1.1 1 0.5", "s0 0.5 1.1 -1 0.5",
+       "aqueous weight |-1| must be at least 0"},
+      {"McCammon()", "BeginMcCammonMethod\n", "BeginMcCammonMethod\nMaxBisections -5\n",
+       "McCammon() : MaxBisections: |-5| must lie between 0 and 2100"},
+      {"Kinniburgh()", "6 1 2\n", "6 1 0\n",
+       "Kinniburgh() : experimental constants line 2 (|6 1 0|): D |0| must be greater than 0"},
+      {"Kinniburgh()", "3 2 1\n", "3 nan 1\n", "B |nan| is not a finite number"},
+      {"AdvancedKinniburgh()", "KinniburghLossTerm 0.2", "KinniburghLossTerm -3",
+       "AdvancedKinniburgh() : KinniburghLossTerm: |-3| must be greater than -1"},
+      {"Isotherm()", "s2 4\n", "s2 4e999\n",
+       "Isotherm() : concentration row 2 (|s2 4e999|): concentration |4e999| is not a finite "
+       "number"},
+      {"Isotherm()", "b bVal\n", "b bVal\nQ0 lots\n",
+       "Isotherm() : Q0: |lots| is not a number (in BeginLangmuirIsotherm of IsothermIn.txt)"},
+  };
+  for (const auto& c : cases) {
+    const WordCase w = of(c.word);
+    std::string tpl = w.tpl;
+    const size_t at = tpl.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.word << " " << c.from << "\n" << tpl;
+    tpl.replace(at, c.from.size(), c.to);
+    Write("IsothermIn.tpl", tpl);
+    Write("vorIn.txt", JacobianInput(w.word, w.obs, false));
+    std::remove(Path("VorErrors0.txt").c_str());
+    std::remove(Path("VorJacobian.txt").c_str());
+    auto r = RunSerial();
+    EXPECT_EQ(r.status, 1) << c.message << r.out;
+    EXPECT_NE(Errors().find(c.message), std::string::npos) << c.message << "\n" << Errors();
+    EXPECT_FALSE(Exists("VorJacobian.txt")) << c.message;
+  }
+}
+
 TEST_F(IsothermE2E, UnknownModelWordEndsTheRunAtTheFirstEvaluation) {
   Write("in.tpl", "x\n");
   Write("vorIn.txt",

@@ -286,6 +286,62 @@ TEST_F(IsothermFittingE2E, BadInputsAreRefusedBeforeAnythingIsWritten) {
   }
 }
 
+// A setting or laboratory value that nothing can mean is refused with the
+// keyword or row and the value, and nothing is generated.
+TEST_F(IsothermFittingE2E, ValuesNothingCanMeanAreRefused) {
+  const Refusal cases[] = {
+      {"negative swarm size", Input("Uniform 1", kRowsOk, "PopSize -5\n"),
+       "ISO_ReadSorpixFile() : PopSize: |-5| must be at least 0 (in SorpixIn.txt)"},
+      {"generations not a number", Input("Uniform 1", kRowsOk, "MaxGens many\n"),
+       "MaxGens: |many| is not a number"},
+      {"generations beyond an integer", Input("Uniform 1", kRowsOk, "MaxGens 99999999999\n"),
+       "MaxGens: |99999999999| lies outside the range of an integer"},
+      {"negative bisections",
+       Input("IndividualStdDevs", "0.1 2.0 1 1\n0.5 4.0 1 1\n",
+             "SolutionMethod Orear\nMaxBisections -1\n"),
+       "MaxBisections: |-1| must lie between 0 and 2100"},
+      {"solubility not a number",
+       "IsothermType BET_Isotherm\nSolubility high\nWeightingScheme Uniform 1\n"
+       "BeginLabData\n1 1\nEndLabData\n",
+       "Solubility: |high| is not a number"},
+      {"weight not finite", Input("Uniform nan", kRowsOk),
+       "WeightingScheme Uniform: |nan| is not a finite number"},
+      {"zero uniform weight", Input("Uniform 0", kRowsOk),
+       "WeightingScheme Uniform: the weight |0| must be greater than 0"},
+      {"negative relative error", Input("SorbedRelative -0.1", kRowsOk),
+       "WeightingScheme SorbedRelative: the relative error |-0.1| must be greater than 0"},
+      {"negative conversion factor", Input("AqueousRelative 0.1 -2", kRowsOk),
+       "WeightingScheme AqueousRelative: the conversion factor |-2| must be greater than 0"},
+      {"sorbed amount not finite", Input("Uniform 1", "0.1 2.0\n0.5 nan\n"),
+       "laboratory row 2: sorbed amount |nan| is not a finite number"},
+      {"negative concentration", Input("Uniform 1", "0.1 2.0\n-0.5 4.0\n"),
+       "laboratory row 2: aqueous concentration |-0.5| must be at least 0"},
+      {"negative standard deviation", Input("IndividualStdDevs", "0.1 2.0 1\n0.5 4.0 -2\n"),
+       "laboratory row 2: sorbed standard deviation |-2| must be at least 0"},
+      {"constant that divides is zero",
+       Input("Uniform 1", "0.1 2.0 3 1 1\n0.5 4.0 3 1 0\n", "SolutionMethod Kinniburgh\n"),
+       "laboratory row 2: D |0| must be greater than 0"},
+      {"constant not a number",
+       Input("Uniform 1", "0.1 2.0 3 1 1\n0.5 4.0 3 one\n", "SolutionMethod Kinniburgh\n"),
+       "laboratory row 2: B |one| is not a number"},
+      {"bound not finite", Input("Uniform 1", kRowsOk, "BeginRanges\nb 1 inf none\nEndRanges\n"),
+       "ISO_CreateParamList() : ranges line |b 1 inf none|: upper bound |inf| is not a finite "
+       "number"},
+      {"zero increment", Input("Uniform 1", kRowsOk, "BeginRanges\nQ0 1 10 log10 0\nEndRanges\n"),
+       "ranges line |Q0 1 10 log10 0|: DiffIncrement |0| must be greater than 0"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* file : {"vorIn.txt", "IsothermIn.tpl"}) std::remove(Path(file).c_str());
+    Write("SorpixIn.txt", c.sorpix);
+    const RunResult r = RunFit(c.args);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(Errors().find(c.message), std::string::npos) << Errors() << r.out;
+    EXPECT_FALSE(Exists("vorIn.txt"));
+    EXPECT_FALSE(Exists("IsothermIn.tpl"));
+  }
+}
+
 // The calibration program is the one in the fitting program's own folder,
 // wherever that folder is and whatever its name holds.
 TEST_F(IsothermFittingE2E, RunsTheCalibrationProgramBesideItself) {

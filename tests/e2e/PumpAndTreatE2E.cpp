@@ -225,6 +225,66 @@ TEST_F(PumpAndTreatE2E, InputErrorsAndWarnings) {
       << Read("VorErrors0.txt");
 }
 
+// A number that no item can mean ends the run before the first model run,
+// with one line naming the item and the value: a vertex at no finite place
+// would make every objective no number.
+TEST_F(PumpAndTreatE2E, NumbersNoItemCanMeanAreRefused) {
+  WriteScript("model.sh", "printf 'h1 1\\nh2 1\\npx 1\\npy 1\\n' > out.txt\n");
+  struct Case {
+    std::string from, to, message;
+  } cases[] = {
+      {"BeginPlumeCoords\n0 0\n", "BeginPlumeCoords\nnan 0\n",
+       "PATO::InitPlumes() plume |sq|, vertex 1: |nan| is not a finite number"},
+      {"4 4\n0 4\n", "4 4\n0 -inf\n",
+       "PATO::InitPlumes() plume |sq|, vertex 4: |-inf| is not a finite number"},
+      {"OnOffThreshold 1", "TimeFrame -5", "TimeFrame: |-5| must be at least 0"},
+      {"OnOffThreshold 1", "InterestRate abc", "InterestRate: |abc| is not a number"},
+      {"OnOffThreshold 1", "OnOffThreshold nan", "OnOffThreshold: |nan| is not a finite number"},
+      {"ExtRateCF 2", "ExtRateCF -2", "ExtRateCF: |-2| must be at least 0"},
+      {"EndPumpAndTreat\n", "TreatOpExpon 1e999\nEndPumpAndTreat\n",
+       "TreatOpExpon: |1e999| is not a finite number"},
+      {"EndPumpAndTreat\n",
+       "EndPumpAndTreat\nBeginLookupTable\n0 40 0 50 1800\n40 100 0 nan 2400\nEndLookupTable\n",
+       "PATO::InitLookupTable() row 2, maximum lift: |nan| is not a finite number"},
+      {"EndPumpAndTreat\n", "EndPumpAndTreat\nBeginLookupTable\n0 40 0 50 cheap\nEndLookupTable\n",
+       "PATO::InitLookupTable() row 1, cost: |cheap| is not a number"},
+      {"EndConstraints", "dd drawdown 2 low -9 H1\nEndConstraints",
+       "PATO::InitConstraints() constraint |dd|, lower limit: |low| is not a number"},
+      {"EndConstraints", "pc partcap inf PX PY sq\nEndConstraints",
+       "PATO::InitConstraints() constraint |pc|, conversion factor: |inf| is not a finite number"},
+      {"EndConstraints", "cap capacity -0.1 0 120 Q1,Q2\nEndConstraints",
+       "PATO::InitConstraints() constraint |cap|, conversion factor: |-0.1| must be at least 0"},
+      {"EndConstraints", "hg hydgrad 3 0\nEndConstraints",
+       "PATO::InitConstraints() constraint |hg| has no upper limit"},
+  };
+  for (const Case& c : cases) {
+    std::string input = RateInput("BeginConstraints\nEndConstraints\n", "1 1 0 1 1\n");
+    const size_t at = input.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    input.replace(at, c.from.size(), c.to);
+    Write("vorIn.txt", input);
+    std::remove(Path("VorErrors0.txt").c_str());
+    std::remove(Path("VorPatoOut.txt").c_str());
+    auto r = RunSerial();
+    EXPECT_EQ(r.status, 1) << c.message << r.out;
+    EXPECT_NE(Read("VorErrors0.txt").find(c.message), std::string::npos) << c.message << "\n"
+                                                                         << Read("VorErrors0.txt");
+    EXPECT_FALSE(Exists("VorPatoOut.txt")) << c.message;
+  }
+  // Surface and base numbers of a well are finite.
+  std::string input = RateInput("", "1 1 0 1 1\n");
+  input.replace(input.find("CostFunction PumpRate"), 21, "CostFunction opcost");
+  input.replace(input.find("W1 XW YW Q1\nW2 XW YW Q2"), 23,
+                "W1 XW YW Q1 H1 12.5e1 H2\nW2 XW YW Q2 H1 10 1e999");
+  Write("vorIn.txt", input);
+  auto r = RunSerial();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(Read("VorErrors0.txt")
+                .find("PATO::InitWells() well |W2|, base: |1e999| is not a finite number"),
+            std::string::npos)
+      << Read("VorErrors0.txt");
+}
+
 // Costs of one well field recomputed from the optimal rates of the report.
 struct Field {
   double q[3];

@@ -82,10 +82,10 @@ TEST_F(IsothermModelTest, KeysAndSections) {
        "Q02 7\nb2 2\nEndDualLangmuirIsotherm\n" +
            rows,
        "Q01  ", 2.0},
-      // A value that is not a number keeps what an earlier line gave.
-      {"IsothermType LinearIsotherm\nBeginLinearIsotherm\nKd 0.5\nKd none\nEndLinearIsotherm\n" +
+      // A later line overrides an earlier one.
+      {"IsothermType LinearIsotherm\nBeginLinearIsotherm\nKd 0.5\nKd 0.25\nEndLinearIsotherm\n" +
            rows,
-       "Kd", 0.5},
+       "Kd", 0.25},
       // An End marker with a blank after it (left by a comment) ends nothing:
       // the section runs on and the row labelled Kd2 sets Kd.
       {"IsothermType LinearIsotherm\nBeginLinearIsotherm\nKd 0.5\nEndLinearIsotherm # done\n"
@@ -136,6 +136,20 @@ TEST_F(IsothermModelTest, FailuresEndTheRun) {
       {"IsothermType LinearIsotherm\nBeginLinearIsotherm\nKd 2\nEndLinearIsotherm\n"
        "BeginConcentrations\nc1 1.0\nc2 one\nEndConcentrations\n",
        "COULDN'T PARSE INPUT       : Isotherm() : concentration row 1 (|c2 one|) has no number",
+       ""},
+      // A value is a number, and a concentration one that can be measured.
+      {"IsothermType LinearIsotherm\nBeginLinearIsotherm\nKd 0.5\nKd none\nEndLinearIsotherm\n"
+       "BeginConcentrations\nc1 1.0\nEndConcentrations\n",
+       "Isotherm() : Kd: |none| is not a number (in BeginLinearIsotherm of IsothermIn.txt)", ""},
+      {"IsothermType BET_Isotherm\nBeginBET_Isotherm\nSw 0\nEndBET_Isotherm\n"
+       "BeginConcentrations\nc1 1.0\nEndConcentrations\n",
+       "Isotherm() : Sw: |0| must be greater than 0", ""},
+      {"IsothermType LinearIsotherm\nBeginLinearIsotherm\nKd 2\nEndLinearIsotherm\n"
+       "BeginConcentrations\nc1 1.0\nc2 -0.5\nEndConcentrations\n",
+       "Isotherm() : concentration row 1 (|c2 -0.5|): concentration |-0.5| must be at least 0", ""},
+      {"IsothermType LinearIsotherm\nBeginLinearIsotherm\nKd 2\nEndLinearIsotherm\n"
+       "BeginConcentrations\nc1 nan\nEndConcentrations\n",
+       "Isotherm() : concentration row 0 (|c1 nan|): concentration |nan| is not a finite number",
        ""},
   };
   for (const auto& k : cases) {

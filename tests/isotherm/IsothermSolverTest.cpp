@@ -116,9 +116,9 @@ TEST_F(IsothermSolverTest, SearchSettingsAndWeights) {
       // No halvings: every sample solves to 0.
       {KinniburghInput("Kinniburgh", "MaxBisections 0\n"), [] { Kinniburgh(0); }, 0.0,
        "Max Bisections 0\n"},
-      // A later line overrides, a line without a number changes nothing.
-      {KinniburghInput("Kinniburgh", "MaxBisections 0\nMaxBisections 40\nMaxBisections x\n"),
-       [] { Kinniburgh(0); }, 1.5, "Max Bisections 40\n"},
+      // A later line overrides an earlier one.
+      {KinniburghInput("Kinniburgh", "MaxBisections 0\nMaxBisections 40\n"), [] { Kinniburgh(0); },
+       1.5, "Max Bisections 40\n"},
       // wq = 0: the residual is C - x.
       {Linear("s 1.5 9 1 0\n") + "BeginMcCammonMethod\nEndMcCammonMethod\n", [] { McCammon(0); },
        1.5, "SolutionMethod McCammon"},
@@ -171,6 +171,22 @@ TEST_F(IsothermSolverTest, FailuresEndTheRun) {
                           "BeginExperimentalConstants\n1 1\nEndExperimentalConstants\n",
        [] { Kinniburgh(0); }, "COULDN'T PARSE INPUT       : Kinniburgh() : experimental constants",
        ""},
+      // Settings and rows hold what they can mean.
+      {KinniburghInput("Kinniburgh", "MaxBisections x\n"), [] { Kinniburgh(0); },
+       "Kinniburgh() : MaxBisections: |x| is not a number (in BeginKinniburghMethod of "
+       "IsothermIn.txt)",
+       ""},
+      {KinniburghInput("Kinniburgh", "MaxBisections -1\n"), [] { Kinniburgh(0); },
+       "Kinniburgh() : MaxBisections: |-1| must lie between 0 and 2100", ""},
+      {KinniburghInput("AdvancedKinniburgh") + "KinniburghLossTerm none\n",
+       [] { AdvancedKinniburgh(); },
+       "AdvancedKinniburgh() : KinniburghLossTerm: |none| is not a number (in IsothermIn.txt)", ""},
+      {Linear("s1 1\n") + "BeginKinniburghMethod\nEndKinniburghMethod\n"
+                          "BeginExperimentalConstants\n1 1 0\nEndExperimentalConstants\n",
+       [] { Kinniburgh(0); },
+       "Kinniburgh() : experimental constants line 0 (|1 1 0|): D |0| must be greater than 0", ""},
+      {Linear("s1 1 2 -1 1\n") + "BeginOrearMethod\nEndOrearMethod\n", [] { Orear(); },
+       "Orear() : concentration row 0 (|s1 1 2 -1 1|): aqueous weight |-1| must be at least 0", ""},
       {"IsothermType Linear\n", [] { Orear(); },
        "BAD ARGUMENTS              : Orear() : Unknown isotherm type, valid types are:", ""},
       {"", [] { McCammon(1); }, "McCammon() : empty or nonexistant input file", ""},
@@ -180,17 +196,6 @@ TEST_F(IsothermSolverTest, FailuresEndTheRun) {
     EXPECT_TRUE(Logged(k.logged)) << k.input << Read("VorErrors0.txt");
     EXPECT_NE(Read("child.out").find(k.printed), std::string::npos) << Read("child.out");
   }
-}
-
-TEST_F(IsothermSolverTest, LossTermWithoutANumberIsOneWithAWarning) {
-  ASSERT_EQ(RunModel(KinniburghInput("AdvancedKinniburgh") + "KinniburghLossTerm none\n",
-                     [] {
-                       AdvancedKinniburgh();
-                       ReportErrors();
-                     }),
-            kBodyDone);
-  EXPECT_NE(Read("IsothermOut.txt").find("Kinniburgh Loss Term 1.000000E+00\n"), std::string::npos);
-  EXPECT_TRUE(Logged("AdvancedKinniburgh() : KinniburghLossTerm is not followed by a number"));
 }
 
 TEST_F(IsothermSolverTest, ReleaseCallsFreeWhatIsKeptOnce) {
