@@ -7,12 +7,21 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/KeywordTable.h"
+
 class ModelABC;
 class ParameterGroup;
 
-// No rows without the section; a section without its end, or a row with too
-// few values, ends the run (the message names caller).
-std::vector<std::vector<double>> ReadInitialRows(ParameterGroup* group, const char* caller);
+// BeginInitParams ... EndInitParams.
+const SectionMarkers& InitialRowsSections();
+
+// The rows of the file (the input file the run reads by default). No rows
+// without the section; a section without its end, or a row with too few
+// values, ends the run (the message names caller), and so does a value that
+// is not a finite number or that the parameter's transformation cannot take
+// (the message names the file, the row, the column and the value).
+std::vector<std::vector<double>> ReadInitialRows(ParameterGroup* group, const char* caller,
+                                                 const char* fileName = nullptr);
 
 // The warm-start point (one value per parameter, plus a spare cell), with the
 // model's run count resumed from the earlier run.

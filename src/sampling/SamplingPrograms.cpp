@@ -114,12 +114,3 @@ void SMP_Program(int /*argc*/, char** /*argv*/) {
 void SMOOTH_Program(int /*argc*/, char** /*argv*/) {
   RunSamplingProgram("SMOOTH", [](ModelABC* model) -> AlgorithmABC* { return new SMOOTH(model); });
 }
-
-long long InputBigInt(const char* line, long long fallback) {
-  const char* text = TextAfterFirstWord(line);
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text, &end, 10);
-  if (end == text || errno == ERANGE) return fallback;
-  return value;
-}

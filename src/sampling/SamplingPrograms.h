@@ -25,8 +25,4 @@ void DestroySamplingStats(std::unique_ptr<StatsClass>* stats);
 // numbering continues from the record file.
 void SamplingWarmStart(ModelABC* model);
 
-// A 64-bit whole number of the input file (the word behind the line's first
-// word), or fallback when the line holds none.
-long long InputBigInt(const char* line, long long fallback);
-
 #endif
