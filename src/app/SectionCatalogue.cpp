@@ -82,7 +82,7 @@ std::vector<SectionInfo> Build() {
                   {"geneticalgorithm", "binarygeneticalgorithm", "particleswarm", "pso-gml",
                    "appso", "samplingalgorithm", "paralleldds", "padds", "jacobian", "hessian",
                    "gradient", "modelevaluation"},
-                  [] { return KeywordTable("BeginInitParams"); }});
+                  [] { return KeywordTable(InitialRowsSections()[0].first); }});
   list.push_back(
       {GridSettings::Sections(), {"gridalgorithm"}, Over<GridSettings>([](GridSettings* s) {
          // The Dimensions line takes one value per parameter: one here.
@@ -94,12 +94,14 @@ std::vector<SectionInfo> Build() {
   list.push_back({RejectionSamplerSettings::Sections(false),
                   {"rejectionsampler"},
                   Over<RejectionSamplerSettings>([](RejectionSamplerSettings* s) {
-                    return RejectionSamplerSettings::Keywords("BeginRejectionSampler", s);
+                    return RejectionSamplerSettings::Keywords(
+                        RejectionSamplerSettings::Sections(false)[0].first.c_str(), s);
                   })});
   list.push_back({RejectionSamplerSettings::Sections(true),
                   {"metropolissampler"},
                   Over<RejectionSamplerSettings>([](RejectionSamplerSettings* s) {
-                    return RejectionSamplerSettings::Keywords("BeginMetropolisSampler", s);
+                    return RejectionSamplerSettings::Keywords(
+                        RejectionSamplerSettings::Sections(true)[0].first.c_str(), s);
                   })});
   list.push_back(
       {SMOOTHSettings::Sections(), {"smooth"}, Over<SMOOTHSettings>(&SMOOTHSettings::Keywords)});
