@@ -1,6 +1,7 @@
 #include <mpi.h>
 
 #include <cstdio>
+#include <new>
 
 #include "app/Dispatch.h"
 #include "core/Exception.h"
@@ -31,7 +32,15 @@ int main(int argc, char** argv) {
   InitDataLine(GetVorFileName());
 
   SetProgramType(ReadProgramType());
-  DispatchProgram(GetProgramType(), argc, argv);
+  try {
+    DispatchProgram(GetProgramType(), argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Ends through the exit routine, so that the error report is written.
+    LogError(ERR_MALLOC,
+             "Not enough memory to go on: an allocation failed (a size given in the input may be "
+             "too large for this machine)");
+    ExitProgram(1);
+  }
 
   t0 = GetElapsedTics();
   MPI_Finalize();

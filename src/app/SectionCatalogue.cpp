@@ -26,6 +26,17 @@
 #include "localsearch/OptSearchClass.h"
 #include "localsearch/PowellAlgorithm.h"
 #include "localsearch/SteepDescAlgorithm.h"
+#include "population/APPSO.h"
+#include "population/BEERS.h"
+#include "population/ChromosomePool.h"
+#include "population/InitialRows.h"
+#include "population/ParticleSwarm.h"
+#include "population/SCEUA.h"
+#include "sampling/GLUE.h"
+#include "sampling/GridAlgorithm.h"
+#include "sampling/RejectionSampler.h"
+#include "sampling/SMOOTH.h"
+#include "sampling/SamplingAlgorithm.h"
 #include "stats/StatsClass.h"
 
 namespace {
@@ -63,7 +74,7 @@ struct PDDSScratch : DDSMembers, PDDSSettings {
 std::vector<SectionInfo> Build() {
   std::vector<SectionInfo> list;
   list.push_back({{{"BeginLevMar", "EndLevMar"}},
-                  {"levenberg-marquardt", "gml-ms"},
+                  {"levenberg-marquardt", "gml-ms", "pso-gml"},
                   Over<LevenbergSettings>(&LevenbergSettings::Keywords)});
   list.push_back({DDSSections(), {"dds"}, Over<DDSScratch>([](DDSScratch* s) {
                     return DDSKeywords("BeginDDSAlg", &s->rVal, &s->maxIter, &s->userInit);
@@ -185,6 +196,51 @@ std::vector<SectionInfo> Build() {
                   {"VorlaneIsotherm"},
                   NoKeywords(ISO_BEGIN_LAB_DATA)});
   list.push_back({{{gBeginRanges, gEndRanges}}, {"VorlaneIsotherm"}, NoKeywords(gBeginRanges)});
+  // The population searches and the samplers.
+  list.push_back({ChromosomePoolSettings::Sections(),
+                  {"geneticalgorithm", "binarygeneticalgorithm"},
+                  Over<ChromosomePoolSettings>(&ChromosomePoolSettings::Keywords)});
+  list.push_back({ParticleSwarmSettings::Sections(),
+                  {"particleswarm", "pso-gml"},
+                  Over<ParticleSwarmSettings>(&ParticleSwarmSettings::Keywords)});
+  list.push_back(
+      {APPSOSettings::Sections(), {"appso"}, Over<APPSOSettings>(&APPSOSettings::Keywords)});
+  list.push_back({SCEUASettings::Sections(),
+                  {"shuffledcomplexevolution"},
+                  Over<SCEUASettings>(&SCEUASettings::Keywords)});
+  list.push_back(
+      {BEERSSettings::Sections(), {"beers"}, Over<BEERSSettings>(&BEERSSettings::Keywords)});
+  // Rows of starting points, one value per parameter: no keywords.
+  list.push_back({InitialRowsSections(),
+                  {"geneticalgorithm", "binarygeneticalgorithm", "particleswarm", "pso-gml",
+                   "appso", "samplingalgorithm", "paralleldds", "padds", "jacobian", "hessian",
+                   "gradient", "modelevaluation"},
+                  [] { return KeywordTable(InitialRowsSections()[0].first); }});
+  list.push_back(
+      {GridSettings::Sections(), {"gridalgorithm"}, Over<GridSettings>([](GridSettings* s) {
+         // The Dimensions line takes one value per parameter: one here.
+         s->m_Dims.assign(1, 2);
+         s->m_MiniGridSize = 10;
+         return GridSettings::Keywords(s);
+       })});
+  list.push_back({GLUESettings::Sections(), {"glue"}, Over<GLUESettings>(&GLUESettings::Keywords)});
+  list.push_back({RejectionSamplerSettings::Sections(false),
+                  {"rejectionsampler"},
+                  Over<RejectionSamplerSettings>([](RejectionSamplerSettings* s) {
+                    return RejectionSamplerSettings::Keywords(
+                        RejectionSamplerSettings::Sections(false)[0].first.c_str(), s);
+                  })});
+  list.push_back({RejectionSamplerSettings::Sections(true),
+                  {"metropolissampler"},
+                  Over<RejectionSamplerSettings>([](RejectionSamplerSettings* s) {
+                    return RejectionSamplerSettings::Keywords(
+                        RejectionSamplerSettings::Sections(true)[0].first.c_str(), s);
+                  })});
+  list.push_back(
+      {SMOOTHSettings::Sections(), {"smooth"}, Over<SMOOTHSettings>(&SMOOTHSettings::Keywords)});
+  list.push_back({SamplingAlgorithmSettings::Sections(),
+                  {"samplingalgorithm"},
+                  Over<SamplingAlgorithmSettings>(&SamplingAlgorithmSettings::Keywords)});
   return list;
 }
 }  // namespace

@@ -10,7 +10,6 @@
 #include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
-#include "core/NumberText.h"
 #include "core/Processes.h"
 #include "core/RandomNumbers.h"
 #include "core/RunSettings.h"
@@ -19,6 +18,7 @@
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "population/InitialRows.h"
+#include "population/SettingSizes.h"
 #include "run/EntryPoints.h"
 #include "run/ProgramFrame.h"
 #include "run/RegistryLookup.h"
@@ -47,28 +47,46 @@ void APPSO::Destroy() {
   IncDtorCount();
 }
 
+const SectionMarkers& APPSOSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginAPPSO", "EndAPPSO"}};
+  return markers;
+}
+
+KeywordTable APPSOSettings::Keywords(APPSOSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  // No particle would be evaluated, and the best point would not exist.
+  keywords.Int("SwarmSize", &s->m_SwarmSize)
+      .AtLeast(1)
+      .OrDefault(DEFAULT_SWARM_SIZE, "SwarmSize (%s) must be at least 1; using 20")
+      .Int("NumGenerations", &s->m_MaxGens)
+      .AtLeast(1);
+  AddSwarmKeywords(keywords, s->m_Fly);
+  return keywords;
+}
+
 void APPSO::InitFromFile() {
   const char* name = GetInFileName();
   FILE* file = std::fopen(name, "r");
   if (file == nullptr) {
     LogErrorF(ERR_FILE_IO, "Couldn't open APPSO config. file. Using Defaults");
-    return;
+  } else {
+    Keywords(this).ReadSection(file, name, Sections()[0].first.c_str(),
+                               Sections()[0].second.c_str());
+    std::fclose(file);
+    m_Rows = ReadInitialRows(m_pModel->GetParamGroupPtr(), "APPSO::InitFromFile()");
   }
-  KeywordTable keywords;
-  keywords.Int("SwarmSize", &m_SwarmSize).Int("NumGenerations", &m_MaxGens);
-  AddSwarmKeywords(keywords, m_Fly);
-  ForEachSectionLine(file, name, "BeginAPPSO", "EndAPPSO", SectionEnd::kContains,
-                     [&keywords](char* line) {
-                       if (!keywords.Take(line)) LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
-                     });
-  std::fclose(file);
-  // No particle would be evaluated, and the best point would not exist.
-  if (m_SwarmSize < 1) {
-    LogErrorF(ERR_FILE_IO, "SwarmSize (%d) must be at least 1; using %d", m_SwarmSize,
-              DEFAULT_SWARM_SIZE);
-    m_SwarmSize = DEFAULT_SWARM_SIZE;
-  }
-  m_Rows = ReadInitialRows(m_pModel->GetParamGroupPtr(), "APPSO::InitFromFile()");
+  // Only process 0 keeps the swarm; every process learns whether it fits.
+  ParameterGroup* group = m_pModel->GetParamGroupPtr();
+  const int np = group->GetNumParams();
+  const size_t ns = static_cast<size_t>(group->GetNumSpecialParams()) + 1;
+  AllocateOrEnd(
+      "a swarm of " + std::to_string(m_SwarmSize) + " particles (SwarmSize)",
+      [&] {
+        if (ProcessNumber() == 0) {
+          m_Swarm.assign(static_cast<size_t>(m_SwarmSize), NewSwarmParticle(np, ns));
+        }
+      },
+      [this] { std::vector<ParticleStruct>().swap(m_Swarm); });
 }
 
 void APPSO::WarmStart() { WarmStartSwarm(m_pModel, m_Swarm[0]); }
@@ -76,21 +94,15 @@ void APPSO::WarmStart() { WarmStartSwarm(m_pModel, m_Swarm[0]); }
 void APPSO::BuildSwarm() {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int np = group->GetNumParams();
-  const size_t ns = static_cast<size_t>(group->GetNumSpecialParams()) + 1;
-  m_Swarm.assign(static_cast<size_t>(m_SwarmSize), ParticleStruct());
+  // The particles were sized when the settings were read, at rest and with
+  // defined values before the first pass, so that the special parameters
+  // configured in it see them.
   for (ParticleStruct& p : m_Swarm) {
-    p.x.resize(static_cast<size_t>(np));
-    p.v.assign(static_cast<size_t>(np), 0.0);
     for (int j = 0; j < np; j++) {
       ParameterABC* q = group->GetParamPtr(j);
       p.x[j] = q->GetLwrBnd() + (q->GetUprBnd() - q->GetLwrBnd()) * UniformRandom();
     }
     p.b = p.x;
-    // Set before the first pass, so that the special parameters configured
-    // in it see defined values.
-    p.fx = p.fb = DBL_MAX;
-    p.cx.assign(ns, 0.0);
-    p.cb.assign(ns, 0.0);
   }
   const size_t rows = std::min(m_Rows.size(), m_Swarm.size());
   for (size_t i = 0; i < rows; i++) {

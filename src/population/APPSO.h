@@ -9,11 +9,22 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 #include "population/ParticleSwarm.h"
 
 class ModelABC;
 
-class APPSO : public AlgorithmABC {
+// The settings of the BeginAPPSO section, with their defaults.
+struct APPSOSettings {
+  int m_SwarmSize = 20;
+  int m_MaxGens = 50;
+  SwarmCoefficients m_Fly;
+
+  static KeywordTable Keywords(APPSOSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class APPSO : public AlgorithmABC, public APPSOSettings {
  public:
   explicit APPSO(ModelABC* model);
   ~APPSO() override;
@@ -40,11 +51,8 @@ class APPSO : public AlgorithmABC {
 
   ModelABC* m_pModel = nullptr;
   std::vector<ParticleStruct> m_Swarm;
-  int m_SwarmSize = 20;
-  int m_MaxGens = 50;
   int m_BestIdx = 0;
   double m_Best = 0.0;
-  SwarmCoefficients m_Fly;
   int m_CurIter = 0;
   std::vector<std::vector<double>> m_Rows;
   int m_UprViols = 0;

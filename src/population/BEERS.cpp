@@ -76,6 +76,18 @@ void BEERS::Destroy() {
   IncDtorCount();
 }
 
+const SectionMarkers& BEERSSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginBEERS", "EndBEERS"}};
+  return markers;
+}
+
+KeywordTable BEERSSettings::Keywords(BEERSSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  // The first sample is the starting point; 1 takes only that.
+  keywords.Int("NumSamples", &s->m_NumSamples, 25).AtLeast(1);
+  return keywords;
+}
+
 void BEERS::InitFromFile(const char* path) {
   m_NumSamples = 25;
   FILE* file = std::fopen(path, "r");
@@ -83,12 +95,7 @@ void BEERS::InitFromFile(const char* path) {
     LogError(ERR_FILE_IO, "Couldn't open BEERS config. file. Using Defaults");
     return;
   }
-  KeywordTable keywords;
-  keywords.Int("NumSamples", &m_NumSamples);
-  ForEachSectionLine(file, path, "BeginBEERS", "EndBEERS", SectionEnd::kContains,
-                     [&keywords](char* line) {
-                       if (!keywords.Take(line)) LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
-                     });
+  Keywords(this).ReadSection(file, path, Sections()[0].first.c_str(), Sections()[0].second.c_str());
   std::fclose(file);
 }
 

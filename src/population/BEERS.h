@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 #include "run/ReportWriters.h"
 
 class ModelABC;
@@ -22,7 +23,15 @@ using BEERSArchive = std::vector<std::unique_ptr<ARCHIVE_STRUCT>>;
 // "VorArchive<rank>.txt" on the others.
 std::string BEERSArchiveFileName();
 
-class BEERS : public AlgorithmABC {
+// The settings of the BeginBEERS section, with their defaults.
+struct BEERSSettings {
+  int m_NumSamples = 25;
+
+  static KeywordTable Keywords(BEERSSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class BEERS : public AlgorithmABC, public BEERSSettings {
  public:
   explicit BEERS(ModelABC* model);
   ~BEERS() override;
@@ -63,7 +72,6 @@ class BEERS : public AlgorithmABC {
   std::vector<double> m_Range;
   double m_Dmax = 0.0;
   double m_Threshold = 0.0;
-  int m_NumSamples = 25;
   int m_NumSamplesTaken = 0;
   ARCHIVE_STRUCT* m_pBest = nullptr;
   bool m_bDestroyed = false;

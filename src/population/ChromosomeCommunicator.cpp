@@ -109,5 +109,5 @@ void ModelChromoComm::MakeParameterCorrections(Chromosome* chromosome) {
   m_pModel->PerformParameterCorrections();
   for (int i = 0; i < n; i++)
     chromosome->GetGenePtr(i)->SetValue(group->GetParamPtr(i)->GetEstVal());
-  m_TelescopeFraction += 1.0 / m_Budget;
+  m_TelescopeFraction += 1.0 / static_cast<double>(m_Budget);
 }

@@ -38,7 +38,7 @@ class ModelChromoComm : public ChromosomeCommunicator {
   ParameterGroup* GetParamGroupPtr() override;
   void MakeParameterCorrections(Chromosome* chromosome) override;
 
-  void SetBudget(int budget) { m_Budget = budget; }
+  void SetBudget(long long budget) { m_Budget = budget; }
   // Takes the objective of a candidate evaluated elsewhere (values in group
   // order) into the best values used for telescoping.
   void TakeResult(const double* values, double objective);
@@ -49,7 +49,7 @@ class ModelChromoComm : public ChromosomeCommunicator {
 
   ModelABC* m_pModel;
   std::vector<double> m_Best;
-  int m_Budget = 1;
+  long long m_Budget = 1;
   bool m_bDestroyed = false;
 };
 

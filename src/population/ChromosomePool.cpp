@@ -18,6 +18,7 @@
 #include "parameters/ParameterGroup.h"
 #include "population/InitialRows.h"
 #include "population/LatinHypercube.h"
+#include "population/SettingSizes.h"
 #include "run/ReportWriters.h"
 #include "stats/StatUtility.h"
 
@@ -60,46 +61,65 @@ void ChromosomePool::CreateComm(ModelABC* model) {
   m_pComm = std::make_unique<ModelChromoComm>(model);
 }
 
+const SectionMarkers& ChromosomePoolSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginGeneticAlg", "EndGeneticAlg"}};
+  return markers;
+}
+
+KeywordTable ChromosomePoolSettings::Keywords(ChromosomePoolSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  keywords
+      .Choice<bool>("ParallelMethod", &s->m_bAsync, {{"asynchronous", true}}, WordMatch::kEquals,
+                    false)
+      .Int("PopulationSize", &s->m_PopSize)
+      .AtLeast(1)
+      .OrRefuse("Invalid population size")
+      .Real("MutationRate", &s->m_MutationRate)
+      .Between(0.0, 1.0)
+      .OrRefuse("Invalid mutation rate")
+      // Breeding reads the first non-elite and writes from the elites on; the
+      // upper limit (PopulationSize - 1) is held once both are read.
+      .Int("Survivors", &s->m_Survivors)
+      .AtLeast(0)
+      .OrDefault(0.0, "Survivors (%s) must lie between 0 and PopulationSize - 1; using 0")
+      .Int("NumGenerations", &s->m_NumGenerations)
+      .AtLeast(1)
+      .OrRefuse("Invalid number of generations")
+      .Choice<int>("InitPopulationMethod", &s->m_InitMethod,
+                   {{"random", INIT_RANDOM}, {"quadtree", INIT_QUADTREE}, {"lhs", INIT_LHS}},
+                   WordMatch::kEquals)
+      // A negative value never holds: every generation runs.
+      .Real("ConvergenceVal", &s->m_ConvergenceVal)
+      .AnyValue();
+  return keywords;
+}
+
 void ChromosomePool::ReadSettings() {
   const char* name = GetInFileName();
   FILE* file = std::fopen(name, "r");
   if (file != nullptr) {
-    KeywordTable parallel;
-    parallel.Choice<bool>("ParallelMethod", &m_bAsync, {{"asynchronous", true}}, WordMatch::kEquals,
-                          false);
-    KeywordTable keywords;
-    keywords.Int("PopulationSize", &m_PopSize)
-        .Real("MutationRate", &m_MutationRate)
-        .Int("Survivors", &m_Survivors)
-        .Int("NumGenerations", &m_NumGenerations)
-        .Choice<int>("InitPopulationMethod", &m_InitMethod,
-                     {{"random", INIT_RANDOM}, {"quadtree", INIT_QUADTREE}, {"lhs", INIT_LHS}},
-                     WordMatch::kEquals)
-        .Real("ConvergenceVal", &m_ConvergenceVal);
-    const bool found = ForEachSectionLine(file, name, "BeginGeneticAlg", "EndGeneticAlg",
-                                          SectionEnd::kContains, [&](char* line) {
-                                            parallel.Take(line);
-                                            keywords.Take(line);
-                                          });
+    const bool found = Keywords(this).ReadSection(file, name, Sections()[0].first.c_str(),
+                                                  Sections()[0].second.c_str());
     std::fclose(file);
     if (!found) LogErrorF(ERR_FILE_IO, "Using default algorithm setup.");
     m_Rows = ReadInitialRows(m_pComm->GetParamGroupPtr(), "ChromosomePool::Initialize()");
   }
-  if (m_PopSize < 1) FatalAllF(ERR_FILE_IO, "Invalid population size");
-  if (m_MutationRate < 0.0 || m_MutationRate > 1.0) FatalAllF(ERR_FILE_IO, "Invalid mutation rate");
-  if (m_NumGenerations < 1) FatalAllF(ERR_FILE_IO, "Invalid number of generations");
-  // Breeding reads the first non-elite and writes from the elites on.
-  if (m_Survivors < 0 || m_Survivors > m_PopSize - 1) {
-    const int clamped = (m_Survivors < 0) ? 0 : m_PopSize - 1;
+  if (m_Survivors > m_PopSize - 1) {
     LogErrorF(ERR_FILE_IO, "Survivors (%d) must lie between 0 and PopulationSize - 1; using %d",
-              m_Survivors, clamped);
-    m_Survivors = clamped;
+              m_Survivors, m_PopSize - 1);
+    m_Survivors = m_PopSize - 1;
   }
 }
 
 void ChromosomePool::Initialize() {
   ReadSettings();
-  MakeInitialPopulation();
+  AllocateOrEnd(
+      "a population of " + std::to_string(m_PopSize) + " members (PopulationSize)",
+      [this] { MakeInitialPopulation(); },
+      [this] {
+        std::vector<std::unique_ptr<Chromosome>>().swap(m_Pop);
+        std::vector<std::unique_ptr<Chromosome>>().swap(m_Next);
+      });
 }
 
 void ChromosomePool::MakeInitialPopulation() {
@@ -160,7 +180,7 @@ void ChromosomePool::MakeInitialPopulation() {
   for (size_t r = 0; r < m_Rows.size() && r < m_Pop.size(); r++) {
     SetChromosome(static_cast<int>(r), m_Rows[r].data());
   }
-  m_pComm->SetBudget((m_NumGenerations + 1) * m_PopSize);
+  m_pComm->SetBudget((static_cast<long long>(m_NumGenerations) + 1) * m_PopSize);
 }
 
 void ChromosomePool::SetChromosome(int i, const double* values) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/KeywordTable.h"
 #include "population/Chromosome.h"
 #include "population/ChromosomeCommunicator.h"
 #include "population/QuadTree.h"
@@ -21,7 +22,25 @@ enum InitPopulationMethod { INIT_RANDOM = 0, INIT_QUADTREE = 1, INIT_LHS = 2 };
 // "Random", "Quad-Tree", "Latin Hypercube Sampling" or "Unknown".
 const char* InitMethodName(int method);
 
-class ChromosomePool {
+// The settings of the BeginGeneticAlg section, with their defaults.
+struct ChromosomePoolSettings {
+  // ParallelMethod asynchronous: the members go out to the processes as a
+  // farm instead of in blocks.
+  bool m_bAsync = false;
+  int m_PopSize = 50;
+  double m_MutationRate = 0.05;
+  // The elites, carried into the next generation unchanged.
+  int m_Survivors = 1;
+  // Generations after the first evaluation.
+  int m_NumGenerations = 10;
+  int m_InitMethod = INIT_RANDOM;
+  double m_ConvergenceVal = 0.0001;
+
+  static KeywordTable Keywords(ChromosomePoolSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class ChromosomePool : public ChromosomePoolSettings {
  public:
   ChromosomePool();
   ~ChromosomePool() { Destroy(); }
@@ -63,17 +82,10 @@ class ChromosomePool {
   std::vector<QuadTree> m_Trees;
   std::vector<std::unique_ptr<Chromosome>> m_Pop;
   std::vector<std::unique_ptr<Chromosome>> m_Next;
-  int m_PopSize = 50;
   std::vector<std::vector<double>> m_Rows;
   std::unique_ptr<ModelChromoComm> m_pComm;
   std::unique_ptr<Chromosome> m_pProto;
   int m_Generation = 0;
-  int m_Survivors = 1;
-  int m_NumGenerations = 10;
-  int m_InitMethod = INIT_RANDOM;
-  bool m_bAsync = false;
-  double m_MutationRate = 0.05;
-  double m_ConvergenceVal = 0.0001;
   ModelABC* m_pModel = nullptr;
   // Lowest objective a farm has received on process 0, for the best model run.
   double m_FarmBest;

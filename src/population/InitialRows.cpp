@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/NumberText.h"
 #include "core/RunSettings.h"
@@ -12,22 +13,43 @@
 #include "parameters/ParameterGroup.h"
 #include "stats/StatUtility.h"
 
-std::vector<std::vector<double>> ReadInitialRows(ParameterGroup* group, const char* caller) {
+const SectionMarkers& InitialRowsSections() {
+  static const SectionMarkers markers = {{"BeginInitParams", "EndInitParams"}};
+  return markers;
+}
+
+std::vector<std::vector<double>> ReadInitialRows(ParameterGroup* group, const char* caller,
+                                                 const char* fileName) {
   std::vector<std::vector<double>> rows;
   const int np = group->GetNumParams();
-  const std::string subject = std::string(caller) + " initial value";
-  ForEachSectionLine(GetInFileName(), caller, "BeginInitParams", "EndInitParams",
+  const char* name = (fileName != nullptr) ? fileName : GetInFileName();
+  const SectionMarkers& markers = InitialRowsSections();
+  ForEachSectionLine(name, caller, markers[0].first.c_str(), markers[0].second.c_str(),
                      SectionEnd::kContains, [&](char* line) {
-                       std::vector<double> row(static_cast<size_t>(np), 0.0);
+                       const int row = static_cast<int>(rows.size()) + 1;
+                       std::vector<double> values(static_cast<size_t>(np), 0.0);
                        char word[TEXT_SIZE];
                        int pos = 0;
                        for (int i = 0; i < np; i++) {
                          const int next = ExtractString(line + pos, word);
                          pos += ValidateExtraction(next, i, np, caller);
-                         const double v = InputReal(word, 0.0, subject.c_str());
-                         row[static_cast<size_t>(i)] = group->GetParamPtr(i)->ConvertInVal(v);
+                         ParameterABC* p = group->GetParamPtr(i);
+                         auto refuse = [&](const char* why) {
+                           FatalAllF(ERR_PARSE,
+                                     "%s, BeginInitParams row %d, column %d (%s): |%s| %s", name,
+                                     row, i + 1, p->GetName(), word, why);
+                         };
+                         double v = 0.0;
+                         const WordStatus status = ParseNumberWord(word, &v);
+                         if (status == WordStatus::kNotFinite) refuse("is not a finite number");
+                         if (status != WordStatus::kOk) refuse("is not a number");
+                         const double converted = p->ConvertInVal(v);
+                         if (!std::isfinite(converted)) {
+                           refuse("has no finite value in the parameter's transformation");
+                         }
+                         values[static_cast<size_t>(i)] = converted;
                        }
-                       rows.push_back(row);
+                       rows.push_back(values);
                      });
   return rows;
 }

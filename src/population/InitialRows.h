@@ -7,11 +7,19 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/KeywordTable.h"
 class ParameterGroup;
 
-// No rows without the section; a section without its end, or a row with too
-// few values, ends the run (the message names caller).
-std::vector<std::vector<double>> ReadInitialRows(ParameterGroup* group, const char* caller);
+// BeginInitParams ... EndInitParams.
+const SectionMarkers& InitialRowsSections();
+
+// The rows of the file (the input file the run reads by default). No rows
+// without the section; a section without its end, or a row with too few
+// values, ends the run (the message names caller), and so does a value that
+// is not a finite number or that the parameter's transformation cannot take
+// (the message names the file, the row, the column and the value).
+std::vector<std::vector<double>> ReadInitialRows(ParameterGroup* group, const char* caller,
+                                                 const char* fileName = nullptr);
 
 // |(median - best) / median| of the values (not a number or infinite for a
 // median of 0, which never passes a convergence test).

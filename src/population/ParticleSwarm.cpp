@@ -13,7 +13,6 @@
 #include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
-#include "core/NumberText.h"
 #include "core/Processes.h"
 #include "core/RandomNumbers.h"
 #include "core/RunSettings.h"
@@ -25,6 +24,7 @@
 #include "population/ChromosomePool.h"
 #include "population/InitialRows.h"
 #include "population/LatinHypercube.h"
+#include "population/SettingSizes.h"
 #include "run/EntryPoints.h"
 #include "run/ProgramFrame.h"
 #include "run/RegistryLookup.h"
@@ -60,6 +60,29 @@ const std::vector<double>& ParticleSwarm::GetBestPoint() const {
   return m_Swarm[static_cast<size_t>(m_BestIdx)].b;
 }
 
+const SectionMarkers& ParticleSwarmSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginParticleSwarm", "EndParticleSwarm"}};
+  return markers;
+}
+
+KeywordTable ParticleSwarmSettings::Keywords(ParticleSwarmSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  keywords.Int("SwarmSize", &s->m_SwarmSize)
+      .AtLeast(1)
+      .OrDefault(DEFAULT_SWARM_SIZE, "SwarmSize (%s) must be at least 1; using 20")
+      .Int("NumGenerations", &s->m_MaxGens)
+      .AtLeast(1);
+  AddSwarmKeywords(keywords, s->m_Fly);
+  keywords
+      .Choice<int>("InitPopulationMethod", &s->m_InitMethod,
+                   {{"random", INIT_RANDOM}, {"quadtree", INIT_QUADTREE}, {"lhs", INIT_LHS}},
+                   WordMatch::kEquals)
+      // A negative value never holds: every generation runs.
+      .Real("ConvergenceVal", &s->m_StopVal)
+      .AnyValue();
+  return keywords;
+}
+
 void ParticleSwarm::InitFromFile() {
   const char* name = GetInFileName();
   FILE* file = std::fopen(name, "r");
@@ -67,24 +90,8 @@ void ParticleSwarm::InitFromFile() {
     LogErrorF(ERR_FILE_IO, "Couldn't open PSO config. file. Using Defaults");
     return;
   }
-  KeywordTable keywords;
-  keywords.Int("SwarmSize", &m_SwarmSize).Int("NumGenerations", &m_MaxGens);
-  AddSwarmKeywords(keywords, m_Fly);
-  keywords
-      .Choice<int>("InitPopulationMethod", &m_InitMethod,
-                   {{"random", INIT_RANDOM}, {"quadtree", INIT_QUADTREE}, {"lhs", INIT_LHS}},
-                   WordMatch::kEquals)
-      .Real("ConvergenceVal", &m_StopVal);
-  ForEachSectionLine(file, name, "BeginParticleSwarm", "EndParticleSwarm", SectionEnd::kContains,
-                     [&keywords](char* line) {
-                       if (!keywords.Take(line)) LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
-                     });
+  Keywords(this).ReadSection(file, name, Sections()[0].first.c_str(), Sections()[0].second.c_str());
   std::fclose(file);
-  if (m_SwarmSize < 1) {
-    LogErrorF(ERR_FILE_IO, "SwarmSize (%d) must be at least 1; using %d", m_SwarmSize,
-              DEFAULT_SWARM_SIZE);
-    m_SwarmSize = DEFAULT_SWARM_SIZE;
-  }
   m_Rows = ReadInitialRows(m_pModel->GetParamGroupPtr(), "PSO::InitFromFile()");
 }
 
@@ -100,10 +107,19 @@ void ParticleSwarm::BuildSwarm() {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int np = group->GetNumParams();
   const size_t ns = static_cast<size_t>(group->GetNumSpecialParams()) + 1;
-  m_Swarm.assign(static_cast<size_t>(m_SwarmSize), ParticleStruct());
   std::unique_ptr<LatinHypercube> lhs;
+  // Sized once here: the start below fills the particles in place.
+  AllocateOrEnd(
+      "a swarm of " + std::to_string(m_SwarmSize) + " particles (SwarmSize)",
+      [&] {
+        m_Swarm.assign(static_cast<size_t>(m_SwarmSize), NewSwarmParticle(np, ns));
+        if (m_InitMethod == INIT_LHS) lhs = std::make_unique<LatinHypercube>(np, m_SwarmSize);
+      },
+      [&] {
+        std::vector<ParticleStruct>().swap(m_Swarm);
+        lhs.reset();
+      });
   if (m_InitMethod == INIT_LHS) {
-    lhs = std::make_unique<LatinHypercube>(np, m_SwarmSize);
     for (int k = 0; k < np; k++) {
       ParameterABC* p = group->GetParamPtr(k);
       lhs->InitRow(k, p->GetLwrBnd(), p->GetUprBnd());
@@ -113,13 +129,9 @@ void ParticleSwarm::BuildSwarm() {
   int index = 0;
   bool treesExhausted = false;
   for (int i = 0; i < m_SwarmSize; i++) {
+    // At rest and defined before any evaluation: no constraint measured, no
+    // best yet.
     ParticleStruct& p = m_Swarm[static_cast<size_t>(i)];
-    p.v.assign(static_cast<size_t>(np), 0.0);
-    p.x.assign(static_cast<size_t>(np), 0.0);
-    // Defined before any evaluation: no constraint measured, no best yet.
-    p.cx.assign(ns, 0.0);
-    p.cb.assign(ns, 0.0);
-    p.fx = p.fb = DBL_MAX;
     bool placed = false;
     if (m_InitMethod == INIT_QUADTREE && !treesExhausted) {
       if (m_Trees.empty()) {
@@ -367,18 +379,41 @@ void ReduceSwarmInertia(SwarmCoefficients& k, int t, int maxGens, double w0) {
   }
 }
 
+ParticleStruct NewSwarmParticle(int np, size_t ns) {
+  ParticleStruct p;
+  p.x.assign(static_cast<size_t>(np), 0.0);
+  p.v.assign(static_cast<size_t>(np), 0.0);
+  p.b.assign(static_cast<size_t>(np), 0.0);
+  p.cx.assign(ns, 0.0);
+  p.cb.assign(ns, 0.0);
+  p.fx = p.fb = DBL_MAX;
+  return p;
+}
+
 void AddSwarmKeywords(KeywordTable& keywords, SwarmCoefficients& k) {
+  // A weight of 0 drops that pull (or the particle's memory of its last
+  // move); a negative one would push the particles away.
   keywords.Real("ConstrictionFactor", &k.constrict)
+      .Above(0.0)
       .Real("CognitiveParam", &k.c1)
+      .AtLeast(0.0)
       .Real("SocialParam", &k.c2)
+      .AtLeast(0.0)
       .Real("InertiaWeight", &k.inertia)
-      .Call("InertiaReductionRate", [&k](char* line) {
-        if (KeywordTable::KeywordValue(line) == "linear") {
-          k.linRed = true;
-        } else {
-          k.redRate = InputReal(TextAfterFirstWord(line), k.redRate, "InertiaReductionRate");
-        }
-      });
+      .AtLeast(0.0)
+      .Call(
+          "InertiaReductionRate",
+          [&k](char* line) {
+            if (KeywordTable::KeywordValue(line) == "linear") {
+              k.linRed = true;
+              return;
+            }
+            // 0 keeps the inertia; 1 drops it after the first generation.
+            KeywordTable rate;
+            rate.Real("InertiaReductionRate", &k.redRate).Between(0.0, 1.0);
+            rate.Take(line);
+          },
+          "linear or real (0 to 1)", "0.1");
 }
 
 void WriteSwarmCoefficients(FILE* file, const SwarmCoefficients& k) {

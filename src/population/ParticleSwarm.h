@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 #include "population/QuadTree.h"
 
-class KeywordTable;
 class ModelABC;
 class ParameterGroup;
 
@@ -30,14 +30,21 @@ struct ParticleStruct {
 // How the particles fly, as every swarm section sets it.
 struct SwarmCoefficients {
   double constrict = 1.0;
+  // Pulls towards the particle's own best and towards the swarm's best.
   double c1 = 2.0;
   double c2 = 2.0;
   double inertia = 1.2;
+  // The share of the inertia lost after each generation.
   double redRate = 0.1;
+  // InertiaReductionRate linear: the inertia falls to zero over the run.
   bool linRed = false;
 };
 
 // Steps every swarm program takes the same way.
+
+// A particle at rest with its arrays sized: np parameters, ns constraint
+// values; no objective yet.
+ParticleStruct NewSwarmParticle(int np, size_t ns);
 
 // Flies p towards its own best and the swarm's best g at generation t; a
 // move that would cross a bound is shortened, and counted in the violations.
@@ -54,14 +61,27 @@ void CorrectSwarmPoint(ModelABC* model, std::vector<double>& point, const std::v
                        double& progress, double step);
 // Inertia after generation t of maxGens, starting from w0.
 void ReduceSwarmInertia(SwarmCoefficients& k, int t, int maxGens, double w0);
-// The section keywords of the coefficients.
+// The section keywords of the coefficients, with their ranges.
 void AddSwarmKeywords(KeywordTable& keywords, SwarmCoefficients& k);
 // The coefficients' lines of the algorithm metrics.
 void WriteSwarmCoefficients(FILE* file, const SwarmCoefficients& k);
 // Places the warm-start point in the first particle and resumes the run count.
 void WarmStartSwarm(ModelABC* model, ParticleStruct& first);
 
-class ParticleSwarm : public AlgorithmABC {
+// The settings of the BeginParticleSwarm section, with their defaults.
+struct ParticleSwarmSettings {
+  int m_SwarmSize = 20;
+  int m_MaxGens = 50;
+  SwarmCoefficients m_Fly;
+  int m_InitMethod = 0;
+  // The run ends when the spread of the swarm's objectives falls below it.
+  double m_StopVal = 0.001;
+
+  static KeywordTable Keywords(ParticleSwarmSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class ParticleSwarm : public AlgorithmABC, public ParticleSwarmSettings {
  public:
   explicit ParticleSwarm(ModelABC* model);
   ~ParticleSwarm() override;
@@ -96,14 +116,9 @@ class ParticleSwarm : public AlgorithmABC {
   ModelABC* m_pModel;
   std::vector<ParticleStruct> m_Swarm;
   std::vector<QuadTree> m_Trees;
-  int m_SwarmSize = 20;
-  int m_MaxGens = 50;
   int m_BestIdx = 0;
   double m_Best = 0.0;
-  SwarmCoefficients m_Fly;
-  int m_InitMethod = 0;
   int m_CurIter = 0;
-  double m_StopVal = 0.001;
   double m_CurStop = 0.0;
   std::vector<std::vector<double>> m_Rows;
   int m_UprViols = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,10 +13,12 @@
 #include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
+#include "core/NumberText.h"
 #include "core/Processes.h"
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/Model.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
@@ -61,6 +64,37 @@ FILE* OpenOrFail(const std::string& name, const char* mode) {
   FILE* file = std::fopen(name.c_str(), mode);
   if (file == nullptr) FileOpenFailure("SCEUA", name.c_str());
   return file;
+}
+
+// The numbers of the next line of the control file, one per letter of kinds
+// ('i' a whole number, 'r' a real). The search wrote the file itself, so
+// anything else means the file was changed under it, and the run ends
+// naming the file, the line and the word.
+std::vector<double> ReadControlLine(FILE* in, const std::string& name, int lineNo,
+                                    const char* kinds) {
+  char line[1600];
+  if (std::fgets(line, sizeof(line), in) == nullptr) {
+    FatalF(ERR_FILE_IO, "%s: line %d is missing", name.c_str(), lineNo);
+  }
+  std::vector<double> values;
+  const char* text = line;
+  for (int k = 0; kinds[k] != '\0'; k++) {
+    char word[TEXT_SIZE];
+    FirstWordOf(text, word, TEXT_SIZE);
+    double v = 0.0;
+    bool ok = (ParseNumberWord(text, &v) == WordStatus::kOk);
+    if (ok && kinds[k] == 'i') {
+      ok = (v == std::trunc(v)) && (v >= static_cast<double>(INT_MIN)) &&
+           (v <= static_cast<double>(INT_MAX));
+    }
+    if (!ok) {
+      FatalF(ERR_FILE_IO, "%s, line %d, value %d: |%s| is not a %s", name.c_str(), lineNo, k + 1,
+             word, (kinds[k] == 'r') ? "finite number" : "whole number");
+    }
+    values.push_back(v);
+    text = TextAfterFirstWord(text);
+  }
+  return values;
 }
 
 }  // namespace
@@ -160,33 +194,47 @@ void SCEUA::InitFromFile(const char* fileName) {
   } else {
     if (CheckToken(file, "RandomSeed")) m_Seed = GetRandomSeed();
     std::rewind(file);
-    KeywordTable keywords;
-    keywords.Int("Budget", &m_Budget)
-        .Int("LoopStagnationCriteria", &m_Kstop)
-        .Real("PctChangeCriteria", &m_Pcento)
-        .Real("PopConvCriteria", &m_PopConv)
-        .Int("NumComplexes", &m_NumComplexes)
-        .Int("NumPointsPerComplex", &m_NumPtsPerComplex)
-        .Int("NumPointsPerSubComplex", &m_NumPtsPerSubComplex)
-        .Int("NumEvolutionSteps", &m_NumEvoSteps)
-        .Int("MinNumOfComplexes", &m_MinNumComplexes)
-        .Call("UseInitialPoint", [this](char* line) {
-          if (KeywordTable::KeywordValue(line) == "yes") m_bUseInitPt = true;
-        });
-    ForEachSectionLine(file, fileName, "BeginSCEUA", "EndSCEUA", SectionEnd::kContains,
-                       [this, &keywords](char* line) {
-                         if (!keywords.Take(line)) {
-                           LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
-                           return;
-                         }
-                         if (std::strstr(line, "Budget") != nullptr && m_Budget < 100) {
-                           LogError(ERR_FILE_IO, "Invalid SCEUA budget. Defaulting to 100.");
-                           m_Budget = 100;
-                         }
-                       });
+    Keywords(this).ReadSection(file, fileName, Sections()[0].first.c_str(),
+                               Sections()[0].second.c_str());
     std::fclose(file);
   }
   WriteControlFile();
+}
+
+const SectionMarkers& SCEUASettings::Sections() {
+  static const SectionMarkers markers = {{"BeginSCEUA", "EndSCEUA"}};
+  return markers;
+}
+
+KeywordTable SCEUASettings::Keywords(SCEUASettings* s) {
+  // The sizes depend on each other: they are held to their ranges when the
+  // control file is read back (scein), where a value outside them is
+  // corrected with a warning in the report file and the error report, or
+  // refused (the number of complexes). Here they need only be whole numbers.
+  KeywordTable keywords(Sections()[0].first);
+  keywords.Int("Budget", &s->m_Budget)
+      .AtLeast(100)
+      .OrDefault(100.0, "Invalid SCEUA budget. Defaulting to 100.")
+      .Int("LoopStagnationCriteria", &s->m_Kstop)
+      .AnyValue()
+      // A negative criterion never holds: that test never ends the search.
+      .Real("PctChangeCriteria", &s->m_Pcento)
+      .AnyValue()
+      .Real("PopConvCriteria", &s->m_PopConv)
+      .AnyValue()
+      .Int("NumComplexes", &s->m_NumComplexes)
+      .AnyValue()
+      .Int("NumPointsPerComplex", &s->m_NumPtsPerComplex)
+      .AnyValue()
+      .Int("NumPointsPerSubComplex", &s->m_NumPtsPerSubComplex)
+      .AnyValue()
+      .Int("NumEvolutionSteps", &s->m_NumEvoSteps)
+      .AnyValue()
+      .Int("MinNumOfComplexes", &s->m_MinNumComplexes)
+      .AnyValue()
+      .Choice<bool>("UseInitialPoint", &s->m_bUseInitPt, {{"yes", true}, {"no", false}},
+                    WordMatch::kEquals);
+  return keywords;
 }
 
 void SCEUA::WriteControlFile() const {
@@ -213,18 +261,21 @@ SCEUA::Control SCEUA::scein() {
   FILE* out = OpenOrFail(m_OutName, "w");
 
   Control c;
-  int ideflt = 0;
-  char line[1600];
-  if (std::fgets(line, sizeof(line), in) != nullptr) {
-    std::sscanf(line, "%d %d %lf %d %d %d", &c.budget, &c.kstop, &c.pcento, &c.ngs, &c.seed,
-                &ideflt);
-  }
+  const std::vector<double> first = ReadControlLine(in, inName, 1, "iiriii");
+  c.budget = static_cast<int>(first[0]);
+  c.kstop = static_cast<int>(first[1]);
+  c.pcento = first[2];
+  c.ngs = static_cast<int>(first[3]);
+  c.seed = static_cast<int>(first[4]);
+  const int ideflt = static_cast<int>(first[5]);
   if (c.seed == 0) c.seed = kDefaultSeed;
   if (ideflt == 1) {
-    int iprint = 0;
-    if (std::fgets(line, sizeof(line), in) != nullptr) {
-      std::sscanf(line, "%d %d %d %d %d %d", &c.npg, &c.nps, &c.nspl, &c.mings, &c.iniflg, &iprint);
-    }
+    const std::vector<double> sizes = ReadControlLine(in, inName, 2, "iiiiii");
+    c.npg = static_cast<int>(sizes[0]);
+    c.nps = static_cast<int>(sizes[1]);
+    c.nspl = static_cast<int>(sizes[2]);
+    c.mings = static_cast<int>(sizes[3]);
+    c.iniflg = static_cast<int>(sizes[4]);
   } else {
     c.npg = 2 * n + 1;
     c.nps = n + 1;
@@ -233,12 +284,16 @@ SCEUA::Control SCEUA::scein() {
     c.iniflg = 0;
   }
   for (int j = 0; j < n; j++) {
-    if (std::fgets(line, sizeof(line), in) != nullptr) {
-      std::sscanf(line, "%lf %lf %lf", &m_Point[j], &m_Lower[j], &m_Upper[j]);
-    }
+    const std::vector<double> bounds = ReadControlLine(in, inName, 3 + j, "rrr");
+    m_Point[j] = bounds[0];
+    m_Lower[j] = bounds[1];
+    m_Upper[j] = bounds[2];
   }
   std::fclose(in);
 
+  // Each correction is also named in the error report, where the user looks
+  // first.
+  const char* report = m_OutName.c_str();
   int ierror = 0;
   int iwarn = 0;
   if (c.ngs < 1 || c.ngs >= kMaxPopulation) {
@@ -254,6 +309,9 @@ SCEUA::Control SCEUA::scein() {
                  "CHANGE SHOULD BE GREATER THAN 0 AND LESS THAN 10. kstop = %d WAS SPECIFIED. "
                  "BUT kstop = 5 WILL BE USED INSTEAD.\n",
                  c.kstop);
+    LogErrorF(ERR_FILE_IO,
+              "LoopStagnationCriteria: |%d| must lie between 0 and %d; using 5 (see %s)", c.kstop,
+              kHistory - 1, report);
     iwarn++;
     c.kstop = 5;
   }
@@ -262,6 +320,9 @@ SCEUA::Control SCEUA::scein() {
                  "**WARNING** THE MINIMUM NUMBER OF COMPLEXES (%d) IS NOT A VALID CHOICE. SET IT "
                  "TO DEFAULT \n",
                  c.mings);
+    LogErrorF(ERR_FILE_IO,
+              "MinNumOfComplexes: |%d| must lie between 1 and NumComplexes (%d); using %d (see %s)",
+              c.mings, c.ngs, c.ngs, report);
     iwarn++;
     c.mings = c.ngs;
   }
@@ -271,6 +332,10 @@ SCEUA::Control SCEUA::scein() {
                  "**WARNING** THE NUMBER OF POINTS IN A COMPLEX (%d) IS NOT A VALID CHOICE, SET "
                  "IT TO DEFAULT\n",
                  c.npg);
+    LogErrorF(ERR_FILE_IO,
+              "NumPointsPerComplex: |%d| must lie between 2 and %d / NumComplexes; using %d (see "
+              "%s)",
+              c.npg, kMaxPopulation, 2 * n + 1, report);
     iwarn++;
     c.npg = 2 * n + 1;
   }
@@ -279,6 +344,10 @@ SCEUA::Control SCEUA::scein() {
                  "**WARNING** THE NUMBER OF POINTS IN A SUB-COMPLEX (%d) IS NOT A VALID CHOICE, "
                  "SET IT TO DEFAULT\n",
                  c.nps);
+    LogErrorF(ERR_FILE_IO,
+              "NumPointsPerSubComplex: |%d| must lie between 2 and NumPointsPerComplex (%d), at "
+              "most %d; using %d (see %s)",
+              c.nps, c.npg, kMaxSubComplex, n + 1, report);
     iwarn++;
     c.nps = n + 1;
   }
@@ -287,6 +356,8 @@ SCEUA::Control SCEUA::scein() {
                  "**WARNING** THE NUMBER OF EVOLUTION STEPS TAKEN IN EACH COMPLEX BEFORE "
                  "SHUFFLING (%d) IS NOT A VALID CHOICE, SET IT TO DEFAULT\n",
                  c.nspl);
+    LogErrorF(ERR_FILE_IO, "NumEvolutionSteps: |%d| must be at least 1; using %d (see %s)", c.nspl,
+              c.npg, report);
     iwarn++;
     c.nspl = c.npg;
   }
@@ -296,6 +367,10 @@ SCEUA::Control SCEUA::scein() {
                  "**WARNING** THE NUMBER OF POINTS IN INITIAL POPULATION (%ld) EXCEED THE "
                  "POPULATION LIMIT SET NGS TO 2, AND NPG, NPS AND NSPL TO DEFAULTS\n",
                  npt);
+    LogErrorF(ERR_FILE_IO,
+              "NumComplexes x NumPointsPerComplex: |%ld| points exceed %d; using 2 complexes of %d "
+              "points (see %s)",
+              npt, kMaxPopulation, 2 * n + 1, report);
     iwarn++;
     c.ngs = 2;
     c.npg = 2 * n + 1;
@@ -354,8 +429,8 @@ SCEUA::Control SCEUA::scein() {
                  "*** THE OPTIMIZATION SEARCH IS NOT CONDUCTED BECAUSE OF INPUT DATA ERROR ***\n");
     std::fclose(out);
     // Every process reads the same settings, so every process ends here.
-    LogErrorF(ERR_BAD_ARGS, "SCEUA: invalid number of complexes (%d); see %s", c.ngs,
-              m_OutName.c_str());
+    LogErrorF(ERR_BAD_ARGS, "NumComplexes: |%d| must lie between 1 and %d; see %s", c.ngs,
+              kMaxPopulation - 1, report);
     ExitProgramAll(1);
   }
   std::fclose(out);

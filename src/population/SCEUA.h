@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 #include "core/ProgressWriters.h"
 
 class ModelABC;
@@ -31,7 +32,26 @@ std::vector<int> SCESubComplexPositions(int npg, int nps);
 void SCERemoveLastComplex(int ngs, int npg, std::vector<std::vector<double>>* points,
                           std::vector<double>* values);
 
-class SCEUA : public AlgorithmABC {
+// The settings of the BeginSCEUA section. The sizes that depend on the
+// number of parameters n are set from it before the section is read (the
+// values below are those of one parameter).
+struct SCEUASettings {
+  int m_Budget = 10000;
+  int m_Kstop = 5;
+  double m_Pcento = 0.01;
+  double m_PopConv = 0.001;
+  int m_NumComplexes = 1;         // trunc(sqrt(n))
+  int m_NumPtsPerComplex = 3;     // 2n + 1
+  int m_NumPtsPerSubComplex = 2;  // n + 1
+  int m_NumEvoSteps = 3;          // 2n + 1
+  int m_MinNumComplexes = 1;      // trunc(sqrt(n))
+  bool m_bUseInitPt = false;
+
+  static KeywordTable Keywords(SCEUASettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class SCEUA : public AlgorithmABC, public SCEUASettings {
  public:
   explicit SCEUA(ModelABC* model);
   ~SCEUA() override;
@@ -82,23 +102,13 @@ class SCEUA : public AlgorithmABC {
   ModelABC* m_pModel = nullptr;
   STATUS_STRUCT m_Status{};
   double m_Best = 0.0;
-  int m_Budget = 10000;
-  int m_Kstop = 5;
-  double m_Pcento = 0.01;
-  double m_PopConv = 0.001;
   double m_Lowest = 0.0;
-  int m_NumComplexes = 1;
   int m_Seed = 1969;
-  int m_NumPtsPerComplex = 0;
-  int m_NumPtsPerSubComplex = 0;
-  int m_NumEvoSteps = 0;
-  int m_MinNumComplexes = 1;
   int m_NumParams = 0;
   int m_CurIter = 0;
   std::vector<double> m_Point;
   std::vector<double> m_Lower;
   std::vector<double> m_Upper;
-  bool m_bUseInitPt = false;
 
   // Working state of the search.
   std::vector<double> m_Range;

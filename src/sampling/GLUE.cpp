@@ -2,7 +2,9 @@
 
 #include <mpi.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -12,7 +14,6 @@
 #include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
-#include "core/NumberText.h"
 #include "core/Precision.h"
 #include "core/Processes.h"
 #include "core/ProgramType.h"
@@ -21,6 +22,7 @@
 #include "core/RunSettings.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
+#include "population/SettingSizes.h"
 #include "run/ReportWriters.h"
 #include "sampling/SamplingPrograms.h"
 
@@ -54,43 +56,37 @@ void GLUE::Destroy() {
   IncDtorCount();
 }
 
-void GLUE::InitFromFile(const char* fileName) {
-  m_SamplesPerIter = 10;
-  m_NumDesired = 10;
-  m_MaxSamples = 100;
-  m_Threshold = 1000.0;
-  m_NumFound = 0;
+const SectionMarkers& GLUESettings::Sections() {
+  static const SectionMarkers markers = {{"BeginGLUE", "EndGLUE"}};
+  return markers;
+}
 
+KeywordTable GLUESettings::Keywords(GLUESettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  keywords.Int("SamplesPerIter", &s->m_SamplesPerIter, 10)
+      .AtLeast(1)
+      .OrDefault("Invalid GLUE setting. Defaulting to 10.")
+      .Int("NumBehavioral", &s->m_NumDesired, 10)
+      .AtLeast(1)
+      .OrDefault("Invalid GLUE setting. Defaulting to 10.")
+      .BigInt("MaxSamples", &s->m_MaxSamples, 100)
+      .AtLeast(1)
+      .OrDefault("Invalid GLUE setting. Defaulting to 100.")
+      // Objectives of any sign are compared with it.
+      .Real("Threshold", &s->m_Threshold, 1000.0)
+      .AnyValue();
+  return keywords;
+}
+
+void GLUE::InitFromFile(const char* fileName) {
+  m_NumFound = 0;
+  // Building the table sets every default.
+  const KeywordTable keywords = Keywords(this);
   FILE* file = std::fopen(fileName, "r");
   if (file == nullptr) {
     LogError(ERR_FILE_IO, "Couldn't open GLUE config. file. Using Defaults");
   } else {
-    auto positive = [](const char* name, int* target) {
-      return [name, target](char* line) {
-        *target = InputInt(TextAfterFirstWord(line), *target, name);
-        if (*target < 1) {
-          LogError(ERR_FILE_IO, "Invalid GLUE setting. Defaulting to 10.");
-          *target = 10;
-        }
-      };
-    };
-    KeywordTable keywords;
-    keywords.Call("SamplesPerIter", positive("SamplesPerIter", &m_SamplesPerIter))
-        .Call("NumBehavioral", positive("NumBehavioral", &m_NumDesired))
-        .Call("MaxSamples",
-              [this](char* line) {
-                m_MaxSamples = InputBigInt(line, m_MaxSamples);
-                if (m_MaxSamples < 1) {
-                  LogError(ERR_FILE_IO, "Invalid GLUE setting. Defaulting to 100.");
-                  m_MaxSamples = 100;
-                }
-              })
-        .Real("Threshold", &m_Threshold);
-    ForEachSectionLine(file, fileName, "BeginGLUE", "EndGLUE", SectionEnd::kContains,
-                       [&keywords](char* line) {
-                         if (!keywords.Take(line))
-                           LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
-                       });
+    keywords.ReadSection(file, fileName, Sections()[0].first.c_str(), Sections()[0].second.c_str());
     std::fclose(file);
   }
   SetObjFuncThreshold(m_Threshold);
@@ -172,7 +168,9 @@ void GLUE::Optimize() {
   double mpiStart = GetElapsedTics();
   const int size = NumProcesses();
   const int rank = ProcessNumber();
-  const int limit = static_cast<int>(m_MaxSamples / m_SamplesPerIter + 1);
+  // A budget of more batches than a count holds is one that never ends.
+  const int limit =
+      static_cast<int>(std::min<long long>(m_MaxSamples / m_SamplesPerIter + 1, INT_MAX));
   const double share = static_cast<double>(m_SamplesPerIter) / size;
   m_FirstSample = static_cast<int>(std::ceil(rank * share));
   m_EndSample = static_cast<int>(std::ceil((rank + 1) * share));
@@ -196,10 +194,19 @@ void GLUE::Optimize() {
   std::vector<double> current(static_cast<size_t>(np) + 1, 0.0);
   group->ReadParams(current.data());
   current.resize(static_cast<size_t>(np));
-  m_Kept.assign(static_cast<size_t>(m_NumDesired), SampleStruct{current, kInfinity, np});
-  m_Samples.assign(
-      static_cast<size_t>(m_SamplesPerIter),
-      SampleStruct{std::vector<double>(static_cast<size_t>(np), kUndrawn), kInfinity, np});
+  AllocateOrEnd(
+      "GLUE's " + std::to_string(m_NumDesired) + " kept sets (NumBehavioral) and " +
+          std::to_string(m_SamplesPerIter) + " samples per batch (SamplesPerIter)",
+      [&] {
+        m_Kept.assign(static_cast<size_t>(m_NumDesired), SampleStruct{current, kInfinity, np});
+        m_Samples.assign(
+            static_cast<size_t>(m_SamplesPerIter),
+            SampleStruct{std::vector<double>(static_cast<size_t>(np), kUndrawn), kInfinity, np});
+      },
+      [this] {
+        std::vector<SampleStruct>().swap(m_Kept);
+        std::vector<SampleStruct>().swap(m_Samples);
+      });
   m_SetupTime = GetElapsedTics() - begin;
 
   float percent = 0.0f;

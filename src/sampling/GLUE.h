@@ -9,11 +9,25 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 #include "sampling/SampleStruct.h"
 
 class ModelABC;
 
-class GLUE : public AlgorithmABC {
+// The settings of the BeginGLUE section, with their defaults.
+struct GLUESettings {
+  long long m_MaxSamples = 100;
+  // Kept sets: the lowest-valued samples seen so far.
+  int m_NumDesired = 10;
+  int m_SamplesPerIter = 10;
+  // A kept set below it is behavioural.
+  double m_Threshold = 1000.0;
+
+  static KeywordTable Keywords(GLUESettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class GLUE : public AlgorithmABC, public GLUESettings {
  public:
   explicit GLUE(ModelABC* model);
   ~GLUE() override;
@@ -37,12 +51,8 @@ class GLUE : public AlgorithmABC {
   ModelABC* m_pModel = nullptr;
   std::vector<SampleStruct> m_Samples;
   std::vector<SampleStruct> m_Kept;
-  long long m_MaxSamples = 0;
-  int m_NumDesired = 0;
   int m_NumFound = 0;
-  int m_SamplesPerIter = 0;
   int m_CurIter = 0;
-  double m_Threshold = -1.0;
   int m_FirstSample = 0;
   int m_EndSample = 0;
   std::vector<int> m_SliceCounts;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +22,7 @@
 #include "model/SuperMUSE.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
+#include "population/SettingSizes.h"
 #include "run/ProgramFrame.h"
 #include "sampling/SamplingPrograms.h"
 #include "stats/StatUtility.h"
@@ -52,6 +54,54 @@ void GridAlgorithm::Destroy() {
   IncDtorCount();
 }
 
+const SectionMarkers& GridSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginGridAlg", "EndGridAlg"}};
+  return markers;
+}
+
+KeywordTable GridSettings::Keywords(GridSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  const std::string fallback =
+      "Invalid EvalsPerIter (%s), defaulting to " + std::to_string(s->m_MiniGridSize);
+  keywords
+      .Call(
+          "Dimensions",
+          [s](char* line) {
+            const int np = static_cast<int>(s->m_Dims.size());
+            const char* text = std::strstr(line, "Dimensions") + std::strlen("Dimensions");
+            char word[TEXT_SIZE];
+            for (int i = 0; i < np; i++) {
+              int j = ExtractString(text, word);
+              j = ValidateExtraction(j, i, np, "GridAlgorithm::InitFromFile()");
+              double value = 0.0;
+              if ((ParseNumberWord(word, &value) != WordStatus::kOk) ||
+                  (value != std::trunc(value))) {
+                FatalAllF(ERR_PARSE, "Dimensions, value %d: |%s| is not a whole number", i + 1,
+                          word);
+              }
+              // More levels than a count holds cannot fit into a grid either.
+              if (value > static_cast<double>(INT_MAX)) {
+                FatalAllF(ERR_GRID_SIZE,
+                          "Invalid grid size: Dimensions, value %d: |%s| gives more than %d points",
+                          i + 1, word, INT_MAX);
+              }
+              int dim = kDefaultDimension;
+              if (value < kDefaultDimension) {
+                LogErrorF(ERR_FILE_IO, "Invalid grid dimension (%s), defaulting to 2", word);
+              } else {
+                dim = static_cast<int>(value);
+              }
+              s->m_Dims[static_cast<size_t>(i)] = dim;
+              text += j;
+            }
+          },
+          "integers, one per parameter (at least 2)", "2 each")
+      .Int("EvalsPerIter", &s->m_MiniGridSize)
+      .AtLeast(1)
+      .OrDefault(fallback.c_str());
+  return keywords;
+}
+
 void GridAlgorithm::InitFromFile(const char* fileName) {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int np = group->GetNumParams();
@@ -62,37 +112,9 @@ void GridAlgorithm::InitFromFile(const char* fileName) {
   if (file == nullptr) {
     LogError(ERR_FILE_IO, "Couldn't open Grid config. file. Using Defaults");
   } else {
-    KeywordTable keywords;
-    keywords
-        .Call("Dimensions",
-              [this, np](char* line) {
-                const char* text = std::strstr(line, "Dimensions") + std::strlen("Dimensions");
-                char word[TEXT_SIZE];
-                for (int i = 0; i < np; i++) {
-                  int j = ExtractString(text, word);
-                  j = ValidateExtraction(j, i, np, "GridAlgorithm::InitFromFile()");
-                  int dim = InputInt(word, 0, "Dimensions");
-                  if (dim < kDefaultDimension) {
-                    LogErrorF(ERR_FILE_IO, "Invalid grid dimension (%d), defaulting to 2", dim);
-                    dim = kDefaultDimension;
-                  }
-                  m_Dims[static_cast<size_t>(i)] = dim;
-                  text += j;
-                }
-              })
-        .Int("EvalsPerIter", &m_MiniGridSize);
-    ForEachSectionLine(file, fileName, "BeginGridAlg", "EndGridAlg", SectionEnd::kBeginsWith,
-                       [&keywords](char* line) {
-                         if (!keywords.Take(line))
-                           LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
-                       });
+    Keywords(this).ReadSection(file, fileName, Sections()[0].first.c_str(),
+                               Sections()[0].second.c_str(), SectionEnd::kBeginsWith);
     std::fclose(file);
-  }
-
-  const int fallback = 10 * np * NumProcesses();
-  if (m_MiniGridSize < 1) {
-    LogErrorF(ERR_FILE_IO, "Invalid EvalsPerIter (%d), defaulting to %d", m_MiniGridSize, fallback);
-    m_MiniGridSize = fallback;
   }
 
   // The product is formed in 64 bits so that a large grid is refused instead
@@ -111,8 +133,13 @@ void GridAlgorithm::InitFromFile(const char* fileName) {
   m_NumMiniGrids = static_cast<int>((m_GridSize + m_MiniGridSize - 1) / m_MiniGridSize);
 
   m_Grid.numParams = np;
-  m_Grid.points.assign(static_cast<size_t>(m_MiniGridSize), std::vector<double>(np, 0.0));
-  m_Grid.values.assign(static_cast<size_t>(m_MiniGridSize), DBL_MAX);
+  AllocateOrEnd(
+      "a mini-grid of " + std::to_string(m_MiniGridSize) + " points (EvalsPerIter)",
+      [&] {
+        m_Grid.points.assign(static_cast<size_t>(m_MiniGridSize), std::vector<double>(np, 0.0));
+        m_Grid.values.assign(static_cast<size_t>(m_MiniGridSize), DBL_MAX);
+      },
+      [this] { m_Grid = GridStruct(); });
   m_Grid.steps.assign(static_cast<size_t>(np), 0.0);
   m_Lower.assign(static_cast<size_t>(np), 0.0);
   m_Radix.assign(static_cast<size_t>(np), 1);
@@ -146,7 +173,8 @@ bool GridAlgorithm::EvaluateGrid() {
   const int size = m_MiniGridSize;
   std::vector<double> candidates(static_cast<size_t>(size) * np);
   for (int j = 0; j < size; j++) {
-    std::copy(m_Grid.points[j].begin(), m_Grid.points[j].end(), candidates.begin() + j * np);
+    std::copy(m_Grid.points[j].begin(), m_Grid.points[j].end(),
+              candidates.begin() + static_cast<long>(j) * np);
   }
   std::vector<double> results;
   bool stop;

@@ -9,11 +9,25 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 #include "run/ReportWriters.h"
 
 class ModelABC;
 
-class GridAlgorithm : public AlgorithmABC {
+// The settings of the BeginGridAlg section. Both defaults depend on the run
+// and are set before the section is read: two levels per parameter, and
+// 10 x parameters x processes points per mini-grid.
+struct GridSettings {
+  // One dimension (number of levels) per parameter.
+  std::vector<int> m_Dims;
+  // EvalsPerIter, then the size of the current mini-grid.
+  int m_MiniGridSize = 0;
+
+  static KeywordTable Keywords(GridSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class GridAlgorithm : public AlgorithmABC, public GridSettings {
  public:
   explicit GridAlgorithm(ModelABC* model);
   ~GridAlgorithm() override;
@@ -37,15 +51,12 @@ class GridAlgorithm : public AlgorithmABC {
 
   ModelABC* m_pModel = nullptr;
   GridStruct m_Grid;
-  std::vector<int> m_Dims;
   std::vector<double> m_Lower;
   std::vector<long long> m_Radix;
   long long m_GridSize = 0;
   int m_NumMiniGrids = 0;
   long long m_Remaining = 0;
   int m_CurIter = 0;
-  // EvalsPerIter, then the size of the current mini-grid.
-  int m_MiniGridSize = 0;
   int m_FirstMiniGridSize = 0;
   // The best point's values, then its objective.
   std::vector<double> m_Best;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -12,7 +13,6 @@
 #include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
-#include "core/NumberText.h"
 #include "core/Precision.h"
 #include "core/Processes.h"
 #include "core/ProgressWriters.h"
@@ -24,6 +24,7 @@
 #include "model/SuperMUSE.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
+#include "population/SettingSizes.h"
 #include "run/ReportWriters.h"
 #include "sampling/SamplingPrograms.h"
 
@@ -52,64 +53,63 @@ void RejectionSampler::Destroy() {
   IncDtorCount();
 }
 
-void RejectionSampler::InitFromFile(const char* fileName) {
-  m_MaxSamples = 100;
-  m_NumDesired = 10;
-  m_NumAccepted = 0;
-  m_SamplesPerIter = 10;
-  m_MinWSSE = kInfinity;
-  m_bStedinger = true;
-  m_bBeven = false;
-  m_ShapingFactor = 0.5;
+const SectionMarkers& RejectionSamplerSettings::Sections(bool metropolis) {
+  static const SectionMarkers rejection = {{"BeginRejectionSampler", "EndRejectionSampler"}};
+  static const SectionMarkers mcmc = {{"BeginMetropolisSampler", "EndMetropolisSampler"}};
+  return metropolis ? mcmc : rejection;
+}
 
-  const char* begin = m_bMetropolis ? "BeginMetropolisSampler" : "BeginRejectionSampler";
-  const char* end = m_bMetropolis ? "EndMetropolisSampler" : "EndRejectionSampler";
+KeywordTable RejectionSamplerSettings::Keywords(const char* section, RejectionSamplerSettings* s) {
+  KeywordTable keywords(section);
+  keywords.Int("SamplesPerIter", &s->m_SamplesPerIter, 10)
+      .AtLeast(1)
+      .OrDefault("Invalid setting. Defaulting to 10.")
+      .Int("NumDesired", &s->m_NumDesired, 10)
+      .AtLeast(1)
+      .OrDefault("Invalid setting. Defaulting to 10.")
+      .Int("BurnInSamples", &s->m_BurnIn, 0)
+      .AtLeast(0)
+      .OrDefault("Invalid setting. Defaulting to 0 (no burn in).")
+      .BigInt("MaxSamples", &s->m_MaxSamples, 100)
+      .AtLeast(1)
+      .OrDefault("Invalid setting. Defaulting to 100.")
+      // A candidate's objective is divided by it.
+      .Real("MinWSSE", &s->m_MinWSSE, std::numeric_limits<double>::infinity())
+      .Above(0.0)
+      .Call(
+          "LikelihoodType",
+          [s](char* line) {
+            const std::string type = KeywordTable::KeywordValue(line);
+            s->m_bStedinger = (type != "beven");
+            s->m_bBeven = !s->m_bStedinger;
+            if (type != "stedinger" && type != "beven") {
+              LogErrorF(ERR_FILE_IO, "Unknown Likelihood Type |%s|, defaulting to Stedinger",
+                        type.c_str());
+            }
+          },
+          "choice (stedinger, beven)", "stedinger")
+      // The exponent of the Beven likelihood: 0 or below would favour worse fits.
+      .Real("ShapingFactor", &s->m_ShapingFactor, 0.5)
+      .Above(0.0)
+      .Real("TelescopeRate", &s->m_TelescopeRate, 1.0)
+      .Between(0.0, 1.0);
+  s->m_bStedinger = true;
+  s->m_bBeven = false;
+  return keywords;
+}
+
+void RejectionSampler::InitFromFile(const char* fileName) {
+  m_NumAccepted = 0;
+  const SectionMarkers& markers = Sections(m_bMetropolis);
+  const char* begin = markers[0].first.c_str();
+  // Building the table sets every default.
+  const KeywordTable keywords = Keywords(begin, this);
   FILE* file = std::fopen(fileName, "r");
   if (file == nullptr) {
     LogError(ERR_FILE_IO, "Couldn't open config. file. Using Defaults");
     return;
   }
-  auto atLeast = [](const char* name, int* target, int least, int fallback, const char* warning) {
-    return [=](char* line) {
-      *target = InputInt(TextAfterFirstWord(line), *target, name);
-      if (*target < least) {
-        LogError(ERR_FILE_IO, warning);
-        *target = fallback;
-      }
-    };
-  };
-  KeywordTable keywords;
-  keywords
-      .Call("SamplesPerIter", atLeast("SamplesPerIter", &m_SamplesPerIter, 1, 10,
-                                      "Invalid setting. Defaulting to 10."))
-      .Call("NumDesired",
-            atLeast("NumDesired", &m_NumDesired, 1, 10, "Invalid setting. Defaulting to 10."))
-      .Call("BurnInSamples", atLeast("BurnInSamples", &m_BurnIn, 0, 0,
-                                     "Invalid setting. Defaulting to 0 (no burn in)."))
-      .Call("MaxSamples",
-            [this](char* line) {
-              m_MaxSamples = InputBigInt(line, m_MaxSamples);
-              if (m_MaxSamples < 1) {
-                LogError(ERR_FILE_IO, "Invalid setting. Defaulting to 100.");
-                m_MaxSamples = 100;
-              }
-            })
-      .Real("MinWSSE", &m_MinWSSE)
-      .Call("LikelihoodType",
-            [this](char* line) {
-              const std::string type = KeywordTable::KeywordValue(line);
-              m_bStedinger = (type != "beven");
-              m_bBeven = !m_bStedinger;
-              if (type != "stedinger" && type != "beven") {
-                LogErrorF(ERR_FILE_IO, "Unknown Likelihood Type |%s|, defaulting to Stedinger",
-                          type.c_str());
-              }
-            })
-      .Real("ShapingFactor", &m_ShapingFactor)
-      .Real("TelescopeRate", &m_TelescopeRate);
-  ForEachSectionLine(file, fileName, begin, end, SectionEnd::kContains, [&keywords](char* line) {
-    if (!keywords.Take(line)) LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
-  });
+  keywords.ReadSection(file, fileName, begin, markers[0].second.c_str());
   std::fclose(file);
 }
 
@@ -121,7 +121,7 @@ double RejectionSampler::ComputeLikelihoodRatio(double wsse) const {
 }
 
 int RejectionSampler::AcceptSamples() {
-  const int wanted = m_BurnIn + m_NumDesired;
+  const long long wanted = NumWanted();
   for (const SampleStruct& s : m_Batch) {
     if (m_NumAccepted >= wanted) break;
     const double u = UniformRandom();
@@ -192,8 +192,10 @@ void RejectionSampler::Optimize() {
   const int np = group->GetNumParams();
   const int rank = ProcessNumber();
   InitFromFile(GetInFileName());
-  const int bound = static_cast<int>(m_MaxSamples / m_SamplesPerIter + 1);
-  const int wanted = m_BurnIn + m_NumDesired;
+  // A budget of more batches than a count holds is one that never ends.
+  const int bound =
+      static_cast<int>(std::min<long long>(m_MaxSamples / m_SamplesPerIter + 1, INT_MAX));
+  const long long wanted = NumWanted();
 
   // Every process keeps its own report; process 0's holds the record.
   WriteSetup(m_pModel, m_bMetropolis ? "Metropolis MCMC Sampler" : "Rejection Sampler");
@@ -206,8 +208,17 @@ void RejectionSampler::Optimize() {
   std::vector<double> current(static_cast<size_t>(np) + 1, 0.0);
   group->ReadParams(current.data());
   current.resize(static_cast<size_t>(np));
-  m_Accepted.assign(static_cast<size_t>(wanted), SampleStruct{current, kInfinity, np});
-  m_Batch.assign(static_cast<size_t>(m_SamplesPerIter), SampleStruct{current, kInfinity, np});
+  AllocateOrEnd(
+      std::to_string(wanted) + " accepted samples (BurnInSamples + NumDesired) and " +
+          std::to_string(m_SamplesPerIter) + " samples per batch (SamplesPerIter)",
+      [&] {
+        m_Accepted.assign(static_cast<size_t>(wanted), SampleStruct{current, kInfinity, np});
+        m_Batch.assign(static_cast<size_t>(m_SamplesPerIter), SampleStruct{current, kInfinity, np});
+      },
+      [this] {
+        std::vector<SampleStruct>().swap(m_Accepted);
+        std::vector<SampleStruct>().swap(m_Batch);
+      });
   int best = 0;
   bool evaluated = false;
   float percent = 0.0f;
@@ -281,8 +292,7 @@ void RejectionSampler::WriteMetrics(FILE* file) {
   std::fprintf(file, "Min. WSSR                : %E\n", m_MinWSSE);
   std::fprintf(file, "Max Samples              : %lld\n", m_MaxSamples);
   std::fprintf(file, "Desired Burn In Samples  : %d\n", m_BurnIn);
-  std::fprintf(file, "Desired Accepted Samples : %d (including burn-in)\n",
-               m_BurnIn + m_NumDesired);
+  std::fprintf(file, "Desired Accepted Samples : %lld (including burn-in)\n", NumWanted());
   std::fprintf(file, "Desired Accepted Samples : %d (not including burn-in)\n", m_NumDesired);
   const int b = std::min(m_BurnIn, m_NumAccepted);
   std::fprintf(file, "Actual Burn In Samples   : %d\n", b);

@@ -11,11 +11,34 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 #include "sampling/SampleStruct.h"
 
 class ModelABC;
 
-class RejectionSampler : public AlgorithmABC {
+// The settings of the BeginRejectionSampler and BeginMetropolisSampler
+// sections, with their defaults.
+struct RejectionSamplerSettings {
+  long long m_MaxSamples = 100;
+  int m_NumDesired = 10;
+  int m_BurnIn = 0;
+  int m_SamplesPerIter = 10;
+  // The rejection sampler's reference objective: every candidate passes it
+  // until the user gives one.
+  double m_MinWSSE = std::numeric_limits<double>::infinity();
+  bool m_bStedinger = true;
+  bool m_bBeven = false;
+  double m_ShapingFactor = 0.5;
+  // The share by which the bounds close in on the accepted samples after
+  // each batch; 0 and 1 leave them.
+  double m_TelescopeRate = 1.0;
+
+  // section names the Begin marker read (either sampler's).
+  static KeywordTable Keywords(const char* section, RejectionSamplerSettings* s);
+  static const SectionMarkers& Sections(bool metropolis);
+};
+
+class RejectionSampler : public AlgorithmABC, public RejectionSamplerSettings {
  public:
   RejectionSampler(ModelABC* model, bool metropolis);
   ~RejectionSampler() override;
@@ -40,22 +63,15 @@ class RejectionSampler : public AlgorithmABC {
   int AcceptSamples();
   void Telescope();
   void WriteSampleRow(FILE* file, const char* format, int k, const SampleStruct& s);
+  // Samples to accept, burn-in included.
+  long long NumWanted() const { return static_cast<long long>(m_BurnIn) + m_NumDesired; }
 
   ModelABC* m_pModel = nullptr;
   std::vector<SampleStruct> m_Batch;
   std::vector<SampleStruct> m_Accepted;
-  long long m_MaxSamples = 100;
-  int m_NumDesired = 10;
-  int m_BurnIn = 0;
   int m_NumAccepted = 0;
-  int m_SamplesPerIter = 10;
-  double m_MinWSSE = std::numeric_limits<double>::infinity();
   double m_LastAccepted = std::numeric_limits<double>::infinity();
-  bool m_bStedinger = true;
-  bool m_bBeven = false;
-  double m_ShapingFactor = 0.5;
   bool m_bMetropolis = false;
-  double m_TelescopeRate = 1.0;
   bool m_bDestroyed = false;
 };
 

@@ -1,5 +1,7 @@
 #include "sampling/SMOOTH.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -53,18 +55,29 @@ void SMOOTH::Destroy() {
   IncDtorCount();
 }
 
+const SectionMarkers& SMOOTHSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginSMOOTH", "EndSMOOTH"}};
+  return markers;
+}
+
+KeywordTable SMOOTHSettings::Keywords(SMOOTHSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  keywords.Int("SamplesPerIter", &s->m_SamplesPerIter)
+      .AtLeast(1)
+      // No iteration reports the empty archives.
+      .Int("NumIterations", &s->m_NumIterations)
+      .AtLeast(0);
+  return keywords;
+}
+
 void SMOOTH::InitFromFile(const char* fileName) {
   FILE* file = std::fopen(fileName, "r");
   if (file == nullptr) {
     LogError(ERR_FILE_IO, "Couldn't open SMOOTH config. file. Using Defaults");
     return;
   }
-  KeywordTable keywords;
-  keywords.Int("SamplesPerIter", &m_SamplesPerIter).Int("NumIterations", &m_NumIterations);
-  ForEachSectionLine(file, fileName, "BeginSMOOTH", "EndSMOOTH", SectionEnd::kContains,
-                     [&keywords](char* line) {
-                       if (!keywords.Take(line)) LogErrorF(ERR_FILE_IO, "Unknown token: %s", line);
-                     });
+  Keywords(this).ReadSection(file, fileName, Sections()[0].first.c_str(),
+                             Sections()[0].second.c_str());
   std::fclose(file);
 }
 
@@ -150,7 +163,9 @@ void SMOOTH::Optimize() {
     WriteInnerEval(-3, 0, '.');
     status.pct = static_cast<float>(i) * 100.0f / static_cast<float>(m_NumIterations);
     status.curIter = i;
-    status.numRuns = m_SamplesPerIter * i;
+    // The runs planned so far; a count beyond an int is shown as the largest one.
+    status.numRuns = static_cast<int>(
+        std::min<long long>(static_cast<long long>(m_SamplesPerIter) * i, INT_MAX));
     WriteMultiObjRecord(m_pModel, i, m_pNonDom, status.pct);
     WriteStatus(&status);
   }

@@ -8,11 +8,21 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 #include "run/ReportWriters.h"
 
 class ModelABC;
 
-class SMOOTH : public AlgorithmABC {
+// The settings of the BeginSMOOTH section, with their defaults.
+struct SMOOTHSettings {
+  int m_SamplesPerIter = 20;
+  int m_NumIterations = 50;
+
+  static KeywordTable Keywords(SMOOTHSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class SMOOTH : public AlgorithmABC, public SMOOTHSettings {
  public:
   explicit SMOOTH(ModelABC* model);
   ~SMOOTH() override;
@@ -44,8 +54,6 @@ class SMOOTH : public AlgorithmABC {
   ARCHIVE_STRUCT* m_pDom = nullptr;
   int m_NumNonDom = 0;
   int m_NumDom = 0;
-  int m_SamplesPerIter = 20;
-  int m_NumIterations = 50;
   int m_CurIter = 0;
   bool m_bDestroyed = false;
 };

@@ -18,6 +18,7 @@
 #include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
+#include "population/InitialRows.h"
 #include "population/LatinHypercube.h"
 #include "run/ProgramFrame.h"
 #include "run/ReportWriters.h"
@@ -65,18 +66,25 @@ void SamplingAlgorithm::Destroy() {
   IncDtorCount();
 }
 
+const SectionMarkers& SamplingAlgorithmSettings::Sections() {
+  static const SectionMarkers markers = {{"BeginSamplingAlg", "EndSamplingAlg"}};
+  return markers;
+}
+
+KeywordTable SamplingAlgorithmSettings::Keywords(SamplingAlgorithmSettings* s) {
+  KeywordTable keywords(Sections()[0].first);
+  keywords.Int("MaxEvaluations", &s->m_MaxEvals).AtLeast(1).OrDefault(1.0);
+  return keywords;
+}
+
 void SamplingAlgorithm::InitFromFile(const char* fileName) {
   FILE* file = std::fopen(fileName, "r");
   // Every process reads the same input file, so every one fails alike.
   if (file == nullptr) FileOpenFailureAll("SamplingAlgorithm::CTOR", fileName);
-  KeywordTable keywords;
-  keywords.Int("MaxEvaluations", &m_MaxEvals);
-  const bool found =
-      ForEachSectionLine(file, fileName, "BeginSamplingAlg", "EndSamplingAlg",
-                         SectionEnd::kContains, [&keywords](char* line) { keywords.Take(line); });
+  const bool found = Keywords(this).ReadSection(file, fileName, Sections()[0].first.c_str(),
+                                                Sections()[0].second.c_str());
   std::fclose(file);
   if (!found) LogError(ERR_FILE_IO, "Using default algorithm setup.");
-  if (m_MaxEvals < 1) m_MaxEvals = 1;
 }
 
 void SamplingAlgorithm::SizeBatches(int budget) {
@@ -128,23 +136,8 @@ void SamplingAlgorithm::UserDefinedEvaluations() {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int np = m_NumParams;
   // The rows come from the input file itself, not from a temporary copy.
-  const char* name = GetVorFileName();
-  FILE* file = std::fopen(name, "r");
-  if (file == nullptr) FileOpenFailureAll(kUserRowsCaller, name);
-  std::vector<std::vector<double>> rows;
-  ForEachSectionLine(file, name, "BeginInitParams", "EndInitParams", SectionEnd::kContains,
-                     [&](char* line) {
-                       std::vector<double> row(static_cast<size_t>(np));
-                       char word[TEXT_SIZE];
-                       int pos = 0;
-                       for (int i = 0; i < np; i++) {
-                         const int next = ExtractString(line + pos, word);
-                         pos += ValidateExtraction(next, i, np, kUserRowsCaller);
-                         row[i] = group->GetParamPtr(i)->ConvertInVal(std::strtod(word, nullptr));
-                       }
-                       rows.push_back(row);
-                     });
-  std::fclose(file);
+  const std::vector<std::vector<double>> rows =
+      ReadInitialRows(group, kUserRowsCaller, GetVorFileName());
   if (rows.empty()) return;
 
   // Each row is filed at its own objective, so the head of the list is the

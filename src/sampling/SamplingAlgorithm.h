@@ -10,10 +10,20 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 
 class ModelABC;
 
-class SamplingAlgorithm : public AlgorithmABC {
+// The settings of the BeginSamplingAlg section, with their defaults.
+struct SamplingAlgorithmSettings {
+  // The budget of model evaluations, user rows included.
+  int m_MaxEvals = 100;
+
+  static KeywordTable Keywords(SamplingAlgorithmSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class SamplingAlgorithm : public AlgorithmABC, public SamplingAlgorithmSettings {
  public:
   // One evaluated point.
   struct Sample {
@@ -54,7 +64,6 @@ class SamplingAlgorithm : public AlgorithmABC {
   std::vector<double> m_Lower;
   std::vector<double> m_Upper;
   std::vector<double> m_Start;
-  int m_MaxEvals = 100;
   int m_NumIters = 10;
   int m_SamplesPerIter = 10;
   int m_ExtraSamples = 0;

@@ -40,12 +40,3 @@ void METRO_Program(int /*argc*/, char** /*argv*/) {
 void SMP_Program(int /*argc*/, char** /*argv*/) { RunAlgorithm<SamplingAlgorithm>(); }
 
 void SMOOTH_Program(int /*argc*/, char** /*argv*/) { RunAlgorithm<SMOOTH>(); }
-
-long long InputBigInt(const char* line, long long fallback) {
-  const char* text = TextAfterFirstWord(line);
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(text, &end, 10);
-  if (end == text || errno == ERANGE) return fallback;
-  return value;
-}

@@ -6,8 +6,4 @@
 // The progress file of process 0.
 void WriteSamplingStatus(float percent, int maxIter, int current, int runs);
 
-// A 64-bit whole number of the input file (the word behind the line's first
-// word), or fallback when the line holds none.
-long long InputBigInt(const char* line, long long fallback);
-
 #endif
