@@ -2,11 +2,11 @@
 // ("faultmodel") is interrupted on a chosen run: the interruption makes the
 // stop file, and its candidate, like every later one of the batch, ends with
 // the stand-in value of a run that was not made. Serially the stop comes on
-// the first run of a batch and inside one; on three processes each process's
-// third run is interrupted, so which other runs of the batch still happen
-// depends on timing. Whatever ran, the stand-ins never become results: the
-// report holds no largest double, the optimum is a recorded evaluation, and
-// the counts are those of the runs made.
+// the first run of a batch and inside one; on three processes process 0's
+// third run is interrupted, so which runs of the other processes still
+// happen depends on timing. Whatever ran, the stand-ins never become
+// results: the report holds no largest double, the optimum is a recorded
+// evaluation, and the counts are those of the runs made.
 #include <algorithm>
 #include <cmath>
 #include <ostream>
@@ -126,13 +126,14 @@ class SamplingStopE2E : public RunFixture, public ::testing::WithParamInterface<
   }
 
   // Two parameters in [0, 4] observed at 1 and 2, one group each (the two
-  // objectives of SMOOTH). Run n of each process's folder is interrupted.
+  // objectives of SMOOTH). Run n of process 0 is interrupted: its run folder
+  // alone holds the fault, which the run folder keeps.
   void WriteInput(int np, int interrupted) const {
     const Row& row = GetParam();
     std::string input = "ProgramType " + std::string(row.program) +
                         "\nObjectiveFunction wsse\nModelExecutable ./faultmodel\n"
                         "RandomSeed 4321\n";
-    if (np > 0) input += "ModelSubdir mod\nBeginExtraFiles\nfault.txt\nEndExtraFiles\n";
+    if (np > 0) input += "ModelSubdir mod\n";
     input +=
         "BeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
         "BeginParams\naval 0 0 4 none none none\nbval 0 0 4 none none none\nEndParams\n"
@@ -140,7 +141,7 @@ class SamplingStopE2E : public RunFixture, public ::testing::WithParamInterface<
         "y1 2 1 fault.out ; Results 2 2 ' ' no B\nEndObservations\n" +
         std::string(row.section);
     Write("vorIn.txt", input);
-    Write("fault.txt", std::to_string(interrupted) + " signal 2\n");
+    Write(np > 0 ? "mod0/fault.txt" : "fault.txt", std::to_string(interrupted) + " signal 2\n");
   }
 
   void Clean() const {
@@ -155,7 +156,7 @@ class SamplingStopE2E : public RunFixture, public ::testing::WithParamInterface<
 TEST_P(SamplingStopE2E, StopInsideABatchLeavesOnlyRunsThatWereMade) {
   const Row& row = GetParam();
   // Serially: inside the first batch, at the first run of the second, inside
-  // the second. On three processes: each process's third run.
+  // the second. On three processes: process 0's third run.
   const struct {
     int np;
     int interrupted;
