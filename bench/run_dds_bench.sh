@@ -7,8 +7,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build-bench}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF \
-  -DVORLANE_WITH_MPI=OFF > /dev/null
-cmake --build "$build" --target vorlane_serial -j8 > /dev/null
-${CXX:-c++} -std=c++17 -O2 -Wall -Wextra -I"$root/src" -I"$root/src/serialmpi" \
-  "$root/bench/dds/DDSBench.cpp" "$build/libvorlane_serial.a" -lm -o "$build/dds_bench"
-"$build/dds_bench" "$@"
+  -DVORLANE_WITH_MPI=OFF -DVORLANE_BENCH=ON > /dev/null
+cmake --build "$build" --target bench_dds_DDSBench -j8 > /dev/null
+"$build/bench/dds/DDSBench" "$@"

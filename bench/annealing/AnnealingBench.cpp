@@ -4,7 +4,8 @@
 // computed in memory, so the figures measure the searches alone. The DDS
 // column is the search of bench/dds, run here in the same way.
 //
-// Usage: bench/run_annealing_bench.sh [number of seeds, default 10]
+// Usage: bench/run_annealing_bench.sh [number of seeds, default 10], which
+// builds this program (the target bench_annealing_AnnealingBench) and runs it.
 #include <mpi.h>
 #include <unistd.h>
 

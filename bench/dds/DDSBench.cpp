@@ -2,7 +2,8 @@
 // the median over the seeds of the best objective a search reaches. The
 // objective is computed in memory, so the figures measure the search alone.
 //
-// Usage: dds_bench [number of seeds, default 11]
+// Usage: bench/run_dds_bench.sh [number of seeds, default 11], which builds
+// this program (the target bench_dds_DDSBench) and runs it.
 #include <mpi.h>
 #include <unistd.h>
 

@@ -23,12 +23,13 @@ reps=${2:-9}
 build=${3:-$root/build-bench-mpi}
 short=2
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF > /dev/null
-cmake --build "$build" -j8 --target Vorlane VorlaneMPI > /dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF -DVORLANE_BENCH=ON \
+  > /dev/null
+cmake --build "$build" -j8 --target Vorlane VorlaneMPI bench_deliverables_QuickModel > /dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-delivbench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-c++ -O2 -std=c++17 -o "$work/quickmodel" "$here/QuickModel.cpp"
+cp "$build/bench/deliverables/QuickModel" "$work/quickmodel"
 cd "$work"
 printf 'a aval\nb bval\nc cval\n' > quick.tpl
 input() {

@@ -11,7 +11,9 @@
 // Caching is off; the ratios per block of evaluations show whether the cost
 // of an evaluation grows with the number of evaluations made before it.
 //
-// Usage: evalbench <evaluations per side>, in a folder holding "tinymodel".
+// Usage: evalbench <evaluations per side>, in a folder holding "tinymodel";
+// bench/evaluation/run.sh builds both (targets bench_evaluation_EvalBench and
+// bench_evaluation_TinyModel) and runs it.
 #include <sys/time.h>
 
 #include <algorithm>

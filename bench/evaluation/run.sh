@@ -5,7 +5,8 @@
 #
 # Usage: bench/evaluation/run.sh [evaluations per side, default 2000] [build folder]
 # The build folder (default build-bench in the repository) is configured as a
-# Release build and only the serial library is built in it.
+# Release build; only this benchmark's programs (and the serial library) are
+# built in it.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -14,6 +15,7 @@ build=${2:-$root/build-bench}
 . "$here/../serial_bench.sh"
 
 bench_serial_setup evalbench
-bench_serial_compile TinyModel.cpp tinymodel EvalBench.cpp evalbench
+bench_program TinyModel tinymodel
+bench_program EvalBench evalbench
 cd "$work"
 ./evalbench "$count"

@@ -9,7 +9,9 @@
 // in total and per observation for several N, so that its growth with the
 // number of observations shows.
 //
-// Usage: extractbench <evaluations per N>, in a folder holding "seriesmodel".
+// Usage: extractbench <evaluations per N>, in a folder holding "seriesmodel";
+// bench/extraction/run.sh builds both (targets bench_extraction_ExtractBench
+// and bench_extraction_SeriesModel) and runs it.
 #include <sys/time.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
 #include "core/RunSettings.h"
+#include "core/TextSize.h"
 #include "model/Model.h"
 #include "parameters/ParameterGroup.h"
 
@@ -123,8 +126,8 @@ int main(int argc, char** argv) {
   const int count = (argc > 1) ? std::atoi(argv[1]) : 200;
   if (count < 1) return 1;
   InitErrors();
-  std::snprintf(GetVorFileName(), PROG_NAME_SIZE, "%s", "vorIn.txt");
-  std::snprintf(GetExeDirName(), PROG_NAME_SIZE, "%s", ".");
+  std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
+  std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
   SetProgramType(19);
 
   std::vector<Figures> rows;

@@ -7,7 +7,8 @@
 #
 # Usage: bench/extraction/run.sh [evaluations per row, default 200] [build folder]
 # The build folder (default build-bench in the repository) is configured as a
-# Release build and only the serial library is built in it.
+# Release build; only this benchmark's programs (and the serial library) are
+# built in it.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -16,7 +17,8 @@ build=${2:-$root/build-bench}
 . "$here/../serial_bench.sh"
 
 bench_serial_setup extractbench
-bench_serial_compile SeriesModel.cpp seriesmodel ExtractBench.cpp extractbench
+bench_program SeriesModel seriesmodel
+bench_program ExtractBench extractbench
 cd "$work"
 cat <<'BEFORE'
 Before (every observation measured the longest line of its file and walked

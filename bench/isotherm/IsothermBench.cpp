@@ -11,6 +11,8 @@
 //
 // Usage: isothermbench [evaluations from files, default 400], in a folder
 // holding "langmuirmodel"; the in-memory side makes 100 times as many.
+// bench/isotherm/run.sh builds both (targets bench_isotherm_IsothermBench and
+// bench_isotherm_LangmuirModel) and runs it.
 #include <unistd.h>
 
 #include <algorithm>

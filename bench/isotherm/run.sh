@@ -5,7 +5,8 @@
 #
 # Usage: bench/isotherm/run.sh [evaluations from files, default 400] [build folder]
 # The build folder (default build-bench in the repository) is configured as a
-# Release build and only the serial library is built in it.
+# Release build; only this benchmark's programs (and the serial library) are
+# built in it.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -14,6 +15,7 @@ build=${2:-$root/build-bench}
 . "$here/../serial_bench.sh"
 
 bench_serial_setup isobench
-bench_serial_compile LangmuirModel.cpp langmuirmodel IsothermBench.cpp isothermbench
+bench_program LangmuirModel langmuirmodel
+bench_program IsothermBench isothermbench
 cd "$work"
 ./isothermbench "$count"

@@ -47,9 +47,8 @@ if ! has_scipy "$python"; then
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF \
-  -DVORLANE_WITH_MPI=OFF > /dev/null
-cmake --build "$build" --target Vorlane -j8 > /dev/null
-${CXX:-c++} -std=c++17 -O2 -Wall -Wextra -o "$build/nist_bench_model" "$here/NistModel.cpp"
+  -DVORLANE_WITH_MPI=OFF -DVORLANE_BENCH=ON > /dev/null
+cmake --build "$build" --target Vorlane bench_nist_NistModel -j8 > /dev/null
 
-"$python" "$here/nist_bench.py" --vorlane "$build/Vorlane" --model "$build/nist_bench_model" \
+"$python" "$here/nist_bench.py" --vorlane "$build/Vorlane" --model "$build/bench/nist/NistModel" \
   --data "$nist_data" "$@"

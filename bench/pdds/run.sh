@@ -10,19 +10,23 @@
 #     on 4 processes.
 # Usage: bench/pdds/run.sh [evaluations per worker of the throughput runs, default 40]
 # The build folder is build-bench-mpi unless BUILD names another (an existing
-# build folder is used as configured).
+# build folder keeps its settings; the benchmark programs are switched on).
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD:-$root/build-bench-mpi}
 per=${1:-40}
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_rmaps_base_oversubscribe=1
 
-[ -f "$build/CMakeCache.txt" ] ||
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF > /dev/null
-cmake --build "$build" --target Vorlane VorlaneMPI -j8 > /dev/null
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DVORLANE_BENCH=ON > /dev/null
+else
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF \
+    -DVORLANE_BENCH=ON > /dev/null
+fi
+cmake --build "$build" --target Vorlane VorlaneMPI bench_pdds_GriewankModel -j8 > /dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-${CXX:-c++} -std=c++17 -O2 -Wall -Wextra "$root/bench/pdds/GriewankModel.cpp" -o "$work/griewank"
+cp "$build/bench/pdds/GriewankModel" "$work/griewank"
 
 # vorIn.txt for program $1, budget $2, seed $3, extra line $4.
 write_input() {

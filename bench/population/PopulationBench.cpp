@@ -3,7 +3,8 @@
 // over the seeds of the best objective a search reaches. The objective is
 // computed in memory, so the figures measure the searches alone.
 //
-// Usage: population_bench [number of seeds, default 10]
+// Usage: bench/population/run_quality.sh [number of seeds, default 10], which
+// builds this program (the target bench_population_PopulationBench) and runs it.
 #include <mpi.h>
 #include <unistd.h>
 

@@ -3,7 +3,8 @@
 // over the seeds of the best objective each search reaches. The objective is
 // computed in memory, so the figures measure the searches alone.
 //
-// Usage: sceua_bench [number of seeds, default 10]
+// Usage: bench/sceua/run.sh [number of seeds, default 10], which builds this
+// program (the target bench_sceua_SCEUABench) and runs it.
 #include <mpi.h>
 #include <unistd.h>
 

@@ -13,55 +13,36 @@
 #
 # Measured here (20,000 observations): earlier 3065 MB in 24.9 s, this tree
 # 13 MB in 28.9 s, statistics sections identical (60,045 lines). The time is
-# that of the model runs and the extraction, not of the statistics.
+# that of the model runs and the extraction, not of the statistics. The time
+# of each statistic is measured by run_times.sh.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 n=${1:-20000}
 before=${2:-14fa090}
 build=${BUILD:-$root/build-bench}
+. "$here/case.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-statsbench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVORLANE_TESTS=OFF \
-  -DVORLANE_WITH_MPI=OFF > /dev/null
-cmake --build "$build" --target Vorlane -j8 > /dev/null
+  -DVORLANE_WITH_MPI=OFF -DVORLANE_BENCH=ON > /dev/null
+cmake --build "$build" --target Vorlane bench_stats_LargeFitModel -j8 > /dev/null
 mkdir "$work/earlier"
 git -C "$root" archive "$before" | tar -x -C "$work/earlier"
 cmake -S "$work/earlier" -B "$work/earlier/build" -DCMAKE_BUILD_TYPE=Release \
   -DVORLANE_TESTS=OFF -DVORLANE_WITH_MPI=OFF > /dev/null
 cmake --build "$work/earlier/build" --target Vorlane -j8 > /dev/null
 
-# The case: data from a = 10, b = 0.7, c = 0.3 with a small deterministic
-# scatter, the start at the generating values.
-mkdir "$work/case"
-c++ -O2 -std=c++17 -o "$work/case/largefit" "$here/LargeFitModel.cpp"
-printf 'a AAA\nb BBB\nc CCC\nn %d\n' "$n" > "$work/case/model.tpl"
-awk -v n="$n" 'BEGIN {
-  print "ProgramType regressionstatistics"
-  print "ObjectiveFunction wsse"
-  print "ModelExecutable ./largefit"
-  print "BeginFilePairs\nmodel.tpl ; model.in\nEndFilePairs"
-  print "BeginParams"
-  print "AAA 10 1 100 none none none"
-  print "BBB 0.7 0.01 5 none none none"
-  print "CCC 0.3 -5 5 none none none"
-  print "EndParams"
-  print "BeginObservations"
-  for (i = 1; i <= n; i++) {
-    t = 5.0 * i / n
-    printf "y%d %.10e 1 model.out ; VOR_NULL %d 2\n", i, 10 * exp(-0.7 * t) + 0.3 * t + 0.05 * sin(12.9898 * i), i - 1
-  }
-  print "EndObservations"
-  print "BeginMathAndStats\nStdErr\nCooksD\nDFBETAS\nEndMathAndStats"
-}' > "$work/case/vorIn.txt"
+# The case of case.sh with the statistics that need the leverages.
+stats_case "$n" "$work/case" "$build/bench/stats/LargeFitModel" StdErr CooksD DFBETAS
 
 # Runs one deliverable in a copy of the case; prints "peak-MB wall-s".
 measure() {
   rm -rf "$work/run" && cp -r "$work/case" "$work/run"
   (cd "$work/run" && /usr/bin/time -v "$1" > stdout.txt 2> time.txt) || true
-  sed -n '/^Statistical Output/,$p' "$work/run/VorOutput0.txt" > "$2"
+  stats_section "$work/run/VorOutput0.txt" > "$2"
   kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/run/time.txt")
   wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/run/time.txt")
   echo "$((kb / 1024)) $wall"

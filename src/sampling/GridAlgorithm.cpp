@@ -230,15 +230,28 @@ void GridAlgorithm::Optimize() {
   while (!stop) {
     m_CurIter++;
     stop = EvaluateGrid();
-    m_Remaining -= m_MiniGridSize;
-    if (rank == 0) WriteGrid(&m_Grid, m_MiniGridSize);
+    // A stop can come inside the batch: the points it kept from running hold
+    // the largest double as a stand-in, which is no result. The decision is
+    // the broadcast one, so every process leaves out the same points.
+    std::vector<double> ran;
+    ran.reserve(static_cast<size_t>(m_MiniGridSize));
     for (int j = 0; j < m_MiniGridSize; j++) {
-      if (m_Grid.values[j] < m_Best[np]) {
+      const double value = m_Grid.values[j];
+      if (stop && value >= DBL_MAX) continue;
+      ran.push_back(value);
+      if (value < m_Best[np]) {
         std::copy(m_Grid.points[j].begin(), m_Grid.points[j].end(), m_Best.begin());
-        m_Best[np] = m_Grid.values[j];
+        m_Best[np] = value;
       }
     }
-    const double median = CalcMedian(m_Grid.values.data(), m_MiniGridSize);
+    // A batch the stop kept from running at all is no iteration.
+    if (ran.empty()) {
+      m_CurIter--;
+      break;
+    }
+    m_Remaining -= m_MiniGridSize;
+    if (rank == 0) WriteGrid(&m_Grid, m_MiniGridSize);
+    const double median = CalcMedian(ran.data(), static_cast<int>(ran.size()));
     group->WriteParams(m_Best.data());
 
     if (m_Remaining < m_MiniGridSize) m_MiniGridSize = static_cast<int>(m_Remaining);

@@ -1,6 +1,7 @@
 #include "sampling/SMOOTH.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cstdio>
 #include <vector>
@@ -141,8 +142,8 @@ void SMOOTH::Optimize() {
 
   STATUS_STRUCT status{0.0f, m_NumIterations, 0, 0};
   for (int i = 1; i <= m_NumIterations; i++) {
-    m_CurIter = i;
     if (StopRequested()) break;
+    m_CurIter = i;
     WriteInnerEval(-10, m_SamplesPerIter, '.');
     for (int j = 1; j <= m_SamplesPerIter; j++) {
       std::vector<double> X(static_cast<size_t>(n));
@@ -152,11 +153,13 @@ void SMOOTH::Optimize() {
         const double lower = p->GetLwrBnd();
         X[k] = lower + (p->GetUprBnd() - lower) * (MyRand() / 2147483647.0);
       }
-      // Runs the stop file prevented return no values, so they never
-      // enter the archives.
+      // A run a stop kept from happening (also one interrupted) returns the
+      // largest double for every objective: no sample for the archives.
       if (IsQuit()) continue;
       group->WriteParams(X.data());
       m_pModel->Execute(F.data(), nF);
+      if (IsQuit() && std::all_of(F.begin(), F.end(), [](double f) { return f >= DBL_MAX; }))
+        continue;
       const int filed = UpdateArchive(X, F);
       WriteInnerEval(j, m_SamplesPerIter, (filed == 0) ? '+' : '-');
     }

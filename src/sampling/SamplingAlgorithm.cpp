@@ -125,11 +125,12 @@ const SamplingAlgorithm::Sample& SamplingAlgorithm::InsertParamSet(double object
   return *m_List.insert(it, std::move(sample));
 }
 
-double SamplingAlgorithm::Evaluate(const std::vector<double>& point) {
+bool SamplingAlgorithm::Evaluate(const std::vector<double>& point, double* objective) {
   m_pModel->GetParamGroupPtr()->WriteParams(point.data());
-  const double f = m_pModel->Execute();
+  *objective = m_pModel->Execute();
+  if (*objective >= DBL_MAX && IsQuit()) return false;
   m_AlgCount++;
-  return f;
+  return true;
 }
 
 void SamplingAlgorithm::UserDefinedEvaluations() {
@@ -145,8 +146,8 @@ void SamplingAlgorithm::UserDefinedEvaluations() {
   const int count = static_cast<int>(rows.size());
   WriteInnerEval(-13, count, '.');
   for (int k = 0; k < count; k++) {
-    const double f = Evaluate(rows[k]);
-    InsertParamSet(f);
+    double f = 0.0;
+    if (Evaluate(rows[k], &f)) InsertParamSet(f);
     WriteInnerEval(k + 1, 0, '.');
   }
   WriteInnerEval(-3, 0, '.');
@@ -207,8 +208,8 @@ void SamplingAlgorithm::Optimize() {
 
     WriteInnerEval(-12, m, '.');
     for (int k = 0; k < m; k++) {
-      const double f = Evaluate(m_Points[k].values);
-      InsertParamSet(f);
+      double f = 0.0;
+      if (Evaluate(m_Points[k].values, &f)) InsertParamSet(f);
       m_Points[k].objective = f;
       WriteInnerEval(k + 1, 0, '.');
     }
@@ -253,8 +254,8 @@ void SamplingAlgorithm::Optimize() {
           const double r = (t < limit) ? t : limit;
           point[i] = (MyRand() / kRandMax) * direction * r * s + b;
         }
-        const double f = Evaluate(point);
-        InsertParamSet(f);
+        double f = 0.0;
+        if (Evaluate(point, &f)) InsertParamSet(f);
         WriteInnerEval(k + 1, 0, '.');
       }
       WriteInnerEval(-3, 0, '.');

@@ -50,7 +50,9 @@ class SamplingAlgorithm : public AlgorithmABC, public SamplingAlgorithmSettings 
   void SizeBatches(int budget);
   void UserDefinedEvaluations();
   void GenerateInitialSamples(int count);
-  double Evaluate(const std::vector<double>& point);
+  // Runs the model on point; false when a stop kept the run from happening
+  // (objective then holds the stand-in, which is no sample and not counted).
+  bool Evaluate(const std::vector<double>& point, double* objective);
   // The best sample's values, or the starting point while nothing evaluated
   // has a finite objective.
   const std::vector<double>& BestValues() const;

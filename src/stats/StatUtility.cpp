@@ -120,15 +120,6 @@ double MedianOfCopy(const double* values, int n) {
   return (n % 2 == 1) ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
 }
 
-// First j in 0..N-1 whose runs distribution value exceeds p; N - 1 when there is none.
-int FirstRunsAbove(double p, int na, int nb) {
-  const int total = na + nb;
-  for (int j = 0; j < total; j++) {
-    if (p < RunsTestCDF(j, na, nb)) return j;
-  }
-  return -1;
-}
-
 }  // namespace
 
 double GammaLn(double x) {
@@ -378,35 +369,66 @@ double nCr(int a, int b) {
   return c;
 }
 
-double RunsTestCDF(int r, int na, int nb) {
-  const int s = (na < nb) ? na : nb;
-  const int l = (na < nb) ? nb : na;
-  const double denom = nCr(na + nb, s);
-  double sum = 0.0;
-  if (!std::isinf(denom)) {
-    for (int i = 2; i <= r; i++) {
-      const int k = i / 2;
-      if (i % 2 == 0) {
-        sum += 2.0 * nCr(s - 1, k - 1) * nCr(l - 1, k - 1);
-      } else {
-        sum += nCr(s - 1, k) * nCr(l - 1, k - 1) + nCr(s - 1, k - 1) * nCr(l - 1, k);
-      }
-    }
-    return sum / denom;
-  }
-  // Past about a thousand values the combinations overflow; take each term's ratio to the
-  // denominator through logarithms instead.
-  const double lnDenom = LnCombination(na + nb, s);
-  for (int i = 2; i <= r; i++) {
+namespace {
+
+// The terms of the runs distribution of na values of one sign and nb of the other: its value
+// at r is the sum of the terms 2 .. r, added in that order, then scaled.
+class RunsTerms {
+ public:
+  RunsTerms(int na, int nb)
+      : m_s((na < nb) ? na : nb),
+        m_l((na < nb) ? nb : na),
+        m_denom(nCr(na + nb, m_s)),
+        // Past about a thousand values the combinations overflow; each term is then taken
+        // as its ratio to the denominator, through logarithms.
+        m_logs(std::isinf(m_denom)),
+        m_lnDenom(m_logs ? LnCombination(na + nb, m_s) : 0.0) {}
+
+  double Term(int i) const {
     const int k = i / 2;
-    if (i % 2 == 0) {
-      sum += 2.0 * exp(LnCombination(s - 1, k - 1) + LnCombination(l - 1, k - 1) - lnDenom);
-    } else {
-      sum += exp(LnCombination(s - 1, k) + LnCombination(l - 1, k - 1) - lnDenom) +
-             exp(LnCombination(s - 1, k - 1) + LnCombination(l - 1, k) - lnDenom);
+    const int s = m_s;
+    const int l = m_l;
+    if (!m_logs) {
+      if (i % 2 == 0) return 2.0 * nCr(s - 1, k - 1) * nCr(l - 1, k - 1);
+      return nCr(s - 1, k) * nCr(l - 1, k - 1) + nCr(s - 1, k - 1) * nCr(l - 1, k);
     }
+    if (i % 2 == 0) {
+      return 2.0 * exp(LnCombination(s - 1, k - 1) + LnCombination(l - 1, k - 1) - m_lnDenom);
+    }
+    return exp(LnCombination(s - 1, k) + LnCombination(l - 1, k - 1) - m_lnDenom) +
+           exp(LnCombination(s - 1, k - 1) + LnCombination(l - 1, k) - m_lnDenom);
   }
-  return sum;
+
+  double Value(double sum) const { return m_logs ? sum : sum / m_denom; }
+
+ private:
+  int m_s;
+  int m_l;
+  double m_denom;
+  bool m_logs;
+  double m_lnDenom;
+};
+
+// First j in 0..N-1 whose runs distribution value exceeds p; -1 when there is none. The
+// partial sums are those RunsTestCDF forms, so each value is the same to the last bit.
+int FirstRunsAbove(double p, int na, int nb) {
+  const RunsTerms terms(na, nb);
+  const int total = na + nb;
+  double sum = 0.0;
+  for (int j = 0; j < total; j++) {
+    if (j >= 2) sum += terms.Term(j);
+    if (p < terms.Value(sum)) return j;
+  }
+  return -1;
+}
+
+}  // namespace
+
+double RunsTestCDF(int r, int na, int nb) {
+  const RunsTerms terms(na, nb);
+  double sum = 0.0;
+  for (int i = 2; i <= r; i++) sum += terms.Term(i);
+  return terms.Value(sum);
 }
 
 int InvRunsTestCDF(double p, int na, int nb) {

@@ -85,6 +85,8 @@ const Row kRows[] = {
     {"MetropolisSampler", "metropolissampler", kMetropolis, false, false, false, "mod0", 3, 2},
     {"SMOOTH", "smooth", "BeginSMOOTH\nSamplesPerIter 5\nNumIterations 8\nEndSMOOTH\n", false,
      false, false, "mod0", 3, 2},
+    {"AdaptiveSampling", "samplingalgorithm",
+     "BeginSamplingAlg\nMaxEvaluations 20\nEndSamplingAlg\n", false, false, false, "mod0", 3, 2},
     {"Powell", "powell", "BeginPowellAlg\nMaxIterations 20\nEndPowellAlg\n", false, false, false,
      "mod0", 4, 3},
     {"Bisection", "bisectionalgorithm",

@@ -309,6 +309,26 @@ TEST(DistributionsTest, RunsTestBoundsForManyResiduals) {
   }
 }
 
+// The critical numbers of runs are where RunsTestCDF, summed afresh for each count, first
+// passes 0.05 and 0.95: on both sides of the switch to logarithms (near 1,030 values).
+TEST(DistributionsTest, RunsTestBoundsAreThoseOfTheDistribution) {
+  for (auto [na, nb] :
+       {std::pair{37, 12}, std::pair{300, 200}, std::pair{520, 521}, std::pair{700, 650}}) {
+    std::vector<double> res;
+    for (int i = 0; i < na + nb; i++) res.push_back((i % 3 == 0) == (i < 2 * nb) ? -1.0 : 1.0);
+    int pos, neg, runs, lower, upper;
+    ASSERT_TRUE(RunsTest(res.data(), na + nb, &pos, &neg, &runs, &lower, &upper));
+    auto first = [&](double p) {
+      for (int j = 0; j < pos + neg; j++)
+        if (p < RunsTestCDF(j, pos, neg)) return j;
+      return pos + neg - 1;
+    };
+    EXPECT_EQ(lower, first(0.05) - 1) << pos << "/" << neg;
+    EXPECT_EQ(upper, first(0.95)) << pos << "/" << neg;
+    EXPECT_EQ(InvRunsTestCDF(0.95, pos, neg), first(0.95)) << pos << "/" << neg;
+  }
+}
+
 TEST(DistributionsTest, AutorunFunctionTest) {
   const std::vector<double> res = {1, 2, -1, 3, 4, -2, -3, 5};
   double r1, var, approxVar, median, lower, upper;
