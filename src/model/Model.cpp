@@ -773,8 +773,10 @@ bool Model::RunModel() {
 }
 
 double Model::StdExecute(double penalty) {
-  // A user stop scores every further run with the largest double.
-  if (IsQuit()) return kLargestDouble;
+  // A user stop scores every further run with the largest double. Callers
+  // read the objective back through GetObjFuncVal, so it must not keep the
+  // value of the run before, which belongs to other parameters.
+  if (IsQuit()) return StoppedValue();
   const int rank = ProcessNumber();
   m_Counter++;
 
@@ -802,7 +804,7 @@ double Model::StdExecute(double penalty) {
   if (!RunModel()) {
     m_Counter--;
     LeaveModelFolder();
-    return kLargestDouble;
+    return StoppedValue();
   }
   ReadDatabases();
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
@@ -832,7 +834,10 @@ void Model::Execute(double* values, int count) {
   }
   // A user stop scores every objective with the largest double.
   for (int i = 0; i < count; i++) values[i] = kLargestDouble;
-  if (IsQuit()) return;
+  if (IsQuit()) {
+    StoppedValue();
+    return;
+  }
 
   const int rank = ProcessNumber();
   m_Counter++;
@@ -847,6 +852,7 @@ void Model::Execute(double* values, int count) {
   if (!RunModel()) {
     m_Counter--;
     LeaveModelFolder();
+    StoppedValue();
     return;
   }
   ReadDatabases();
@@ -874,6 +880,12 @@ void Model::Execute(double* values, int count) {
   }
 
   Write(first);
+}
+
+double Model::StoppedValue() {
+  m_CurObjFuncVal = kLargestDouble;
+  for (double& value : m_CurMultiObjF) value = kLargestDouble;
+  return kLargestDouble;
 }
 
 double Model::DisklessExecute() {

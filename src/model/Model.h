@@ -91,6 +91,9 @@ class Model : public ModelABC {
   // Internal steps of one evaluation.
   bool CheckCache(double* value);
   double DisklessExecute();
+  // The largest double, also as the current objective(s): what a stopped or
+  // interrupted evaluation leaves for the caller to read.
+  double StoppedValue();
   // Frees what the built-in models retained for their in-memory evaluations.
   static void ReleaseBuiltInModels();
   const char* GetObjFuncCategory(double* values, int count);

@@ -208,8 +208,7 @@ void RejectionSampler::Optimize() {
   current.resize(static_cast<size_t>(np));
   m_Accepted.assign(static_cast<size_t>(wanted), SampleStruct{current, kInfinity, np});
   m_Batch.assign(static_cast<size_t>(m_SamplesPerIter), SampleStruct{current, kInfinity, np});
-  int best = 0;
-  bool evaluated = false;
+  SampleStruct bestSample{current, kInfinity, np};
   float percent = 0.0f;
   int reached = 0;
 
@@ -232,26 +231,29 @@ void RejectionSampler::Optimize() {
       }
     }
     stop = EvaluateSamples();
-    evaluated = true;
     if (rank == 0) {
-      best = 0;
+      int batchBest = 0;
       for (int k = 1; k < m_SamplesPerIter; k++) {
-        if (m_Batch[k].fx < m_Batch[best].fx) best = k;
+        if (m_Batch[k].fx < m_Batch[batchBest].fx) batchBest = k;
       }
-      group->WriteParams(m_Batch[best].x.data());
+      // A batch that a stop left without one evaluated sample has no best;
+      // the batch before keeps its place in the record and the report.
+      const bool scored = m_Batch[batchBest].fx < DBL_MAX;
+      if (scored) bestSample = m_Batch[batchBest];
+      group->WriteParams(bestSample.x.data());
       Telescope();
       percent = static_cast<float>(iter) * 100.0f / static_cast<float>(bound);
       reached = iter;
       WriteSamplingStatus(percent, bound, iter, m_pModel->GetCounter());
-      WriteRecord(m_pModel, iter, m_Batch[best].fx, m_NumAccepted);
+      if (scored) WriteRecord(m_pModel, iter, bestSample.fx, m_NumAccepted);
     }
     if (iter >= bound) break;
   }
 
   if (rank != 0) return;
-  group->WriteParams(m_Batch[best].x.data());
+  group->WriteParams(bestSample.x.data());
   m_pModel->Execute();
-  WriteOptimal(m_pModel, evaluated ? m_Batch[best].fx : kInfinity);
+  WriteOptimal(m_pModel, bestSample.fx);
   WriteSamplingStatus(percent, bound, reached, m_pModel->GetCounter());
   WriteAlgMetrics(this);
 }
