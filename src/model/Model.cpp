@@ -708,7 +708,7 @@ void Model::RemoveStaleOutputs() {
     // What the model reads or was given is never removed, even when an
     // extraction recipe names it.
     auto keep = [this, &home](const fs::path& path) {
-      m_KeptFiles.push_back((home / path).lexically_normal().string());
+      m_KeptFiles.push_back(ResolvedPath((home / path).string()));
     };
     for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
       keep(pair->GetTemplateFileName());
@@ -727,17 +727,19 @@ void Model::RemoveStaleOutputs() {
 
   std::vector<std::string> outputs = ValueExtractor::FileNamesInUse();
   if (m_ObjFuncId == OBJ_FUNC_USER) outputs.push_back(m_ExeOut);
-  std::error_code ec;
-  const fs::path here = fs::current_path(ec);
-  if (ec) return;
+  // A file outside the folder where the model runs is read but never
+  // removed: the name comes from the input file and may point anywhere.
   for (const std::string& name : outputs) {
-    const std::string path = (here / name).lexically_normal().string();
-    bool kept = false;
-    for (const std::string& k : m_KeptFiles) kept = kept || (k == path);
-    if (kept || !fs::is_regular_file(path, ec)) continue;
-    if (!fs::remove(path, ec) || ec) {
+    const OutputRemoval done = RemoveModelOutput(name, m_KeptFiles);
+    if (done == OutputRemoval::kFailed) {
       LogErrorF(ERR_FILE_IO, "Unable to remove the model output file |%s| before run %d",
                 name.c_str(), m_Counter);
+    } else if (done == OutputRemoval::kRemoved && m_RemovalsLogged.insert(name).second) {
+      const std::string shown = RunFolderInUse() ? std::string(GetExeDirName()) + "/" + name : name;
+      LogErrorF(ERR_CLEANUP,
+                "Vorlane removes the model output file |%s| before each model run (first before "
+                "run %d), so that a run that writes nothing is never read as the run before",
+                shown.c_str(), m_Counter);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,8 @@ class Model : public ModelABC {
   // Normalised paths of the files the model reads or was given, never
   // removed before a run; filled at the first run.
   std::vector<std::string> m_KeptFiles;
+  // The output names whose removal before a run has been logged once.
+  std::set<std::string> m_RemovalsLogged;
   char m_DirName[TEXT_SIZE] = ".";
   std::unique_ptr<FileList> m_pFileList;
 

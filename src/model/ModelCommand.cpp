@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/Exception.h"
 #include "core/ProgramType.h"
@@ -141,6 +142,29 @@ void CopyCurrentFilesInto(const std::string& folder) {
     fs::copy_file(entry.path(), fs::path(folder) / name, fs::copy_options::overwrite_existing,
                   fileEc);
   }
+}
+
+std::string ResolvedPath(const std::string& name) {
+  std::error_code ec;
+  fs::path path = fs::weakly_canonical(fs::absolute(name, ec), ec);
+  if (ec) path = fs::absolute(name, ec).lexically_normal();
+  return path.string();
+}
+
+OutputRemoval RemoveModelOutput(const std::string& name, const std::vector<std::string>& kept) {
+  std::error_code ec;
+  const fs::path folder = fs::canonical(fs::current_path(ec), ec);
+  if (ec) return OutputRemoval::kNone;
+  // The file itself, every link followed: what a removal would delete.
+  const fs::path target = fs::canonical(folder / name, ec);
+  if (ec || !fs::is_regular_file(target, ec)) return OutputRemoval::kNone;
+  const fs::path inside = target.lexically_relative(folder);
+  if (inside.empty() || *inside.begin() == "..") return OutputRemoval::kNone;
+  for (const std::string& k : kept) {
+    if (k == target.string()) return OutputRemoval::kNone;
+  }
+  if (!fs::remove(target, ec) || ec) return OutputRemoval::kFailed;
+  return OutputRemoval::kRemoved;
 }
 
 CommandEnd RunShellCommand(const std::string& command) {

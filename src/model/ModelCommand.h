@@ -5,6 +5,7 @@
 #define VORLANE_MODEL_MODELCOMMAND_H
 
 #include <string>
+#include <vector>
 
 // Remembers the current folder as the working folder; only the first call
 // takes effect.
@@ -37,6 +38,17 @@ bool CopyFileInto(const std::string& file, const std::string& folder);
 bool CopyDirInto(const std::string& dir, const std::string& folder);
 // Copies every regular, non-hidden file of the current folder into folder.
 void CopyCurrentFilesInto(const std::string& folder);
+
+// The path that name stands for from the current folder, absolute, with ".."
+// and every symbolic link resolved as far as the path exists.
+std::string ResolvedPath(const std::string& name);
+// What RemoveModelOutput did.
+enum class OutputRemoval { kNone, kRemoved, kFailed };
+// Removes the regular file that name stands for from the current folder, the
+// folder where the model runs, when it lies inside that folder once ".." and
+// symbolic links are resolved (a link is followed: a link to a file elsewhere
+// removes nothing) and is none of kept (paths as ResolvedPath gives them).
+OutputRemoval RemoveModelOutput(const std::string& name, const std::vector<std::string>& kept);
 
 // How a shell command ended.
 struct CommandEnd {
