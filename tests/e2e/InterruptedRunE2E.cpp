@@ -105,16 +105,23 @@ class InterruptedRunE2E : public RunFixture {
       for (const Evaluation& e : RecordLines(Read("VorModel" + std::to_string(p) + ".txt")))
         records.push_back(e);
     }
-    const Evaluation best = OptimalSet(Read("VorOutput0.txt"));
-    ASSERT_EQ(best.params.size(), 3u) << Read("VorOutput0.txt");
-    bool recorded = false;
-    for (const Evaluation& e : records) {
-      bool same = Near(e.obj, best.obj);
-      for (size_t j = 0; j < 3; j++) same = same && Near(e.params[j], best.params[j]);
-      recorded = recorded || same;
+    // Process 0's report, and those of the other processes that report one.
+    ASSERT_NE(Read("VorOutput0.txt").find("Optimal Parameter Set"), std::string::npos);
+    for (int p = 0; p < np; p++) {
+      const std::string report = Read("VorOutput" + std::to_string(p) + ".txt");
+      const Evaluation best = OptimalSet(report);
+      if (best.params.empty()) continue;
+      ASSERT_EQ(best.params.size(), 3u) << report;
+      bool recorded = false;
+      for (const Evaluation& e : records) {
+        bool same = Near(e.obj, best.obj);
+        for (size_t j = 0; j < 3; j++) same = same && Near(e.params[j], best.params[j]);
+        recorded = recorded || same;
+      }
+      EXPECT_TRUE(recorded) << "optimal set of process " << p << " with objective " << best.obj
+                            << " is no record line\n"
+                            << report;
     }
-    EXPECT_TRUE(recorded) << "optimal set with objective " << best.obj << " is no record line\n"
-                          << Read("VorOutput0.txt");
   }
 };
 
