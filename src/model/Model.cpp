@@ -261,8 +261,22 @@ void Model::InitModelCommand(FILE* file) {
   if (HasFolderPart(name)) m_pFileList->Insert(FileNamePart(name).c_str());
   m_ProgramPath = name;
   CopyIntoRunFolder(name);
-  if (access(name.c_str(), F_OK) != 0)
+  if (access(name.c_str(), F_OK) != 0) {
+    if (name.find_first_of(" \t") != std::string::npos) {
+      FatalAllF(ERR_FILE_IO,
+                "Model executable (|%s|) not found: ModelExecutable names one program file, not "
+                "a command line; put the command line into a script and name the script",
+                name.c_str());
+    }
     FatalAllF(ERR_FILE_IO, "Model executable (|%s|) not found", name.c_str());
+  }
+  // Otherwise every run would fail, and only the redirection file would say
+  // why.
+  if (access(name.c_str(), X_OK) != 0) {
+    FatalAllF(ERR_FILE_IO,
+              "Model executable (|%s|) is not executable: give it execute permission (chmod +x)",
+              name.c_str());
+  }
 
   m_ExecCmd = ProgramWord(name) + " > " + ShellQuote(m_ExeOut) + " 2>&1";
 }
@@ -749,6 +763,11 @@ bool Model::RunModel() {
   // the model writes nothing.
   RemoveStaleOutputs();
   const CommandEnd end = LaunchModel();
+  // A run that failed and left its outputs missing is explained when they
+  // are read: by its exit status and its own last words.
+  const std::string shown =
+      RunFolderInUse() ? std::string(GetExeDirName()) + "/" + m_ExeOut : m_ExeOut;
+  RememberModelRun(m_Counter, end, m_bInternalModel ? "" : m_ExeOut, shown);
   if (end.signal == 0) return true;
   const std::string name = SignalName(end.signal);
   char what[64];
@@ -1069,6 +1088,11 @@ void Model::Bookkeep(bool final) {
 
 double Model::GatherTask(char* directory) {
   m_Counter++;
+  // The task ran elsewhere: no run of this process explains its outputs.
+  CommandEnd farmed;
+  farmed.started = true;
+  farmed.exitStatus = 0;
+  RememberModelRun(m_Counter, farmed, "", "");
   if (!EnterRunFolder(directory)) {
     FatalF(ERR_FILE_IO, "Unable to enter the task folder |%s|",
            (directory != nullptr) ? directory : "");

@@ -67,4 +67,15 @@ CommandEnd RunShellCommand(const std::string& command);
 // "SIGINT" and the like for the common signals, else "signal <n>".
 std::string SignalName(int signal);
 
+// Remembers how model run `run` ended and the file its output went to
+// (relative to the current folder; shown as `shown`), so that a failure to
+// read its outputs can say why. A run with no redirection file (a built-in
+// model) is remembered with an empty name and explains nothing.
+void RememberModelRun(int run, const CommandEnd& end, const std::string& redirection,
+                      const std::string& shown);
+// When the remembered run exited with a non-zero status or was ended by a
+// signal: logs that and the last lines of its redirection file (the model's
+// own words), once per run.
+void ExplainFailedModelRun();
+
 #endif

@@ -189,7 +189,9 @@ double SurrogateModel::Execute() {
     FatalF(ERR_FILE_IO, "Unable to enter the run folder |%s|", GetExeDirName());
   }
   RemoveStaleOutputs();
-  RunShellCommand(m_ExecCmd);
+  // Its outputs are not the complex model's: the complex model's last run
+  // must not explain them.
+  RememberModelRun(m_Counter, RunShellCommand(m_ExecCmd), "", "");
   m_pObsGroup->ExtractVals();
   // 7.
   const double f = m_pObjFunc->CalcUntransformedObjFunc();

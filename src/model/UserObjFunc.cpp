@@ -7,6 +7,7 @@
 
 #include "core/Exception.h"
 #include "core/TextSize.h"
+#include "model/ModelCommand.h"
 
 namespace {
 constexpr const char* kValueTag = "VOR_ObjFuncVal";
@@ -32,7 +33,10 @@ void UserObjFunc::Destroy() {
 
 void UserObjFunc::FileToString() {
   FILE* file = std::fopen(m_FileName.c_str(), "rb");
-  if (file == nullptr) FileOpenFailure("UserObjFunc::FileToString", m_FileName.c_str());
+  if (file == nullptr) {
+    ExplainFailedModelRun();
+    FileOpenFailure("UserObjFunc::FileToString", m_FileName.c_str());
+  }
   std::string text;
   char chunk[4096];
   size_t got = 0;
@@ -48,6 +52,7 @@ double UserObjFunc::CalcObjFunc() {
   const char* hit = std::strstr(text, kValueTag);
   if (hit == nullptr) {
     LogError(ERR_FILE_IO, "Couldn't locate VOR_ObjFuncVal tag-string in model output");
+    ExplainFailedModelRun();
     ExitProgram(1);
   }
 

@@ -12,6 +12,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "model/ModelCommand.h"
 
 namespace {
 // Logs one failed-extraction message (error code 2).
@@ -105,6 +106,7 @@ void ValueExtractor::FileToString() {
       LogErrorF(ERR_FILE_IO, "Model output file |%s| (needed for %s) could not be read",
                 m_FileName.c_str(), m_User.c_str());
     }
+    ExplainFailedModelRun();
     FileOpenFailure("ValueExtractor::CTOR", m_FileName.c_str());
   }
 
