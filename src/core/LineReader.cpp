@@ -167,7 +167,11 @@ int ExtractFileName(const char* text, char* name, size_t size) {
   }
   std::memcpy(name, text + start, length);
   name[length] = '\0';
-  return text[i] == ';' ? i + 1 : i;
+  if (text[i] == ';') return i + 1;
+  // A name that ends at a tab may still have its ";" after more blanks.
+  int after = i;
+  while (text[after] == ' ' || text[after] == '\t') after++;
+  return text[after] == ';' ? after + 1 : i;
 }
 
 int ValidateExtraction(int position, int item, int count, const char* caller) {

@@ -60,8 +60,10 @@ int ExtractString(const char* text, char* word, size_t size);
 int ExtractColString(const char* text, char* field, char separator);
 int ExtractColString(const char* text, char* field, char separator, size_t size);
 // File name up to a tab, CR, LF, semicolon or the end; blanks inside are kept,
-// trailing blanks removed. A name that does not fit the buffer ends the run
-// with a message, since a cut name would name another file.
+// trailing blanks removed. Returns the index just behind the semicolon, also
+// when blanks and tabs stand between the name and it; otherwise the index of
+// the character that ended the name. A name that does not fit the buffer
+// ends the run with a message, since a cut name would name another file.
 int ExtractFileName(const char* text, char* name);
 int ExtractFileName(const char* text, char* name, size_t size);
 

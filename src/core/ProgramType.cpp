@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/Processes.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
 #include "core/TextSize.h"
@@ -18,6 +20,8 @@ int gProgChoice = 0;
 namespace {
 bool gAlgIsMO = false;
 bool m_AlgIsMOKnown = false;
+// Set when an unknown ProgramType word made the default run.
+std::string m_ProgramTypeNote;
 
 constexpr int kDefaultProgram = PROG_LEVMAR;
 
@@ -114,11 +118,21 @@ int ReadProgramType() {
   if (type == 0) {
     LogError(ERR_FILE_IO, "Unknown program type, defaulting to Levenberg-Marquardt");
     type = kDefaultProgram;
+    // A misspelt word would otherwise show only when the run is over.
+    char word[TEXT_SIZE];
+    SecondWord(GetCurDataLine(), word);
+    m_ProgramTypeNote = std::string("ProgramType |") + word +
+                        "| is unknown: running Levenberg-Marquardt, the default. Valid words:";
+    for (const ProgramWord& entry : kProgramWords)
+      m_ProgramTypeNote += std::string(" ") + entry.word;
+    if (ProcessNumber() == 0) std::printf("%s\n", m_ProgramTypeNote.c_str());
   }
   std::fclose(file);
   gProgChoice = type;
   return gProgChoice;
 }
+
+const std::string& ProgramTypeNote() { return m_ProgramTypeNote; }
 
 void SetProgramType(int type) { gProgChoice = type; }
 

@@ -2,6 +2,8 @@
 #ifndef VORLANE_CORE_PROGRAMTYPE_H
 #define VORLANE_CORE_PROGRAMTYPE_H
 
+#include <string>
+
 // Program numbers; ProgramType names them in the input file. 7, 9 and 22 to 26
 // are not used.
 enum ProgramNumber : int {
@@ -49,6 +51,10 @@ extern int gProgChoice;
 int ProgramTypeFromWord(const char* value);
 
 int ReadProgramType();
+// When ReadProgramType met an unknown word: one line that names it, says
+// that the default (Levenberg-Marquardt) runs and lists the valid words;
+// empty otherwise. Printed at start and written into every report.
+const std::string& ProgramTypeNote();
 void SetProgramType(int type);
 int GetProgramType();
 bool AlgIsMultiObjective();

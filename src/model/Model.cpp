@@ -261,8 +261,22 @@ void Model::InitModelCommand(FILE* file) {
   if (HasFolderPart(name)) m_pFileList->Insert(FileNamePart(name).c_str());
   m_ProgramPath = name;
   CopyIntoRunFolder(name);
-  if (access(name.c_str(), F_OK) != 0)
+  if (access(name.c_str(), F_OK) != 0) {
+    if (name.find_first_of(" \t") != std::string::npos) {
+      FatalAllF(ERR_FILE_IO,
+                "Model executable (|%s|) not found: ModelExecutable names one program file, not "
+                "a command line; put the command line into a script and name the script",
+                name.c_str());
+    }
     FatalAllF(ERR_FILE_IO, "Model executable (|%s|) not found", name.c_str());
+  }
+  // Otherwise every run would fail, and only the redirection file would say
+  // why.
+  if (access(name.c_str(), X_OK) != 0) {
+    FatalAllF(ERR_FILE_IO,
+              "Model executable (|%s|) is not executable: give it execute permission (chmod +x)",
+              name.c_str());
+  }
 
   m_ExecCmd = ProgramWord(name) + " > " + ShellQuote(m_ExeOut) + " 2>&1";
 }
@@ -709,7 +723,7 @@ void Model::RemoveStaleOutputs() {
     // What the model reads or was given is never removed, even when an
     // extraction recipe names it.
     auto keep = [this, &home](const fs::path& path) {
-      m_KeptFiles.push_back((home / path).lexically_normal().string());
+      m_KeptFiles.push_back(ResolvedPath((home / path).string()));
     };
     for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
       keep(pair->GetTemplateFileName());
@@ -728,17 +742,19 @@ void Model::RemoveStaleOutputs() {
 
   std::vector<std::string> outputs = ValueExtractor::FileNamesInUse();
   if (m_ObjFuncId == OBJ_FUNC_USER) outputs.push_back(m_ExeOut);
-  std::error_code ec;
-  const fs::path here = fs::current_path(ec);
-  if (ec) return;
+  // A file outside the folder where the model runs is read but never
+  // removed: the name comes from the input file and may point anywhere.
   for (const std::string& name : outputs) {
-    const std::string path = (here / name).lexically_normal().string();
-    bool kept = false;
-    for (const std::string& k : m_KeptFiles) kept = kept || (k == path);
-    if (kept || !fs::is_regular_file(path, ec)) continue;
-    if (!fs::remove(path, ec) || ec) {
+    const OutputRemoval done = RemoveModelOutput(name, m_KeptFiles);
+    if (done == OutputRemoval::kFailed) {
       LogErrorF(ERR_FILE_IO, "Unable to remove the model output file |%s| before run %d",
                 name.c_str(), m_Counter);
+    } else if (done == OutputRemoval::kRemoved && m_RemovalsLogged.insert(name).second) {
+      const std::string shown = RunFolderInUse() ? std::string(GetExeDirName()) + "/" + name : name;
+      LogErrorF(ERR_CLEANUP,
+                "Vorlane removes the model output file |%s| before each model run (first before "
+                "run %d), so that a run that writes nothing is never read as the run before",
+                shown.c_str(), m_Counter);
     }
   }
 }
@@ -748,6 +764,11 @@ bool Model::RunModel() {
   // the model writes nothing.
   RemoveStaleOutputs();
   const CommandEnd end = LaunchModel();
+  // A run that failed and left its outputs missing is explained when they
+  // are read: by its exit status and its own last words.
+  const std::string shown =
+      RunFolderInUse() ? std::string(GetExeDirName()) + "/" + m_ExeOut : m_ExeOut;
+  RememberModelRun(m_Counter, end, m_bInternalModel ? "" : m_ExeOut, shown);
   if (end.signal == 0) return true;
   const std::string name = SignalName(end.signal);
   char what[64];
@@ -774,8 +795,10 @@ bool Model::RunModel() {
 }
 
 double Model::StdExecute(double penalty) {
-  // A user stop scores every further run with the largest double.
-  if (IsQuit()) return kLargestDouble;
+  // A user stop scores every further run with the largest double. Callers
+  // read the objective back through GetObjFuncVal, so it must not keep the
+  // value of the run before, which belongs to other parameters.
+  if (IsQuit()) return StoppedValue();
   const int rank = ProcessNumber();
   m_Counter++;
 
@@ -803,7 +826,7 @@ double Model::StdExecute(double penalty) {
   if (!RunModel()) {
     m_Counter--;
     LeaveModelFolder();
-    return kLargestDouble;
+    return StoppedValue();
   }
   ReadDatabases();
   if (m_pObsGroup != nullptr) m_pObsGroup->ExtractVals();
@@ -833,7 +856,10 @@ void Model::Execute(double* values, int count) {
   }
   // A user stop scores every objective with the largest double.
   for (int i = 0; i < count; i++) values[i] = kLargestDouble;
-  if (IsQuit()) return;
+  if (IsQuit()) {
+    StoppedValue();
+    return;
+  }
 
   const int rank = ProcessNumber();
   m_Counter++;
@@ -848,6 +874,7 @@ void Model::Execute(double* values, int count) {
   if (!RunModel()) {
     m_Counter--;
     LeaveModelFolder();
+    StoppedValue();
     return;
   }
   ReadDatabases();
@@ -875,6 +902,12 @@ void Model::Execute(double* values, int count) {
   }
 
   Write(first);
+}
+
+double Model::StoppedValue() {
+  m_CurObjFuncVal = kLargestDouble;
+  for (double& value : m_CurMultiObjF) value = kLargestDouble;
+  return kLargestDouble;
 }
 
 double Model::DisklessExecute() {
@@ -1056,6 +1089,11 @@ void Model::Bookkeep(bool final) {
 
 double Model::GatherTask(char* directory) {
   m_Counter++;
+  // The task ran elsewhere: no run of this process explains its outputs.
+  CommandEnd farmed;
+  farmed.started = true;
+  farmed.exitStatus = 0;
+  RememberModelRun(m_Counter, farmed, "", "");
   if (!EnterRunFolder(directory)) {
     FatalF(ERR_FILE_IO, "Unable to enter the task folder |%s|",
            (directory != nullptr) ? directory : "");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,9 @@ class Model : public ModelABC {
   // Internal steps of one evaluation.
   bool CheckCache(double* value);
   double DisklessExecute();
+  // The largest double, also as the current objective(s): what a stopped or
+  // interrupted evaluation leaves for the caller to read.
+  double StoppedValue();
   // Frees what the built-in models retained for their in-memory evaluations.
   static void ReleaseBuiltInModels();
   const char* GetObjFuncCategory(double* values, int count);
@@ -146,6 +150,8 @@ class Model : public ModelABC {
   // Normalised paths of the files the model reads or was given, never
   // removed before a run; filled at the first run.
   std::vector<std::string> m_KeptFiles;
+  // The output names whose removal before a run has been logged once.
+  std::set<std::string> m_RemovalsLogged;
   char m_DirName[TEXT_SIZE] = ".";
   std::unique_ptr<FileList> m_pFileList;
 

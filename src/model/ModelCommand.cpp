@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/Exception.h"
 #include "core/ProgramType.h"
@@ -23,6 +24,20 @@ namespace fs = std::filesystem;
 
 namespace {
 std::string m_WorkingFolder;
+
+// The last model run, for ExplainFailedModelRun.
+struct ModelRun {
+  int run = 0;
+  CommandEnd end;
+  std::string redirection;  // absolute; empty when there is none
+  std::string shown;
+  bool explained = true;
+};
+ModelRun m_LastRun;
+// How many of the redirection file's last lines the explanation shows.
+constexpr int kShownLines = 5;
+// Enough of the file's end for those lines.
+constexpr long kTailBytes = 4096;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -143,6 +158,29 @@ void CopyCurrentFilesInto(const std::string& folder) {
   }
 }
 
+std::string ResolvedPath(const std::string& name) {
+  std::error_code ec;
+  fs::path path = fs::weakly_canonical(fs::absolute(name, ec), ec);
+  if (ec) path = fs::absolute(name, ec).lexically_normal();
+  return path.string();
+}
+
+OutputRemoval RemoveModelOutput(const std::string& name, const std::vector<std::string>& kept) {
+  std::error_code ec;
+  const fs::path folder = fs::canonical(fs::current_path(ec), ec);
+  if (ec) return OutputRemoval::kNone;
+  // The file itself, every link followed: what a removal would delete.
+  const fs::path target = fs::canonical(folder / name, ec);
+  if (ec || !fs::is_regular_file(target, ec)) return OutputRemoval::kNone;
+  const fs::path inside = target.lexically_relative(folder);
+  if (inside.empty() || *inside.begin() == "..") return OutputRemoval::kNone;
+  for (const std::string& k : kept) {
+    if (k == target.string()) return OutputRemoval::kNone;
+  }
+  if (!fs::remove(target, ec) || ec) return OutputRemoval::kFailed;
+  return OutputRemoval::kRemoved;
+}
+
 CommandEnd RunShellCommand(const std::string& command) {
   std::fflush(stdout);
   CommandEnd end;
@@ -214,4 +252,63 @@ std::string SignalName(int signal) {
     if (entry.number == signal) return entry.name;
   }
   return "signal " + std::to_string(signal);
+}
+
+void RememberModelRun(int run, const CommandEnd& end, const std::string& redirection,
+                      const std::string& shown) {
+  m_LastRun.run = run;
+  m_LastRun.end = end;
+  std::error_code ec;
+  m_LastRun.redirection =
+      redirection.empty() ? "" : fs::absolute(redirection, ec).lexically_normal().string();
+  m_LastRun.shown = shown;
+  m_LastRun.explained = redirection.empty() || (end.exitStatus == 0 && end.signal == 0);
+}
+
+void ExplainFailedModelRun() {
+  if (m_LastRun.explained) return;
+  m_LastRun.explained = true;
+  const CommandEnd& end = m_LastRun.end;
+  char how[96];
+  if (!end.started) {
+    std::snprintf(how, sizeof(how), "could not be started");
+  } else if (end.signal != 0) {
+    std::snprintf(how, sizeof(how), "ended by signal %d (%s)", end.signal,
+                  SignalName(end.signal).c_str());
+  } else {
+    std::snprintf(how, sizeof(how), "exited with status %d", end.exitStatus);
+  }
+
+  // The last lines of the file, from its last few kilobytes.
+  std::vector<std::string> lines;
+  if (FILE* file = std::fopen(m_LastRun.redirection.c_str(), "rb")) {
+    std::string text;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+      const long size = std::ftell(file);
+      const long from = (size > kTailBytes) ? size - kTailBytes : 0;
+      std::fseek(file, from, SEEK_SET);
+      char chunk[1024];
+      size_t got;
+      while ((got = std::fread(chunk, 1, sizeof(chunk), file)) > 0) text.append(chunk, got);
+    }
+    std::fclose(file);
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t lf = text.find('\n', start);
+      if (lf == std::string::npos) lf = text.size();
+      std::string line = text.substr(start, lf - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
+      start = lf + 1;
+    }
+  }
+  if (lines.empty()) {
+    LogErrorF(ERR_MODEL_EXE, "Model run %d %s and wrote nothing into |%s|", m_LastRun.run, how,
+              m_LastRun.shown.c_str());
+    return;
+  }
+  LogErrorF(ERR_MODEL_EXE, "Model run %d %s; the last lines it wrote into |%s|:", m_LastRun.run,
+            how, m_LastRun.shown.c_str());
+  const size_t first = (lines.size() > kShownLines) ? lines.size() - kShownLines : 0;
+  for (size_t i = first; i < lines.size(); i++) LogErrorF(ERR_CONTINUE, "  %s", lines[i].c_str());
 }

@@ -5,6 +5,7 @@
 #define VORLANE_MODEL_MODELCOMMAND_H
 
 #include <string>
+#include <vector>
 
 // Remembers the current folder as the working folder; only the first call
 // takes effect.
@@ -38,6 +39,17 @@ bool CopyDirInto(const std::string& dir, const std::string& folder);
 // Copies every regular, non-hidden file of the current folder into folder.
 void CopyCurrentFilesInto(const std::string& folder);
 
+// The path that name stands for from the current folder, absolute, with ".."
+// and every symbolic link resolved as far as the path exists.
+std::string ResolvedPath(const std::string& name);
+// What RemoveModelOutput did.
+enum class OutputRemoval { kNone, kRemoved, kFailed };
+// Removes the regular file that name stands for from the current folder, the
+// folder where the model runs, when it lies inside that folder once ".." and
+// symbolic links are resolved (a link is followed: a link to a file elsewhere
+// removes nothing) and is none of kept (paths as ResolvedPath gives them).
+OutputRemoval RemoveModelOutput(const std::string& name, const std::vector<std::string>& kept);
+
 // How a shell command ended.
 struct CommandEnd {
   bool started = false;  // the shell could be started and waited for
@@ -54,5 +66,16 @@ struct CommandEnd {
 CommandEnd RunShellCommand(const std::string& command);
 // "SIGINT" and the like for the common signals, else "signal <n>".
 std::string SignalName(int signal);
+
+// Remembers how model run `run` ended and the file its output went to
+// (relative to the current folder; shown as `shown`), so that a failure to
+// read its outputs can say why. A run with no redirection file (a built-in
+// model) is remembered with an empty name and explains nothing.
+void RememberModelRun(int run, const CommandEnd& end, const std::string& redirection,
+                      const std::string& shown);
+// When the remembered run exited with a non-zero status or was ended by a
+// signal: logs that and the last lines of its redirection file (the model's
+// own words), once per run.
+void ExplainFailedModelRun();
 
 #endif

@@ -97,7 +97,9 @@ void ResponseVarGroup::ParseLine(const char* text) {
   if (next != -1) {
     pos = next;
     const char* rest = text + pos;
+    // A quoted tab is a blank too.
     const char* quotedBlank = std::strstr(rest, "' '");
+    if (quotedBlank == nullptr) quotedBlank = std::strstr(rest, "'\t'");
     bool more = true;
     if (quotedBlank != nullptr) {
       token = ' ';

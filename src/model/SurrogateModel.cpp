@@ -189,7 +189,9 @@ double SurrogateModel::Execute() {
     FatalF(ERR_FILE_IO, "Unable to enter the run folder |%s|", GetExeDirName());
   }
   RemoveStaleOutputs();
-  RunShellCommand(m_ExecCmd);
+  // Its outputs are not the complex model's: the complex model's last run
+  // must not explain them.
+  RememberModelRun(m_Counter, RunShellCommand(m_ExecCmd), "", "");
   m_pObsGroup->ExtractVals();
   // 7.
   const double f = m_pObjFunc->CalcUntransformedObjFunc();
@@ -204,17 +206,26 @@ void SurrogateModel::RemoveStaleOutputs() {
   // Without run folders the processes of a job share one set of outputs, and
   // one would remove what another is about to read.
   if (!RunFolderInUse() && NumProcesses() > 1) return;
-  const std::string prefix = RunFolderInUse() ? std::string(GetExeDirName()) + "/" : "";
-  std::vector<std::string> removed;
+  const std::string home = std::string(GetWorkingFolder()) + "/";
+  std::vector<std::string> kept;
+  for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
+    kept.push_back(ResolvedPath(home + pair->GetTemplateFileName()));
+    kept.push_back(ResolvedPath(home + pair->GetModelInputFileName()));
+  }
   for (int i = 0; i < m_pObsGroup->GetNumObs(); i++) {
     const std::string name = m_pObsGroup->GetObsPtr(i)->GetFileName();
-    bool input = false;
-    for (FilePair* pair = m_pFilePairs; pair != nullptr && !input; pair = pair->GetNext()) {
-      input = (prefix + name == pair->GetModelInputFileName());
+    const OutputRemoval done = RemoveModelOutput(name, kept);
+    if (done == OutputRemoval::kFailed) {
+      LogErrorF(ERR_FILE_IO, "Unable to remove the output file |%s| of %s before its run %d",
+                name.c_str(), m_Name.c_str(), m_Counter);
+    } else if (done == OutputRemoval::kRemoved && m_RemovalsLogged.insert(name).second) {
+      const std::string shown = RunFolderInUse() ? std::string(GetExeDirName()) + "/" + name : name;
+      LogErrorF(ERR_CLEANUP,
+                "Vorlane removes the output file |%s| of %s before each of its runs (first "
+                "before run %d), so that a run that writes nothing is never read as the run "
+                "before",
+                shown.c_str(), m_Name.c_str(), m_Counter);
     }
-    if (input || std::find(removed.begin(), removed.end(), name) != removed.end()) continue;
-    removed.push_back(name);
-    std::remove(name.c_str());
   }
 }
 

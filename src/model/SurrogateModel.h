@@ -7,6 +7,7 @@
 #define VORLANE_MODEL_SURROGATEMODEL_H
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "core/ModelABC.h"
@@ -71,6 +72,8 @@ class SurrogateModel : public ModelABC {
   std::string m_ExecCmd;
   std::string m_Name;
   double m_CurObjFuncVal = 0.0;
+  // The output names whose removal before a run has been logged once.
+  std::set<std::string> m_RemovalsLogged;
   bool m_bDestroyed = false;
 };
 

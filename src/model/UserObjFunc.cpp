@@ -7,6 +7,7 @@
 
 #include "core/Exception.h"
 #include "core/TextSize.h"
+#include "model/ModelCommand.h"
 
 namespace {
 constexpr const char* kValueTag = "VOR_ObjFuncVal";
@@ -32,7 +33,10 @@ void UserObjFunc::Destroy() {
 
 void UserObjFunc::FileToString() {
   FILE* file = std::fopen(m_FileName.c_str(), "rb");
-  if (file == nullptr) FileOpenFailure("UserObjFunc::FileToString", m_FileName.c_str());
+  if (file == nullptr) {
+    ExplainFailedModelRun();
+    FileOpenFailure("UserObjFunc::FileToString", m_FileName.c_str());
+  }
   std::string text;
   char chunk[4096];
   size_t got = 0;
@@ -48,12 +52,12 @@ double UserObjFunc::CalcObjFunc() {
   const char* hit = std::strstr(text, kValueTag);
   if (hit == nullptr) {
     LogError(ERR_FILE_IO, "Couldn't locate VOR_ObjFuncVal tag-string in model output");
+    ExplainFailedModelRun();
     ExitProgram(1);
   }
 
   // The last tag in the output decides; a tag with no word after it keeps the
   // value of the tag before it.
-  double value = 0.0;
   char tagWord[TEXT_SIZE];
   char valWord[TEXT_SIZE];
   valWord[0] = '\0';
@@ -64,8 +68,15 @@ double UserObjFunc::CalcObjFunc() {
       LogError(ERR_FILE_IO, "Couldn't locate objective function value for model output");
       ExitProgram(1);
     }
-    value = std::atof(valWord);
     hit = std::strstr(hit + 1, kValueTag);
+  }
+  char* end = nullptr;
+  const double value = std::strtod(valWord, &end);
+  // A word read as 0 would be a perfect objective.
+  if (end == valWord) {
+    LogErrorF(ERR_FILE_IO, "The objective value |%s| after %s in |%s| is not a number", valWord,
+              kValueTag, m_FileName.c_str());
+    ExitProgram(1);
   }
   // nan or inf would win or lose every comparison of the search.
   if (!std::isfinite(value)) {

@@ -12,6 +12,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "model/ModelCommand.h"
 
 namespace {
 // Logs one failed-extraction message (error code 2).
@@ -105,6 +106,7 @@ void ValueExtractor::FileToString() {
       LogErrorF(ERR_FILE_IO, "Model output file |%s| (needed for %s) could not be read",
                 m_FileName.c_str(), m_User.c_str());
     }
+    ExplainFailedModelRun();
     FileOpenFailure("ValueExtractor::CTOR", m_FileName.c_str());
   }
 
@@ -240,13 +242,24 @@ bool ValueExtractor::ExtractValue(const char* keyword, int line, int column, cha
     return !m_bQuit;
   }
   // Exponents written with a D (double-precision notation) read as E.
-  for (char& c : value) {
+  std::string text = value;
+  for (char& c : text) {
     if (c == 'D') c = 'E';
   }
-  for (char& c : value) {
+  for (char& c : text) {
     if (c == 'd') c = 'E';
   }
-  const double number = std::strtod(value.c_str(), nullptr);
+  char* end = nullptr;
+  const double number = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) {
+    // A word, a header, a unit or an empty field: taking it as 0 would
+    // score the run with a value the model never wrote.
+    LogErrorF(ERR_FILE_IO,
+              "extractValue(): |%s| in |%s| (keyword |%s|, line %d, column %d) is not a number",
+              value.c_str(), m_FileName.c_str(), (keyword != nullptr) ? keyword : "", line, column);
+    *result = m_FillVal;
+    return !m_bQuit;
+  }
   if (!std::isfinite(number)) {
     // nan, inf and out-of-range numbers are no model result: the same
     // failure as a value that cannot be found.

@@ -127,6 +127,7 @@ void WriteSetupToFile(FILE* file, ModelABC* model, const char* algName) {
   std::fprintf(file, "Vorlane Setup\n");
   std::fprintf(file, "Model                  : %s\n", model ? model->GetModelStr() : "");
   std::fprintf(file, "Algorithm              : %s\n", algName ? algName : "");
+  if (!ProgramTypeNote().empty()) std::fprintf(file, "%s\n", ProgramTypeNote().c_str());
   std::fprintf(file, "Objective Function     : %s\n", model ? model->GetObjFuncStr() : "");
   std::fprintf(file, "Number of Parameters   : %d\n", params ? params->GetNumParams() : 0);
   std::fprintf(file, "Number of Tied Params  : %d\n", params ? params->GetNumTiedParams() : 0);

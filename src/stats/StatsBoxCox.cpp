@@ -1,6 +1,7 @@
 // The search for the best Box-Cox lambda: a nested run of the serial
 // deliverable that minimises the built-in "BoxCox()" model over lambda.
 #include <mpi.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +115,16 @@ void StatsClass::CalcBestBoxCox() {
     return;
   }
 
+  // The search writes nine files into its folder and runs there: a link
+  // would send them into some other folder, over what that folder holds.
+  struct stat entry;
+  if (lstat(kFolder, &entry) == 0 && !S_ISDIR(entry.st_mode)) {
+    LogErrorF(ERR_FILE_IO,
+              "The best Box-Cox search writes into the folder |./%s|, which is %s: nothing is "
+              "written. Best BoxCox lamba value not computed.",
+              kFolder, S_ISLNK(entry.st_mode) ? "a symbolic link" : "not a folder");
+    return;
+  }
   MakeFolder(kFolder);
   FILE* tpl = std::fopen(kTemplate, "w");
   if (tpl == nullptr) {

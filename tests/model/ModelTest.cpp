@@ -455,7 +455,9 @@ TEST_F(ModelTest, StopFileLeavesCounterFilesAndRecordAsTheyAre) {
   EXPECT_EQ(facts["stopped"], "1.7976931348623157e+308");
   EXPECT_EQ(facts["again"], "1.7976931348623157e+308");
   EXPECT_EQ(facts["counter"], "1");
-  EXPECT_EQ(facts["value"], "1");
+  // The current objective is the stopped one, not the first run's, which
+  // belongs to other parameters.
+  EXPECT_EQ(facts["value"], "1.7976931348623157e+308");
   EXPECT_EQ(Read("in.txt"), "a = 1.500000E+00\nb = 1.500000E+00 2.000000E+00\n");
   EXPECT_EQ(Read("VorModel0.txt"),
             "Run   obj.function   alpha         beta          \n"

@@ -40,7 +40,7 @@ TEST_F(UserObjFuncTest, LastTagDecides) {
       {"VOR_ObjFuncVal\n\n   12.5 trailing", "12.500000"},
       {"x VOR_ObjFuncVal= 7", "7.000000"},               // the tag's own word is skipped
       {"VOR_ObjFuncVal 4\nVOR_ObjFuncVal", "4.000000"},  // an empty last tag keeps 4
-      {"VOR_ObjFuncVal abc", "0.000000"},
+      {"VOR_ObjFuncVal abc\nVOR_ObjFuncVal 2", "2.000000"},
   };
   for (const auto& c : cases) {
     Write("out.txt", c.output);
@@ -56,6 +56,9 @@ TEST_F(UserObjFuncTest, MissingTagValueOrFileIsFatal) {
   } cases[] = {
       {"no tag here\n", "Couldn't locate VOR_ObjFuncVal tag-string in model output"},
       {"result VOR_ObjFuncVal", "Couldn't locate objective function value for model output"},
+      // A word would read as a perfect 0.
+      {"VOR_ObjFuncVal 2\nVOR_ObjFuncVal flow",
+       "The objective value |flow| after VOR_ObjFuncVal in |out.txt| is not a number"},
       {nullptr, "UserObjFunc::FileToString(): couldn't open |out.txt|"},
   };
   for (const auto& c : cases) {

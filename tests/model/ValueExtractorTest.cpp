@@ -69,14 +69,11 @@ TEST_F(ValueExtractorTest, ExtractsByKeywordLineColumnAndToken) {
   const Case cases[] = {
       {"Head", 0, 2, ' ', 12.5},      // columns count from the keyword itself
       {"Head", 0, 3, ' ', 13.0},      //
-      {"Head", 0, 1, ' ', 0.0},       // the keyword's own word is no number
-      {"ead", 0, 1, ' ', 0.0},        // matches inside Head; column 1 is "ead"
-      {"ead", 0, 2, ' ', 12.5},       //
+      {"ead", 0, 2, ' ', 12.5},       // matches inside Head; column 1 is "ead"
       {"VOR_NULL", 1, 3, ' ', 13.0},  // line offset from the start of the file
       {"VOR_NULL", 3, 2, ',', 2.5},   // comma-separated from the line start
       {"VOR_NULL", 3, 3, ',', 3.0},   //
-      {"VOR_NULL", 4, 2, ',', 0.0},   // empty field between two commas
-      {"VOR_NULL", 4, 3, ',', 3.0},   //
+      {"VOR_NULL", 4, 3, ',', 3.0},   // past an empty field
       {"x", 0, 2, ' ', 1500.0},       // D exponent
       {"x", 0, 3, ' ', 1500.0},       // d exponent
       {"x", 0, 4, ' ', 1500.0},       // E exponent
@@ -101,13 +98,46 @@ TEST_F(ValueExtractorTest, RepeatedKeywordIsTakenAtFirstOccurrence) {
   EXPECT_DOUBLE_EQ(value, 1.0);
 }
 
-TEST_F(ValueExtractorTest, TrailingBlankGivesEmptyLastFieldWithoutMessage) {
-  std::string out = File("out.txt", "a b c \nnext\n");
-  ValueExtractor ve(out.c_str(), true, 0.0);
+// A text that does not begin with a number fails like a missing value: one
+// message with the recipe and the text, then the fill value or the quit flag.
+TEST_F(ValueExtractorTest, TextThatIsNoNumberIsAFailedExtraction) {
+  std::string out = File("out.txt", "Head 12.5 13.0 m3/s\n1.0,,3.0\nx y z \n12.5m D2\n");
+  const struct {
+    const char* keyword;
+    int line;
+    int column;
+    char token;
+    const char* text;
+  } cases[] = {
+      {"Head", 0, 1, ' ', "Head"},  // the keyword's own word
+      {"ead", 0, 1, ' ', "ead"},    // a keyword inside a longer word
+      {"Head", 0, 4, ' ', "m3/s"},  // a unit
+      {"VOR_NULL", 1, 2, ',', ""},  // an empty field between two commas
+      {"x", 0, 4, ' ', ""},         // the empty field after a trailing blank
+      {"12.5m", 0, 2, ' ', "D2"},   // a D that reads as an exponent only after a number
+  };
+  for (bool quit : {false, true}) {
+    ValueExtractor ve(out.c_str(), quit, -999.0);
+    ve.ReadOutputFiles();
+    for (const auto& c : cases) {
+      double value = 0.0;
+      EXPECT_EQ(ve.ExtractValue(c.keyword, c.line, c.column, c.token, &value), !quit) << c.text;
+      EXPECT_DOUBLE_EQ(value, -999.0) << c.text;
+      EXPECT_EQ(NumErrors(), 1) << c.text;
+      const std::string report = TakeErrors();
+      EXPECT_NE(report.find("extractValue(): |" + std::string(c.text) + "| in |" + out +
+                            "| (keyword |" + c.keyword + "|, line " + std::to_string(c.line) +
+                            ", column " + std::to_string(c.column) + ") is not a number"),
+                std::string::npos)
+          << report;
+    }
+  }
+  // A number followed by a unit keeps its leading number.
+  ValueExtractor ve(out.c_str(), true, -999.0);
   ve.ReadOutputFiles();
-  double value = -1.0;
-  EXPECT_TRUE(ve.ExtractValue("a", 0, 4, ' ', &value));
-  EXPECT_DOUBLE_EQ(value, 0.0);
+  double value = 0.0;
+  EXPECT_TRUE(ve.ExtractValue("12.5m", 0, 1, ' ', &value));
+  EXPECT_DOUBLE_EQ(value, 12.5);
   EXPECT_EQ(NumErrors(), 0) << TakeErrors();
 }
 
