@@ -1,0 +1,3 @@
+initial_rate    InitRate
+final_rate      FinalRate
+decay_constant  DecayK

@@ -1,0 +1,2 @@
+diameter_upstream    DiamUp
+diameter_downstream  DiamDown

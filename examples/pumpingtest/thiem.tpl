@@ -1,0 +1,2 @@
+transmissivity       Transmiss
+radius_of_influence  Radius

@@ -1,0 +1,3 @@
+coefficient      CoefA
+zero_flow_stage  StageZero
+exponent         ExpB

@@ -1,0 +1,2 @@
+runoff_coefficient  Coef
+recession_constant  Krec
