@@ -12,6 +12,7 @@
 #include "core/KeywordTable.h"
 
 struct SectionInfo {
+  // Empty for the keywords looked up in the whole file.
   SectionMarkers markers;
   // The program-type words whose runs read the section; "" for every run
   // (the whole-file keywords and the model's sections).

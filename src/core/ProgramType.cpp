@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
+#include <string>
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
@@ -123,8 +125,7 @@ int ReadProgramType() {
     SecondWord(GetCurDataLine(), word);
     m_ProgramTypeNote = std::string("ProgramType |") + word +
                         "| is unknown: running Levenberg-Marquardt, the default. Valid words:";
-    for (const ProgramWord& entry : kProgramWords)
-      m_ProgramTypeNote += std::string(" ") + entry.word;
+    for (const std::string& w : ProgramTypeWords()) m_ProgramTypeNote += " " + w;
     if (ProcessNumber() == 0) std::printf("%s\n", m_ProgramTypeNote.c_str());
   }
   std::fclose(file);
@@ -133,6 +134,12 @@ int ReadProgramType() {
 }
 
 const std::string& ProgramTypeNote() { return m_ProgramTypeNote; }
+
+std::vector<std::string> ProgramTypeWords() {
+  std::vector<std::string> words;
+  for (const ProgramWord& entry : kProgramWords) words.emplace_back(entry.word);
+  return words;
+}
 
 void SetProgramType(int type) { gProgChoice = type; }
 

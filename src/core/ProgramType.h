@@ -3,6 +3,7 @@
 #define VORLANE_CORE_PROGRAMTYPE_H
 
 #include <string>
+#include <vector>
 
 // Program numbers; ProgramType names them in the input file. 7, 9 and 22 to 26
 // are not used.
@@ -55,6 +56,8 @@ int ReadProgramType();
 // that the default (Levenberg-Marquardt) runs and lists the valid words;
 // empty otherwise. Printed at start and written into every report.
 const std::string& ProgramTypeNote();
+// The accepted ProgramType words, in the order they are tested.
+std::vector<std::string> ProgramTypeWords();
 void SetProgramType(int type);
 int GetProgramType();
 bool AlgIsMultiObjective();

@@ -10,16 +10,20 @@
 
 namespace {
 
+std::string Name(const SectionInfo& section) {
+  return section.markers.empty() ? std::string("the whole file") : section.markers[0].first;
+}
+
 bool IsNumber(const KeywordInfo& info) { return (info.type == "real") || (info.type == "integer"); }
 
 TEST(SectionCatalogueTest, EveryNumberSettingDeclaresItsRange) {
   for (const SectionInfo& section : SectionCatalogue()) {
-    ASSERT_FALSE(section.markers.empty());
     const KeywordTable table = section.table();
-    EXPECT_EQ(table.Section(), section.markers[0].first);
+    // No markers: the keywords of the whole file.
+    EXPECT_EQ(table.Section(), section.markers.empty() ? "" : section.markers[0].first);
     for (const KeywordInfo& info : table.Describe()) {
       if (IsNumber(info)) {
-        EXPECT_TRUE(info.ranged) << section.markers[0].first << " " << info.keyword;
+        EXPECT_TRUE(info.ranged) << Name(section) << " " << info.keyword;
       }
     }
   }
@@ -46,7 +50,7 @@ TEST(SectionCatalogueTest, ValuesNoSettingCanMeanAreRefused) {
       for (const std::string& value : values) {
         const std::string line = info.keyword + (value.empty() ? "" : " " + value);
         const KeywordVerdict v = table.Check(line.c_str());
-        EXPECT_EQ(v.kind, KeywordVerdict::kRefused) << section.markers[0].first << ": " << line;
+        EXPECT_EQ(v.kind, KeywordVerdict::kRefused) << Name(section) << ": " << line;
         EXPECT_EQ(v.message.find(Taker(infos, line)), 0u) << v.message;
       }
     }
