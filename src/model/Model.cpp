@@ -13,10 +13,9 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-#include "constrained/GenConstrainedOpt.h"
-#include "constrained/PumpAndTreat.h"
 #include "core/DatabaseABC.h"
 #include "core/Exception.h"
 #include "core/KeywordTable.h"
@@ -31,11 +30,11 @@
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
 #include "core/TextSize.h"
-#include "isotherm/BuiltInModels.h"
 #include "model/AccessConverter.h"
 #include "model/DecisionModule.h"
 #include "model/EvaluationRecord.h"
-#include "model/FilePair.h"
+#include "model/FileList.h"
+#include "model/KindRegistry.h"
 #include "model/ModelCommand.h"
 #include "model/NetCDFConverter.h"
 #include "model/ObjectiveFunction.h"
@@ -48,8 +47,8 @@
 #include "model/UserObjFunc.h"
 #include "model/ValueExtractor.h"
 #include "model/WSSE.h"
+#include "parameters/FilePair.h"
 #include "parameters/ParameterGroup.h"
-#include "stats/BoxCoxModel.h"
 
 namespace {
 // Length of "ModelSubdir": the run folder's name is what follows it.
@@ -86,6 +85,15 @@ std::string ProgramWord(const std::string& name) {
   if (RunFolderInUse()) return ShellQuote("./" + FileNamePart(name));
   if (HasFolderPart(name)) return ShellQuote(name);
   return ShellQuote("./" + name);
+}
+
+// The values of ObjectiveFunction: the three objectives built here, then the
+// registered ones.
+std::vector<std::pair<std::string, int>> ObjectiveWords() {
+  std::vector<std::pair<std::string, int>> words = {
+      {"user", OBJ_FUNC_USER}, {"sawe", OBJ_FUNC_SAWE}, {"wsse", OBJ_FUNC_WSSE}};
+  for (const ObjectiveKind& kind : ObjectiveKinds()) words.emplace_back(kind.word, kind.id);
+  return words;
 }
 
 void CopyIntoRunFolder(const std::string& file) {
@@ -169,12 +177,14 @@ Model::Model() {
     case OBJ_FUNC_USER:
       m_pObjFunc = std::make_unique<UserObjFunc>(m_ExeOut.c_str());
       break;
-    case OBJ_FUNC_PATO:
-      m_pObjFunc = std::make_unique<PATO>(m_pParamGroup.get());
-      break;
-    case OBJ_FUNC_GCOP:
     default:
-      m_pObjFunc = std::make_unique<GCOP>(m_pParamGroup.get());
+      // The constrained objectives, registered by name at start-up.
+      if (const ObjectiveKind* kind = FindObjective(m_ObjFuncId)) {
+        m_pObjFunc = kind->make(m_pParamGroup.get());
+      } else {
+        FatalAllF(ERR_BAD_ARGS, "ObjectiveFunction : no objective is registered under number %d",
+                  m_ObjFuncId);
+      }
       break;
   }
   m_bMultiObjProblem = (m_pObjFunc->CalcMultiObjFunc(nullptr, -1) > 1);
@@ -383,13 +393,7 @@ void Model::ReadModelKeywords(FILE* file) {
   KeywordTable keywords;
   keywords.YesNo("DisklessModel", &m_bDiskless)
       .Call("PreserveBestModel", [this](char*) { InitPreserveBest(); })
-      .Choice<int>("ObjectiveFunction", &m_ObjFuncId,
-                   {{"user", OBJ_FUNC_USER},
-                    {"sawe", OBJ_FUNC_SAWE},
-                    {"wsse", OBJ_FUNC_WSSE},
-                    {"pato", OBJ_FUNC_PATO},
-                    {"gcop", OBJ_FUNC_GCOP}},
-                   WordMatch::kContains)
+      .Choice<int>("ObjectiveFunction", &m_ObjFuncId, ObjectiveWords(), WordMatch::kContains)
       .YesNo("CheckSensitivities", &m_bCheckSens)
       .YesNo("SurrogateApproach", &m_bSurrogate)
       .Call("SuperMUSE",
@@ -612,34 +616,9 @@ constexpr double kCacheTolerance = 1e-10;
 constexpr double kInsensitive = 1e-10;
 constexpr const char* kStopFile = "VorQuit.txt";
 
-// The built-in models by their model word: the entry of an evaluation from
-// files (keep is 1 when the evaluations after the first are to run in
-// memory) and, for the words that have one, the in-memory form.
-struct BuiltInModel {
-  const char* word;
-  int (*run)(int keep);
-  void (*diskless)(ParameterGroup* params, ObservationGroup* obs);
-};
-
-const BuiltInModel kBuiltInModels[] = {
-    {"Isotherm()", Isotherm, DisklessIsotherm},
-    {"Orear()", [](int) { return Orear(); }, nullptr},
-    {"McCammon()", McCammon, DisklessMcCammon},
-    {"Kinniburgh()", Kinniburgh, DisklessKinniburgh},
-    {"AdvancedKinniburgh()", [](int) { return AdvancedKinniburgh(); }, nullptr},
-    {"BoxCox()", [](int) { return BoxCoxModel(); }, nullptr},
-};
-
-const BuiltInModel* FindBuiltInModel(const std::string& word) {
-  for (const BuiltInModel& m : kBuiltInModels) {
-    if (word == m.word) return &m;
-  }
-  return nullptr;
-}
-
 // Built-in words whose model keeps its state in memory after the first run.
 bool IsDisklessWord(const std::string& word) {
-  const BuiltInModel* m = FindBuiltInModel(word);
+  const BuiltInModelKind* m = FindBuiltInModel(word);
   return m != nullptr && m->diskless != nullptr;
 }
 
@@ -702,7 +681,7 @@ void Model::LeaveModelFolder() {
 
 CommandEnd Model::LaunchModel() {
   if (m_bInternalModel) {
-    const BuiltInModel* m = FindBuiltInModel(m_ExecCmd);
+    const BuiltInModelKind* m = FindBuiltInModel(m_ExecCmd);
     if (m == nullptr) FatalF(ERR_BAD_ARGS, "Unknown internal model");
     // An entry returns only when it ran to the end.
     CommandEnd end;
@@ -912,27 +891,27 @@ double Model::StoppedValue() {
 
 double Model::DisklessExecute() {
   // A first evaluation answered from the cache ran no model and kept nothing.
-  if (!m_bDisklessOff && !ISO_DisklessKept(m_ExecCmd.c_str())) return StdExecute(0.0);
+  const BuiltInModelKind* m = FindBuiltInModel(m_ExecCmd);
+  if (!m_bDisklessOff && !m->kept(m_ExecCmd.c_str())) return StdExecute(0.0);
   // Checked at every call: a parameter taken out of the search later on
   // leaves the group, and its value then reaches the model through the files.
-  if (!m_bDisklessOff &&
-      !ISO_DisklessReady(m_ExecCmd.c_str(), m_pParamGroup.get(), m_pObsGroup.get())) {
+  if (!m_bDisklessOff && !m->ready(m_ExecCmd.c_str(), m_pParamGroup.get(), m_pObsGroup.get())) {
     m_bDisklessOff = true;
     ReleaseBuiltInModels();
   }
   if (m_bDisklessOff) return StdExecute(0.0);
 
   m_Counter++;
-  FindBuiltInModel(m_ExecCmd)->diskless(m_pParamGroup.get(), m_pObsGroup.get());
+  m->diskless(m_pParamGroup.get(), m_pObsGroup.get());
   const double f = m_pObjFunc->CalcObjFunc();
   m_CurObjFuncVal = f;
   return f;
 }
 
 void Model::ReleaseBuiltInModels() {
-  DisklessIsotherm(nullptr, nullptr);
-  DisklessMcCammon(nullptr, nullptr);
-  DisklessKinniburgh(nullptr, nullptr);
+  for (const BuiltInModelKind& m : BuiltInModelKinds()) {
+    if (m.diskless != nullptr) m.diskless(nullptr, nullptr);
+  }
 }
 
 const char* Model::GetObjFuncCategory(double* values, int count) {

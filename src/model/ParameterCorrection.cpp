@@ -11,9 +11,9 @@
 #include "core/Processes.h"
 #include "core/RunSettings.h"
 #include "core/TextSize.h"
-#include "model/FilePair.h"
 #include "model/ModelCommand.h"
 #include "model/ResponseVarGroup.h"
+#include "parameters/FilePair.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 

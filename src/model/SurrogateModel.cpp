@@ -15,13 +15,14 @@
 #include "core/RunSettings.h"
 #include "core/TextSize.h"
 #include "model/BoxCox.h"
-#include "model/FilePair.h"
+#include "model/FileList.h"
 #include "model/Model.h"
 #include "model/ModelCommand.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
 #include "model/SurrogateParameterGroup.h"
 #include "model/WSSE.h"
+#include "parameters/FilePair.h"
 
 SurrogateModel::SurrogateModel(const char* fileName, ModelABC* complexModel, const char* name) {
   // 1.

@@ -9,7 +9,7 @@
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/TextSize.h"
-#include "model/FilePair.h"
+#include "parameters/FilePair.h"
 #include "parameters/ParameterGroup.h"
 #include "parameters/TiedParam.h"
 

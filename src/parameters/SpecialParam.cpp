@@ -4,14 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "constrained/ConstraintABC.h"
+#include "core/ConstraintABC.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/NumberText.h"
 #include "core/Precision.h"
 #include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
-#include "run/RegistryLookup.h"
 
 namespace {
 
@@ -60,9 +59,15 @@ void SpecialParam::SetEstVal(double bestCost, double constraintValue) {
   }
 }
 
+namespace {
+ConstraintLookup m_ConstraintLookup = nullptr;
+}  // namespace
+
+void SetConstraintLookup(ConstraintLookup lookup) { m_ConstraintLookup = lookup; }
+
 ConstraintABC* SpecialParam::GetConstraint() const {
-  if (m_Type != "BestConstraint") return nullptr;
-  return GetConstraintByName(m_Constraint.c_str());
+  if (m_Type != "BestConstraint" || m_ConstraintLookup == nullptr) return nullptr;
+  return m_ConstraintLookup(m_Constraint.c_str());
 }
 
 void SpecialParam::GetValAsStr(char* text) const { GetPreciseValAsStr(text, m_EstVal); }

@@ -20,11 +20,11 @@
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/SettingSizes.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
-#include "population/SettingSizes.h"
 #include "run/ReportWriters.h"
-#include "sampling/SamplingPrograms.h"
+#include "sampling/SamplingSteps.h"
 
 namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();

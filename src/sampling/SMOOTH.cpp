@@ -17,7 +17,7 @@
 #include "model/ObjectiveFunction.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
-#include "sampling/SamplingPrograms.h"
+#include "sampling/SamplingSteps.h"
 
 namespace {
 constexpr const char* kSmoothName = "SMOOTH - Simple Multi-Objective Optimization Test Heuristic";

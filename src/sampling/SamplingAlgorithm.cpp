@@ -22,7 +22,7 @@
 #include "population/LatinHypercube.h"
 #include "run/ProgramFrame.h"
 #include "run/ReportWriters.h"
-#include "sampling/SamplingPrograms.h"
+#include "sampling/SamplingSteps.h"
 
 namespace {
 constexpr const char* kSamplingName = "Sampling Method";

@@ -11,15 +11,17 @@
 #include <string>
 
 #include "IsolatedRun.h"
+#include "app/Registration.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/TextSize.h"
-#include "model/FilePair.h"
+#include "model/FileList.h"
 #include "model/Model.h"
 #include "model/ModelCommand.h"
+#include "parameters/FilePair.h"
 #include "parameters/ParameterGroup.h"
 
 namespace {
@@ -39,6 +41,7 @@ class ModelTest : public IsolatedRun {
  protected:
   void SetUp() override {
     IsolatedRun::SetUp();
+    RegisterBuiltIns();
     Write("in.tpl", "a = alpha\nb = alpha beta\n");
     WriteExe("model.sh", "echo VOR_ObjFuncVal 1.0\n");
   }
