@@ -153,9 +153,10 @@ KeywordTable LevenbergSettings::Keywords(LevenbergSettings* s) {
       .AtLeast(0.0)
       .Int("MaxLambdas", &s->m_MaxLambdas)
       .AtLeast(1)
-      // No iteration at all still gives the statistics at the start point.
+      // An iteration is made before the limit is tested, and the progress
+      // divides by the limit.
       .Int("MaxIterations", &s->m_MaxIter)
-      .AtLeast(0)
+      .AtLeast(1)
       .Int("NumMultiStarts", &s->m_NumMultiStarts)
       .AtLeast(1)
       .OrDefault(1.0);
