@@ -95,6 +95,9 @@ class KeywordTable {
   // A value outside the range is refused with the table's line followed by
   // message ("<keyword>: |<value>| <range>. <message>").
   KeywordTable& OrRefuse(const char* message);
+  // How the guide names the default of the setting added last where no
+  // number says it ("the clock").
+  KeywordTable& DefaultText(const char* text);
 
   // The line sets target to value.
   KeywordTable& Set(const char* keyword, bool* target, bool value);
@@ -133,6 +136,10 @@ class KeywordTable {
   // The line is handed to action as it is (it may change it). type and
   // defaultText describe the setting for the guide.
   KeywordTable& Call(const char* keyword, Action action, const char* type = "text",
+                     const char* defaultText = "");
+  // A choice whose words action tells apart itself (by prefix, say); words
+  // are what the guide lists.
+  KeywordTable& Call(const char* keyword, std::vector<std::string> words, Action action,
                      const char* defaultText = "");
   // A keyword that is read elsewhere from the same section: taken, nothing set.
   KeywordTable& Ignore(const char* keyword);

@@ -21,8 +21,7 @@
 
 namespace {
 
-// Only matters when a RandomSeed line holds no readable integer.
-int32_t gRandomSeed = 258;
+int32_t gRandomSeed = 0;
 bool gSeedInitialized = false;
 
 bool m_FirstDraw = true;
@@ -114,15 +113,13 @@ int ReadRandomSeed(void) {
   FILE* file = fopen(name, "r");
   if (file == nullptr) FileOpenFailure("ReadRandomSeed()", name);
 
-  int32_t seed = 0;
-  if (CheckToken(file, "RandomSeed")) {
-    int value = 0;
-    if (sscanf(GetCurDataLine(), "%*s %d", &value) == 1) gRandomSeed = value;
-    seed = static_cast<int32_t>(static_cast<uint32_t>(gRandomSeed) + static_cast<uint32_t>(rank));
-  } else {
-    seed = static_cast<int32_t>(static_cast<uint32_t>(time(nullptr)) + static_cast<uint32_t>(rank));
-  }
+  RunWideSettings settings;
+  RunWideSettings::Keywords(&settings).TakeEach(file);
   fclose(file);
+  const uint32_t base = (settings.m_RandomSeed != RunWideSettings::kClockSeed)
+                            ? static_cast<uint32_t>(settings.m_RandomSeed)
+                            : static_cast<uint32_t>(time(nullptr));
+  const int32_t seed = static_cast<int32_t>(base + static_cast<uint32_t>(rank));
 
   gRandomSeed = seed;
   return gRandomSeed;
