@@ -328,6 +328,15 @@ bool KeywordTable::Take(char* line) const {
   return true;
 }
 
+bool KeywordTable::TakeByBeginning(char* line) const {
+  for (const Entry& entry : m_Entries) {
+    if (std::strncmp(line, entry.keyword.c_str(), entry.keyword.size()) != 0) continue;
+    Apply(entry, line);
+    return true;
+  }
+  return false;
+}
+
 void KeywordTable::Apply(const Entry& e, char* line) const {
   if ((e.kind != Kind::kReal) && (e.kind != Kind::kInt) && (e.kind != Kind::kBigInt)) {
     e.action(line);

@@ -146,6 +146,9 @@ class KeywordTable {
 
   // A line of a section: true when some keyword took it.
   bool Take(char* line) const;
+  // The same for a section whose lines are told by their beginning: the
+  // first keyword that opens the line takes it, whatever its value holds.
+  bool TakeByBeginning(char* line) const;
   // What Take would make of the line, without acting on it or ending the run.
   KeywordVerdict Check(const char* line) const;
   // Reads every data line of the section through Take (see ForEachSectionLine);

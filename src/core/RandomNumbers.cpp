@@ -4,6 +4,7 @@
 
 #include <mpi.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -53,11 +54,15 @@ bool ReadLine(FILE* file, std::vector<char>& buf, std::string& line) {
   return !line.empty();
 }
 
-// Parses a whole-line integer as "%d" does: leading blanks, then the number.
+// Parses a whole-line integer as "%d" does (leading blanks, then the
+// number), but one outside the 32-bit range is no integer of the table.
 bool ParseInt(const std::string& line, int32_t* value) {
-  int v = 0;
-  if (sscanf(line.c_str(), "%d", &v) != 1) return false;
-  *value = v;
+  const char* text = line.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if ((end == text) || (errno == ERANGE) || (v > INT32_MAX) || (v < INT32_MIN)) return false;
+  *value = static_cast<int32_t>(v);
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/TextSize.h"
 #include "model/FilePair.h"
 #include "parameters/ParameterGroup.h"
@@ -32,7 +33,9 @@ std::string NextWord(const char** p, bool mustContinue) {
 std::unique_ptr<TiedParamABC> ParseLine(const char* line, const ParameterGroup* group) {
   const char* p = line;
   const std::string name = NextWord(&p, true);
-  const int np = std::atoi(NextWord(&p, true).c_str());
+  const std::string countWord = NextWord(&p, true);
+  const std::string subject = "Tied parameter " + name + ", count";
+  const int np = WordInt(countWord.c_str(), subject.c_str());
 
   std::vector<META_PARAMETER> refs;
   for (int k = 0; k < np; k++) {

@@ -7,6 +7,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/RandomNumbers.h"
 #include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
@@ -420,9 +421,27 @@ std::vector<std::string> VertexWords(const char* line, int count) {
   return words;
 }
 
+// A coordinate word of shape name names a parameter or tied parameter, or is
+// a constant: a finite number (for a radius not below 0); anything else ends
+// the run naming the shape, the coordinate and the word.
+void CheckCoordinate(const ParameterGroup* group, const std::string& word, const char* name,
+                     const char* what) {
+  if ((group->GetParamPtr(word.c_str()) != nullptr) ||
+      (group->GetTiedParamPtr(word.c_str()) != nullptr)) {
+    return;
+  }
+  const std::string subject = std::string("Geometry shape ") + name + ", " + what;
+  const double value = WordReal(word.c_str(), subject.c_str());
+  if ((std::strcmp(what, "radius") == 0) && (value < 0.0)) {
+    RefuseWord(word.c_str(), subject.c_str(), "must be at least 0");
+  }
+}
+
 void ResolveWord(const ParameterGroup* group, const char* word, ParameterABC** p, TiedParamABC** t,
                  double* constant) {
-  *constant = atof(word);
+  // A word that names a parameter leaves the constant at 0.
+  *constant = 0.0;
+  ParseReal(word, constant);
   *p = group->GetParamPtr(word);
   *t = group->GetTiedParamPtr(word);
 }
@@ -466,11 +485,15 @@ std::unique_ptr<GeomParamABC> ReadShape(FILE* file, const char* fileName,
     numVertexLines++;
     if (circle) {
       const std::vector<std::string> w = VertexWords(line, 4);
+      const char* what[] = {"x", "y", "z", "radius"};
+      for (size_t k = 0; k < w.size(); k++) CheckCoordinate(group, w[k], name, what[k]);
       // With several lines the last one counts.
       shape = std::make_unique<GeomParamCirc4>(
           name, InitAugCircle(group, w[0].c_str(), w[1].c_str(), w[2].c_str(), w[3].c_str()));
     } else {
       const std::vector<std::string> w = VertexWords(line, 3);
+      const char* what[] = {"x", "y", "z"};
+      for (size_t k = 0; k < w.size(); k++) CheckCoordinate(group, w[k], name, what[k]);
       shape->InsertVertex(InitAugVertex(group, w[0].c_str(), w[1].c_str(), w[2].c_str()));
     }
   }

@@ -51,16 +51,17 @@ std::vector<std::string> SplitFields(const std::string& line, int required, int 
   return fields;
 }
 
-// A number of parameter name's line; one that is not finite, or an integer
-// outside the range of an int, ends the run naming the parameter and what is read.
+// A number of parameter name's line; one that is no finite number, or for an
+// integer parameter no whole number within the range of an int, ends the run
+// naming the parameter and what is read.
 double ParamReal(const std::string& word, const std::string& name, const char* what) {
   const std::string subject = "Parameter " + name + ", " + what;
-  return InputReal(word.c_str(), 0.0, subject.c_str());
+  return WordReal(word.c_str(), subject.c_str());
 }
 
 int ParamInt(const std::string& word, const std::string& name, const char* what) {
   const std::string subject = "Parameter " + name + ", " + what;
-  return InputInt(word.c_str(), 0, subject.c_str());
+  return WordInt(word.c_str(), subject.c_str());
 }
 
 // Truncation toward zero that cannot overflow.
@@ -594,7 +595,10 @@ bool ExtractParameter(const char* name, const char* templateFile, const char* mo
       k++;
     }
     number[k] = '\0';
-    *value = atof(number);
+    // Signs and letters that make no number ("e", "-") extract nothing.
+    double v = 0.0;
+    if (ParseReal(number, &v) != NumberStatus::kOk) continue;
+    *value = v;
     found = true;
   }
   fclose(tpl);

@@ -105,7 +105,7 @@ void ReadSpecialParams(const char* fileName, SpecialParamList& list) {
                        }
                        const std::string subject =
                            std::string("Special parameter ") + words[0] + ", initial value";
-                       const double initial = InputReal(words[1], 0.0, subject.c_str());
+                       const double initial = WordReal(words[1], subject.c_str());
                        list.push_back(std::make_unique<SpecialParam>(words[0], words[2], words[3],
                                                                      words[4], initial));
                      });
