@@ -37,7 +37,7 @@ const SectionMarkers& DecisionSettings::Sections() {
 }
 
 KeywordTable DecisionSettings::Keywords(DecisionSettings* s) {
-  KeywordTable table;
+  KeywordTable table(Sections()[0].first);
   table
       .Call(
           "SelectionScheme", {"unbiased", "biased-but-random"},

@@ -98,19 +98,19 @@ void SurrogateParameterGroup::Destroy() {
 void SurrogateParameterGroup::InitTiedParams(const char* fileName, ParameterGroup* complexGroup) {
   FILE* file = std::fopen(fileName, "r");
   if (file == nullptr) FileOpenFailure("InitTiedParams()", fileName);
-  FindToken(file, "BeginTiedParams", fileName);
-  FindToken(file, "EndTiedParams", fileName);
+  FindToken(file, kBeginTiedParams, fileName);
+  FindToken(file, kEndTiedParams, fileName);
   std::rewind(file);
-  FindToken(file, "BeginTiedParams", fileName);
+  FindToken(file, kBeginTiedParams, fileName);
   int count = 0;
-  while (std::strstr(GetNxtDataLine(file, fileName), "EndTiedParams") == nullptr) count++;
+  while (std::strstr(GetNxtDataLine(file, fileName), kEndTiedParams) == nullptr) count++;
   if (count == 0) {
     std::fclose(file);
     FatalAllF(ERR_PARSE, "Surrogate model must have at least one tied parameter");
   }
 
   std::rewind(file);
-  FindToken(file, "BeginTiedParams", fileName);
+  FindToken(file, kBeginTiedParams, fileName);
   m_pTied.clear();
   for (int i = 0; i < count; i++) {
     const std::string line = GetNxtDataLine(file, fileName);

@@ -450,7 +450,7 @@ void ResolveWord(const ParameterGroup* group, const char* word, ParameterABC** p
 std::unique_ptr<GeomParamABC> ReadShape(FILE* file, const char* fileName,
                                         const ParameterGroup* group, int index) {
   const char* line = GetNxtDataLine(file, fileName);
-  if (BeginsWith(line, "EndShape") || BeginsWith(line, "EndGeomParams")) {
+  if (BeginsWith(line, "EndShape") || BeginsWith(line, kEndGeomParams)) {
     FatalAllF(ERR_FILE_IO, "InitGeomParams(): shape %d has no name and type line", index + 1);
   }
   char name[TEXT_SIZE];
@@ -479,7 +479,7 @@ std::unique_ptr<GeomParamABC> ReadShape(FILE* file, const char* fileName,
   for (;;) {
     line = GetNxtDataLine(file, fileName);
     if (BeginsWith(line, "EndShape")) break;
-    if (BeginsWith(line, "EndGeomParams") || BeginsWith(line, "BeginShape")) {
+    if (BeginsWith(line, kEndGeomParams) || BeginsWith(line, "BeginShape")) {
       FatalAllF(ERR_FILE_IO, "InitGeomParams(): shape |%s| has no EndShape line", name);
     }
     numVertexLines++;
@@ -529,18 +529,18 @@ void ReadGeomParams(const char* fileName, const ParameterGroup* group,
                     std::vector<std::unique_ptr<GeomParamABC>>& shapes) {
   FILE* file = fopen(fileName, "r");
   if (file == nullptr) FileOpenFailure(GEOM_READER, fileName);
-  if (!CheckToken(file, "BeginGeomParams")) {
+  if (!CheckToken(file, kBeginGeomParams)) {
     fclose(file);
     return;
   }
-  FindToken(file, "EndGeomParams", fileName);
+  FindToken(file, kEndGeomParams, fileName);
   rewind(file);
-  FindToken(file, "BeginGeomParams", fileName);
+  FindToken(file, kBeginGeomParams, fileName);
   int numBegin = 0;
   int numEnd = 0;
   for (;;) {
     const char* line = GetNxtDataLine(file, fileName);
-    if (BeginsWith(line, "EndGeomParams")) break;
+    if (BeginsWith(line, kEndGeomParams)) break;
     if (BeginsWith(line, "BeginShape")) numBegin++;
     if (BeginsWith(line, "EndShape")) numEnd++;
   }
@@ -550,11 +550,11 @@ void ReadGeomParams(const char* fileName, const ParameterGroup* group,
   }
 
   rewind(file);
-  FindToken(file, "BeginGeomParams", fileName);
+  FindToken(file, kBeginGeomParams, fileName);
   shapes.reserve(shapes.size() + static_cast<size_t>(numBegin));
   for (;;) {
     const char* line = GetNxtDataLine(file, fileName);
-    if (BeginsWith(line, "EndGeomParams")) break;
+    if (BeginsWith(line, kEndGeomParams)) break;
     if (std::strcmp(line, "BeginShape") == 0) {
       shapes.push_back(ReadShape(file, fileName, group, static_cast<int>(shapes.size())));
     } else if (BeginsWith(line, "BeginShape")) {

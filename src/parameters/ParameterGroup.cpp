@@ -167,12 +167,12 @@ void ParameterGroup::InitFromFile(const char* fileName) {
 int ParameterGroup::CountParams(const char* fileName) const {
   int count = 0;
   auto add = [&count](const std::string&) { count++; };
-  ForEachSectionLine(fileName, "CountParams()", "BeginParams", "EndParams", SectionEnd::kContains,
+  ForEachSectionLine(fileName, "CountParams()", kBeginParams, kEndParams, SectionEnd::kContains,
                      add);
-  ForEachSectionLine(fileName, "CountParams()", "BeginIntegerParams", "EndIntegerParams",
+  ForEachSectionLine(fileName, "CountParams()", kBeginIntegerParams, kEndIntegerParams,
                      SectionEnd::kContains, add);
-  ForEachSectionLine(fileName, "CountParams()", "BeginCombinatorialParams",
-                     "EndCombinatorialParams", SectionEnd::kContains, add);
+  ForEachSectionLine(fileName, "CountParams()", kBeginCombinatorialParams, kEndCombinatorialParams,
+                     SectionEnd::kContains, add);
   return count;
 }
 
@@ -184,12 +184,12 @@ void ParameterGroup::GetParameterNames(const char* fileName) {
     ExtractString(line.c_str(), word, sizeof(word));
     m_ParamNameList[i++] = word;
   };
-  ForEachSectionLine(fileName, "GetParameterNames()", "BeginParams", "EndParams",
+  ForEachSectionLine(fileName, "GetParameterNames()", kBeginParams, kEndParams,
                      SectionEnd::kContains, take);
-  ForEachSectionLine(fileName, "GetParameterNames()", "BeginIntegerParams", "EndIntegerParams",
+  ForEachSectionLine(fileName, "GetParameterNames()", kBeginIntegerParams, kEndIntegerParams,
                      SectionEnd::kContains, take);
-  ForEachSectionLine(fileName, "GetParameterNames()", "BeginCombinatorialParams",
-                     "EndCombinatorialParams", SectionEnd::kContains, take);
+  ForEachSectionLine(fileName, "GetParameterNames()", kBeginCombinatorialParams,
+                     kEndCombinatorialParams, SectionEnd::kContains, take);
 }
 
 int ParameterGroup::GetNextEmptyParamIdx() {
@@ -204,7 +204,7 @@ int ParameterGroup::GetNextEmptyParamIdx() {
 void ParameterGroup::InitRealParams(const char* fileName) {
   m_bExtracted = false;
   ForEachSectionLine(
-      fileName, "InitRealParams()", "BeginParams", "EndParams", SectionEnd::kContains,
+      fileName, "InitRealParams()", kBeginParams, kEndParams, SectionEnd::kContains,
       [this](const std::string& line) {
         std::vector<std::string> f = SplitFields(line, 4, 8, "InitRealParams()");
         const char* defaults[8] = {"", "", "", "", "none", "none", "none", "free"};
@@ -251,7 +251,7 @@ void ParameterGroup::InitRealParams(const char* fileName) {
 }
 
 void ParameterGroup::InitIntParams(const char* fileName) {
-  ForEachSectionLine(fileName, "InitIntParams()", "BeginIntegerParams", "EndIntegerParams",
+  ForEachSectionLine(fileName, "InitIntParams()", kBeginIntegerParams, kEndIntegerParams,
                      SectionEnd::kContains, [this](const std::string& line) {
                        std::vector<std::string> f = SplitFields(line, 4, 4, "InitIntParams()");
                        const int lwr = ParamInt(f[2], f[0], "lower bound");
@@ -270,7 +270,7 @@ void ParameterGroup::InitIntParams(const char* fileName) {
 
 void ParameterGroup::InitComboParams(const char* fileName) {
   ForEachSectionLine(
-      fileName, "InitComboParams()", "BeginCombinatorialParams", "EndCombinatorialParams",
+      fileName, "InitComboParams()", kBeginCombinatorialParams, kEndCombinatorialParams,
       SectionEnd::kContains, [this](const std::string& line) {
         const char* caller = "InitComboParams()";
         std::vector<char> name(line.size() + 1);

@@ -92,7 +92,7 @@ void SpecialParam::Write(FILE* file, int mode) const {
 }
 
 void ReadSpecialParams(const char* fileName, SpecialParamList& list) {
-  ForEachSectionLine(fileName, READER, "BeginSpecialParams", "EndSpecialParams",
+  ForEachSectionLine(fileName, READER, kBeginSpecialParams, kEndSpecialParams,
                      SectionEnd::kContains, [&list](char* line) {
                        const char* p = line;
                        // name, initial value, type, limit, constraint: all five are required.

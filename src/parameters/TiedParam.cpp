@@ -551,6 +551,6 @@ std::unique_ptr<TiedParamABC> ParseTiedLine(const char* line, const ParameterGro
 
 void ReadTiedParams(const char* fileName, const ParameterGroup* group,
                     std::vector<std::unique_ptr<TiedParamABC>>& tied) {
-  ForEachSectionLine(fileName, READER, "BeginTiedParams", "EndTiedParams", SectionEnd::kContains,
+  ForEachSectionLine(fileName, READER, kBeginTiedParams, kEndTiedParams, SectionEnd::kContains,
                      [&](char* line) { tied.push_back(ParseTiedLine(line, group)); });
 }
