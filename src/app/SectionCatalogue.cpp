@@ -44,11 +44,11 @@
 #include "population/ChromosomePool.h"
 #include "population/ParticleSwarm.h"
 #include "population/SCEUA.h"
+#include "run/ProgramFrame.h"
 #include "sampling/GLUE.h"
 #include "sampling/GridAlgorithm.h"
 #include "sampling/RejectionSampler.h"
 #include "sampling/SMOOTH.h"
-#include "run/ProgramFrame.h"
 #include "sampling/SamplingAlgorithm.h"
 #include "stats/StatsClass.h"
 

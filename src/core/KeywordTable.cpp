@@ -220,8 +220,8 @@ KeywordTable& KeywordTable::Call(const char* keyword, Action action, const char*
   return *this;
 }
 
-KeywordTable& KeywordTable::Call(const char* keyword, std::vector<std::string> words,
-                                 Action action, const char* defaultText) {
+KeywordTable& KeywordTable::Call(const char* keyword, std::vector<std::string> words, Action action,
+                                 const char* defaultText) {
   AddChoice(keyword, std::move(words), std::move(action));
   m_Entries.back().defaultText = defaultText;
   return *this;

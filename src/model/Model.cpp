@@ -352,9 +352,10 @@ KeywordTable ModelSettings::Keywords(ModelSettings* s) {
   KeywordTable keywords;
   keywords
       .Call(
-          "ModelExecutable",
-          [s](char* line) { s->m_ModelExecutable = NameAfterKeyword(line); }, "text", "")
-      .Call("ModelSubdir", [s](char* line) { TakeSubdir(line, s); }, "text", ".")
+          "ModelExecutable", [s](char* line) { s->m_ModelExecutable = NameAfterKeyword(line); },
+          "text", "")
+      .Call(
+          "ModelSubdir", [s](char* line) { TakeSubdir(line, s); }, "text", ".")
       .Call(
           "ModelSubDir",
           [s](char* line) {
@@ -409,8 +410,9 @@ KeywordTable ModelSettings::Keywords(ModelSettings* s) {
             double lambda = 0.0;
             switch (ParseNumberWord(value, &lambda)) {
               case WordStatus::kMissing:
-                FatalAllF(ERR_PARSE, "BoxCoxTransformation: a lambda or extract must follow the "
-                                     "keyword");
+                FatalAllF(ERR_PARSE,
+                          "BoxCoxTransformation: a lambda or extract must follow the "
+                          "keyword");
               case WordStatus::kMalformed:
                 RefuseWord(value, "BoxCoxTransformation", "is neither a number nor extract");
               case WordStatus::kNotFinite:

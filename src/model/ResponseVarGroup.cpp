@@ -148,8 +148,8 @@ void ResponseVarGroup::ParseLine(const char* text) {
   };
   const int lineNumber = recipeNumber(lineWord, "line", 0);
   const int columnNumber = recipeNumber(colWord, "column", 1);
-  auto rv = std::make_unique<ResponseVar>(name, file, keyword, lineNumber, columnNumber, token,
-                                          print);
+  auto rv =
+      std::make_unique<ResponseVar>(name, file, keyword, lineNumber, columnNumber, token, print);
   if (m_pParamGroup != nullptr) {
     rv->SetLineParam(m_pParamGroup->GetParamPtr(lineWord));
     rv->SetLineTiedParam(m_pParamGroup->GetTiedParamPtr(lineWord));

@@ -86,13 +86,12 @@ SuperMUSE::SuperMUSE(FILE* input, ModelABC* model) : m_pModel(model) {
   const char* begin = Sections()[0].first.c_str();
   const char* end = Sections()[0].second.c_str();
   const KeywordTable keywords = Keywords(this);
-  const bool found = ForEachSectionLine(input, kInFileLabel, begin, end, SectionEnd::kBeginsWith,
-                                        [&keywords](char* line) {
-                                          if (!keywords.TakeByBeginning(line)) {
-                                            LogErrorF(ERR_FILE_IO,
-                                                      "SuperMUSE(): unknown token |%s|", line);
-                                          }
-                                        });
+  const bool found = ForEachSectionLine(
+      input, kInFileLabel, begin, end, SectionEnd::kBeginsWith, [&keywords](char* line) {
+        if (!keywords.TakeByBeginning(line)) {
+          LogErrorF(ERR_FILE_IO, "SuperMUSE(): unknown token |%s|", line);
+        }
+      });
   if (!found) MissingTokenFailure(begin, kInFileLabel);
   IncCtorCount();
 }

@@ -120,8 +120,7 @@ KeywordTable PenaltySettings::Keywords(PenaltySettings* s) {
           case WordStatus::kMalformed:
             RefuseWord(factorText, "PenalizeInfeasibleParameters factor", "is not a number");
           case WordStatus::kNotFinite:
-            RefuseWord(factorText, "PenalizeInfeasibleParameters factor",
-                       "is not a finite number");
+            RefuseWord(factorText, "PenalizeInfeasibleParameters factor", "is not a finite number");
           case WordStatus::kOk:
             break;
         }

@@ -136,8 +136,7 @@ void SamplingAlgorithm::UserDefinedEvaluations() {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int np = m_NumParams;
   // The rows come from the input file itself, not from a temporary copy.
-  const std::vector<std::vector<double>> rows =
-      ReadInitialRows(group, GetVorFileName());
+  const std::vector<std::vector<double>> rows = ReadInitialRows(group, GetVorFileName());
   if (rows.empty()) return;
 
   // Each row is filed at its own objective, so the head of the list is the

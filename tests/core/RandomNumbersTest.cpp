@@ -74,8 +74,9 @@ TEST_F(RandomNumbersTest, SeedThatIsNoThirtyTwoBitNumberIsRefused) {
       {"RandomSeed abc\nRandomSeed 7\n", "RandomSeed: |abc| is not a number"},
       {"RandomSeed 12.5\n", "RandomSeed: |12.5| is not a whole number"},
       {"RandomSeed nan\n", "RandomSeed: |nan| is not a finite number"},
-      {"RandomSeed 4294967296\n", "RandomSeed: |4294967296| must lie between -2147483648 and "
-                                  "4294967295"},
+      {"RandomSeed 4294967296\n",
+       "RandomSeed: |4294967296| must lie between -2147483648 and "
+       "4294967295"},
       {"RandomSeed\n", "RandomSeed: a number must follow the keyword"},
   };
   for (const auto& c : cases) {
