@@ -138,9 +138,9 @@ Model::Model() {
   // Every keyword's value, checked before anything is made.
   Keywords(this).TakeEach(file);
 
-  // Run folder, model command, file pairs, extra files and folders, and the
-  // model's own keywords.
-  InitRunFolder(file);
+  // Run folder, model command, file pairs, extra files and folders, and what
+  // the other keywords ask for.
+  InitRunFolder();
   // Processes sharing the working folder overwrite each other's model input
   // and output files between writing and reading them, so their results are
   // wrong without any error. Every process meets this at the same point.
@@ -152,7 +152,7 @@ Model::Model() {
               "runs in a folder of its own",
               m_InFile.c_str());
   }
-  InitModelCommand(file);
+  InitModelCommand();
   ReadFilePairs(file);
   InitExtraFiles(file);
   InitExtraDirs(file);
@@ -221,7 +221,7 @@ Model::Model() {
   IncCtorCount();
 }
 
-void Model::InitRunFolder(FILE* /*file*/) {
+void Model::InitRunFolder() {
   if (!m_bSubdirGiven) return;
   std::snprintf(m_DirName, sizeof(m_DirName), "%s", m_Subdir.c_str());
   std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", m_DirName);
@@ -249,7 +249,7 @@ void Model::InitRunFolder(FILE* /*file*/) {
   if (reportLen > 0 && reportLen < TEXT_SIZE) SetErrorFile(report);
 }
 
-void Model::InitModelCommand(FILE* /*file*/) {
+void Model::InitModelCommand() {
   const std::string name = m_ModelExecutable;
 
   if (name.size() >= 2 && name.compare(name.size() - 2, 2, "()") == 0) {

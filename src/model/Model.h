@@ -160,8 +160,8 @@ class Model : public ModelABC, public ModelSettings {
   void KeepForCache(double value);
 
   // Construction steps of the run folder, the model command and the scripts.
-  void InitRunFolder(FILE* file);
-  void InitModelCommand(FILE* file);
+  void InitRunFolder();
+  void InitModelCommand();
   void ReadFilePairs(FILE* file);
   void InitExtraFiles(FILE* file);
   void InitExtraDirs(FILE* file);
