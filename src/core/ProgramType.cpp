@@ -2,7 +2,6 @@
 
 #include <sys/time.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "core/Exception.h"
-#include "core/LineReader.h"
 #include "core/Processes.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"

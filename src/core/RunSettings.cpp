@@ -121,6 +121,8 @@ KeywordTable RunWideSettings::Keywords(RunWideSettings* s) {
       .Call(
           kExeOutKey,
           [s](char* line) {
+            // The value is whatever stands behind the keyword's length, so
+            // the keyword has to open the line.
             MyTrim(line);
             if (std::strlen(line) <= EXE_OUT_KEY_LEN) {
               s->m_bExeOutBad = true;
@@ -302,8 +304,6 @@ char* GetVorExeOut() {
     LogError(ERR_PARSE, "Bad ModelOutputRedirectionFile");
     ExitProgram(1);
   }
-  // The value is whatever stands behind the keyword's length, so the keyword
-  // has to open the line.
   std::snprintf(m_VorExeOut, sizeof(m_VorExeOut), "%s", settings.m_ExeOut.c_str());
   return m_VorExeOut;
 }
