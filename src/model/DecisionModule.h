@@ -7,12 +7,29 @@
 #define VORLANE_MODEL_DECISIONMODULE_H
 
 #include <cstdio>
+#include <string>
 #include <vector>
+
+#include "core/KeywordTable.h"
 
 class ModelABC;
 class Model;
 
-class DecisionModule {
+// The keywords of the surrogate block (BeginSurrogateModels), each looked up
+// in the whole block, with their defaults.
+struct DecisionSettings {
+  // SelectionScheme: "unbiased" evaluates every model every time; any other
+  // word keeps biased-but-random, after saying so.
+  bool m_bBiased = true;
+  bool m_bSchemeGiven = false;
+  std::string m_Scheme;  // the word as given, lower-cased
+  int m_NumSurrogates = 0;
+
+  static KeywordTable Keywords(DecisionSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class DecisionModule : public DecisionSettings {
  public:
   // Reads the surrogate section (the temporary copy of the surrogate block)
   // and builds the surrogate models; every input error ends the run.
@@ -58,7 +75,6 @@ class DecisionModule {
   std::vector<ModelABC*> m_Models;  // entry 0 is the complex model (not owned)
   std::vector<int> m_Weights;       // one per model, then their sum
   int m_NumModels = 1;
-  bool m_bBiased = true;
   int m_TotalEvals = 0;
   std::vector<int> m_Evals;
   std::vector<double> m_BestAICc;

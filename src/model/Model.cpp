@@ -66,16 +66,30 @@ bool FindKeywordLine(FILE* file, const char* keyword) {
   return CheckToken(file, keyword);
 }
 
-// The name that follows the first word of the current line (it may hold
-// blanks), with one pair of enclosing double quotes removed.
-std::string ReadNameAfterKeyword() {
-  std::string line = GetCurDataLine();
+// The name that follows the first word of line (it may hold blanks), with
+// one pair of enclosing double quotes removed.
+std::string NameAfterKeyword(const char* line) {
   char word[TEXT_SIZE];
-  int pos = ExtractString(line.c_str(), word);
+  int pos = ExtractString(line, word);
   pos = ValidateExtraction(pos, 0, 2, "Model()");
   char name[TEXT_SIZE];
-  ExtractFileName(line.c_str() + pos, name);
+  ExtractFileName(line + pos, name);
   return Unquote(name);
+}
+
+// The run folder's name of a ModelSubdir line: what stands behind the
+// keyword's length in the trimmed line, one pair of quotes removed.
+void TakeSubdir(char* line, ModelSettings* s) {
+  MyTrim(line);
+  if (std::strlen(line) <= kSubdirKeyLen) FatalAllF(ERR_PARSE, "Bad ModelSubdir");
+  char* name = line + kSubdirKeyLen;
+  MyTrim(name);
+  const size_t len = std::strlen(name);
+  if (len > 0 && name[0] == '"') name[0] = ' ';
+  if (len > 0 && name[len - 1] == '"') name[len - 1] = ' ';
+  MyTrim(name);
+  s->m_Subdir = name;
+  s->m_bSubdirGiven = true;
 }
 
 // How the shell starts a program or script of the user: a program that the
@@ -125,14 +139,16 @@ Model::Model() {
   if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
 
   // Required keywords, before anything is created.
-  FindToken(file, "BeginFilePairs", m_InFile.c_str());
-  FindToken(file, "EndFilePairs", m_InFile.c_str());
+  FindToken(file, kBeginFilePairs, m_InFile.c_str());
+  FindToken(file, kEndFilePairs, m_InFile.c_str());
   std::rewind(file);
   FindToken(file, "ModelExecutable", m_InFile.c_str());
+  // Every keyword's value, checked before anything is made.
+  Keywords(this).TakeEach(file);
 
-  // Run folder, model command, file pairs, extra files and folders, and the
-  // model's own keywords.
-  InitRunFolder(file);
+  // Run folder, model command, file pairs, extra files and folders, and what
+  // the other keywords ask for.
+  InitRunFolder();
   // Processes sharing the working folder overwrite each other's model input
   // and output files between writing and reading them, so their results are
   // wrong without any error. Every process meets this at the same point.
@@ -144,11 +160,11 @@ Model::Model() {
               "runs in a folder of its own",
               m_InFile.c_str());
   }
-  InitModelCommand(file);
+  InitModelCommand();
   ReadFilePairs(file);
   InitExtraFiles(file);
   InitExtraDirs(file);
-  ReadModelKeywords(file);
+  ApplyKeywords(file);
 
   std::fclose(file);
   if (GetSuperMusePtr() != nullptr) CleanSuperMUSE();
@@ -215,21 +231,9 @@ Model::Model() {
   IncCtorCount();
 }
 
-void Model::InitRunFolder(FILE* file) {
-  if (!FindKeywordLine(file, "ModelSubdir") && !FindKeywordLine(file, "ModelSubDir")) return;
-
-  std::vector<char> line(GetCurDataLine(), GetCurDataLine() + std::strlen(GetCurDataLine()) + 1);
-  MyTrim(line.data());
-  if (std::strlen(line.data()) <= kSubdirKeyLen) {
-    FatalAllF(ERR_PARSE, "Bad ModelSubdir");
-  }
-  char* name = line.data() + kSubdirKeyLen;
-  MyTrim(name);
-  size_t len = std::strlen(name);
-  if (len > 0 && name[0] == '"') name[0] = ' ';
-  if (len > 0 && name[len - 1] == '"') name[len - 1] = ' ';
-  MyTrim(name);
-  std::snprintf(m_DirName, sizeof(m_DirName), "%s", name);
+void Model::InitRunFolder() {
+  if (!m_bSubdirGiven) return;
+  std::snprintf(m_DirName, sizeof(m_DirName), "%s", m_Subdir.c_str());
   std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", m_DirName);
 
   if (!RunFolderInUse()) return;
@@ -255,10 +259,8 @@ void Model::InitRunFolder(FILE* file) {
   if (reportLen > 0 && reportLen < TEXT_SIZE) SetErrorFile(report);
 }
 
-void Model::InitModelCommand(FILE* file) {
-  std::rewind(file);
-  FindToken(file, "ModelExecutable", m_InFile.c_str());
-  const std::string name = ReadNameAfterKeyword();
+void Model::InitModelCommand() {
+  const std::string name = m_ModelExecutable;
 
   if (name.size() >= 2 && name.compare(name.size() - 2, 2, "()") == 0) {
     // A built-in word is run by its entry at each evaluation; an unknown
@@ -293,10 +295,10 @@ void Model::InitModelCommand(FILE* file) {
 
 void Model::ReadFilePairs(FILE* file) {
   std::rewind(file);
-  FindToken(file, "BeginFilePairs", m_InFile.c_str());
+  FindToken(file, kBeginFilePairs, m_InFile.c_str());
   for (;;) {
     const std::string line = GetNxtDataLine(file, m_InFile.c_str());
-    if (line.find("EndFilePairs") != std::string::npos) break;
+    if (line.find(kEndFilePairs) != std::string::npos) break;
     if (line.find(';') == std::string::npos && line.find('\t') == std::string::npos) {
       LogError(ERR_FILE_IO, "Model::CTOR(): missing separator (;) in file pair.");
     }
@@ -318,13 +320,13 @@ void Model::ReadFilePairs(FILE* file) {
 }
 
 void Model::InitExtraFiles(FILE* file) {
-  if (!FindKeywordLine(file, "BeginExtraFiles")) return;
-  FindToken(file, "EndExtraFiles", m_InFile.c_str());
+  if (!FindKeywordLine(file, kBeginExtraFiles)) return;
+  FindToken(file, kEndExtraFiles, m_InFile.c_str());
   std::rewind(file);
-  FindToken(file, "BeginExtraFiles", m_InFile.c_str());
+  FindToken(file, kBeginExtraFiles, m_InFile.c_str());
   for (;;) {
     const std::string line = GetNxtDataLine(file, m_InFile.c_str());
-    if (line.find("EndExtraFiles") != std::string::npos) break;
+    if (line.find(kEndExtraFiles) != std::string::npos) break;
     char name[TEXT_SIZE];
     ExtractFileName(line.c_str(), name);
     m_pFileList->Insert(name);
@@ -338,13 +340,13 @@ void Model::InitExtraFiles(FILE* file) {
 }
 
 void Model::InitExtraDirs(FILE* file) {
-  if (!FindKeywordLine(file, "BeginExtraDirs")) return;
-  FindToken(file, "EndExtraDirs", m_InFile.c_str());
+  if (!FindKeywordLine(file, kBeginExtraDirs)) return;
+  FindToken(file, kEndExtraDirs, m_InFile.c_str());
   std::rewind(file);
-  FindToken(file, "BeginExtraDirs", m_InFile.c_str());
+  FindToken(file, kBeginExtraDirs, m_InFile.c_str());
   for (;;) {
     const std::string line = GetNxtDataLine(file, m_InFile.c_str());
-    if (line == "EndExtraDirs") break;
+    if (line == kEndExtraDirs) break;
     char name[TEXT_SIZE];
     ExtractFileName(line.c_str(), name);
     if (!RunFolderInUse()) continue;
@@ -356,8 +358,96 @@ void Model::InitExtraDirs(FILE* file) {
   }
 }
 
+KeywordTable ModelSettings::Keywords(ModelSettings* s) {
+  KeywordTable keywords;
+  keywords
+      .Call(
+          "ModelExecutable", [s](char* line) { s->m_ModelExecutable = NameAfterKeyword(line); },
+          "text", "")
+      .Call(
+          "ModelSubdir", [s](char* line) { TakeSubdir(line, s); }, "text", ".")
+      .Call(
+          "ModelSubDir",
+          [s](char* line) {
+            if (!s->m_bSubdirGiven) TakeSubdir(line, s);
+          },
+          "text", ".")
+      .YesNo("DisklessModel", &s->m_bDiskless)
+      .Call(
+          "PreserveBestModel",
+          [s](char* line) { s->m_PreserveBestScript = NameAfterKeyword(line); }, "text", "")
+      .Choice<int>("ObjectiveFunction", &s->m_ObjFuncId, ObjectiveWords(), WordMatch::kContains)
+      .YesNo("CheckSensitivities", &s->m_bCheckSens)
+      .YesNo("SurrogateApproach", &s->m_bSurrogate)
+      .YesNo("SuperMUSE", &s->m_bSuperMUSE)
+      .Call(
+          "PreserveModelOutput", {"yes", "no", "<script>"},
+          [s](char* line) {
+            const std::string value = KeywordTable::KeywordValue(line);
+            s->m_PreserveScript.clear();
+            s->m_bPreserveModelOutput = (value != "no");
+            // Any other value names the user's preservation script, read with
+            // its case.
+            if (value != "yes" && value != "no") s->m_PreserveScript = NameAfterKeyword(line);
+          },
+          "no")
+      .YesNo("VorlaneWarmStart", &s->m_bWarmStart)
+      .YesNo("VorlaneCaching", &s->m_bCaching)
+      .Int("NumDigitsOfPrecision", &s->m_Precision, 6)
+      .Between(1, 32)
+      .OrDefault("Invalid precision setting - defaulting to 6 digits.")
+      .Choice<int>("TelescopingStrategy", &s->m_TelescopingStrategy,
+                   {{"convex-power", TS_PVX},
+                    {"convex", TS_VEX},
+                    {"linear", TS_LIN},
+                    {"concave", TS_CVE},
+                    {"delayed-concave", TS_DCV}},
+                   WordMatch::kEquals, TS_NONE)
+      .Call(
+          "BoxCoxTransformation", {"<lambda>", "extract"},
+          [s](char* line) {
+            s->m_bBoxCox = true;
+            s->m_bBoxCoxExtract = (KeywordTable::KeywordValue(line) == "extract");
+            if (s->m_bBoxCoxExtract) return;
+            // Every finite lambda is a transformation (0 is the logarithm).
+            const char* value = TextAfterFirstWord(line);
+            double lambda = 0.0;
+            switch (ParseNumberWord(value, &lambda)) {
+              case WordStatus::kMissing:
+                FatalAllF(ERR_PARSE,
+                          "BoxCoxTransformation: a lambda or extract must follow the "
+                          "keyword");
+              case WordStatus::kMalformed:
+                RefuseWord(value, "BoxCoxTransformation", "is neither a number nor extract");
+              case WordStatus::kNotFinite:
+                RefuseWord(value, "BoxCoxTransformation", "is not a finite number");
+              case WordStatus::kOk:
+                break;
+            }
+            s->m_BoxCoxLambda = lambda;
+          },
+          "off");
+  return keywords;
+}
+
+void Model::ApplyKeywords(FILE* file) {
+  if (!m_PreserveBestScript.empty()) InitPreserveBest();
+  if (m_bSuperMUSE) {
+    EnableSuperMUSE();
+    InitSuperMUSE(file, this);
+  }
+  if (!m_PreserveScript.empty()) InitPreserveOutput();
+  if (m_bWarmStart) {
+    // The program frame says what the warm start does for the program at
+    // hand.
+    std::printf("Warm Start has been activated\n");
+    RestoreRandomSeed();
+  }
+  if (m_bBoxCoxExtract) m_BoxCoxLambda = ExtractBoxCoxValue();
+}
+
 void Model::InitPreserveBest() {
-  const std::string name = ReadNameAfterKeyword();
+  const std::string& name = m_PreserveBestScript;
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0) {
     FatalAllF(ERR_FILE_IO, "File for saving best solution (|%s|) not found", name.c_str());
@@ -366,78 +456,13 @@ void Model::InitPreserveBest() {
   m_bPreserveBest = true;
 }
 
-void Model::InitPreserveOutput(const char* line) {
-  const std::string value = KeywordTable::KeywordValue(line);
-  if (value == "yes") {
-    m_bPreserveModelOutput = true;
-    return;
-  }
-  if (value == "no") {
-    m_bPreserveModelOutput = false;
-    return;
-  }
-  // Any other value names the user's preservation script, read with its case.
-  const std::string name = ReadNameAfterKeyword();
+void Model::InitPreserveOutput() {
+  const std::string& name = m_PreserveScript;
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0) {
     FatalAllF(ERR_FILE_IO, "File for preserving model output (|%s|) not found", name.c_str());
   }
   m_PreserveCmd = ProgramWord(name);
-  m_bPreserveModelOutput = true;
-}
-
-void Model::ReadModelKeywords(FILE* file) {
-  auto yes = [](const char* line) {
-    return KeywordTable::KeywordValue(line).compare(0, 3, "yes") == 0;
-  };
-  KeywordTable keywords;
-  keywords.YesNo("DisklessModel", &m_bDiskless)
-      .Call("PreserveBestModel", [this](char*) { InitPreserveBest(); })
-      .Choice<int>("ObjectiveFunction", &m_ObjFuncId, ObjectiveWords(), WordMatch::kContains)
-      .YesNo("CheckSensitivities", &m_bCheckSens)
-      .YesNo("SurrogateApproach", &m_bSurrogate)
-      .Call("SuperMUSE",
-            [this, file, &yes](char* line) {
-              if (!yes(line)) return;
-              // The section is read from the keyword line on.
-              EnableSuperMUSE();
-              InitSuperMUSE(file, this);
-            })
-      .Call("PreserveModelOutput", [this](char* line) { InitPreserveOutput(line); })
-      .Call("VorlaneWarmStart",
-            [this, &yes](char* line) {
-              if (!yes(line)) return;
-              // The program frame says what the warm start does for the
-              // program at hand.
-              std::printf("Warm Start has been activated\n");
-              m_bWarmStart = true;
-              RestoreRandomSeed();
-            })
-      .YesNo("VorlaneCaching", &m_bCaching)
-      .Call("NumDigitsOfPrecision",
-            [this](char* line) {
-              m_Precision = InputInt(TextAfterFirstWord(line), m_Precision, "NumDigitsOfPrecision");
-              if (m_Precision < 1 || m_Precision > 32) {
-                LogError(ERR_FILE_IO, "Invalid precision setting - defaulting to 6 digits.");
-                m_Precision = 6;
-              }
-            })
-      .Choice<int>("TelescopingStrategy", &m_TelescopingStrategy,
-                   {{"convex-power", TS_PVX},
-                    {"convex", TS_VEX},
-                    {"linear", TS_LIN},
-                    {"concave", TS_CVE},
-                    {"delayed-concave", TS_DCV}},
-                   WordMatch::kEquals, TS_NONE)
-      .Call("BoxCoxTransformation", [this](char* line) {
-        const std::string value = KeywordTable::KeywordValue(line);
-        m_bBoxCox = true;
-        if (value == "extract")
-          m_BoxCoxLambda = ExtractBoxCoxValue();
-        else
-          m_BoxCoxLambda = InputReal(value.c_str(), 0.0, "BoxCoxTransformation");
-      });
-  keywords.TakeEach(file);
 }
 
 double Model::ExtractBoxCoxValue() {

@@ -37,11 +37,16 @@ struct ObsLine {
   char group[TEXT_SIZE] = "none";
 };
 
-// A number of observation name's line; one that is not finite ends the run
-// naming the observation and what is read.
+// A number of observation name's line; one that is no finite number ends the
+// run naming the observation and what is read.
 double ObsReal(const char* word, const char* name, const char* what) {
   const std::string subject = std::string("Observation ") + name + ", " + what;
-  return InputReal(word, 0.0, subject.c_str());
+  return WordReal(word, subject.c_str());
+}
+
+int ObsRecipeInt(const char* word, const char* name, const char* what, int atLeast) {
+  const std::string subject = std::string("Observation ") + name + ", " + what;
+  return RecipeNumber(word, subject.c_str(), atLeast);
 }
 
 // Fields up to the column must each be followed by more text; the token, the
@@ -69,8 +74,9 @@ void ParseObsLine(const char* text, ObsLine& obs, bool withValues = true) {
   char lineWord[TEXT_SIZE];
   next = ExtractRecipe(text, pos, withValues ? 3 : 1, numItems, kCaller, obs.file, obs.keyword,
                        lineWord, word, sizeof(word));
-  obs.line = RecipeWordToInt(lineWord);
-  obs.column = RecipeWordToInt(word);
+  // Lines are counted down from the keyword's line; columns from 1.
+  obs.line = ObsRecipeInt(lineWord, obs.name, "line", 0);
+  obs.column = ObsRecipeInt(word, obs.name, "column", 1);
   if (next == -1) return;
   pos = next;
 
@@ -169,20 +175,43 @@ void ObservationGroup::Destroy() {
   }
 }
 
+const SectionMarkers& ObservationGroup::Sections() {
+  static const SectionMarkers markers = {{kBegin, kEnd}};
+  return markers;
+}
+
+KeywordTable ObsErrorSettings::Keywords(ObsErrorSettings* s) {
+  KeywordTable table;
+  table.Call(
+      "OnObsError", {"quit", "<value>"},
+      [s](char* line) {
+        std::string lower = line;
+        MyStrLwr(lower.data());
+        s->m_bQuit = (std::strstr(lower.c_str(), "quit") != nullptr);
+        s->m_FillVal = 0.0;
+        if (s->m_bQuit) return;
+        const char* value = TextAfterFirstWord(line);
+        double fill = 0.0;
+        switch (ParseNumberWord(value, &fill)) {
+          case WordStatus::kMissing:
+            return;
+          case WordStatus::kMalformed:
+            RefuseWord(value, "OnObsError", "is neither quit nor a number");
+          case WordStatus::kNotFinite:
+            RefuseWord(value, "OnObsError", "is not a finite number");
+          case WordStatus::kOk:
+            break;
+        }
+        s->m_FillVal = fill;
+      },
+      "quit");
+  return table;
+}
+
 void ObservationGroup::ReadErrorSetting(FILE* file) {
-  std::rewind(file);
   m_bQuit = true;
   m_FillVal = 0.0;
-  if (!CheckToken(file, "OnObsError")) return;
-  std::string line = GetCurDataLine();
-  MyStrLwr(line.data());
-  if (std::strstr(line.c_str(), "quit") != nullptr) return;
-  m_bQuit = false;
-  char word[TEXT_SIZE];
-  int next = ExtractString(line.c_str(), word, sizeof(word));
-  if (next == -1) return;
-  ExtractString(line.c_str() + next, word, sizeof(word));
-  m_FillVal = InputReal(word, 0.0, "OnObsError");
+  Keywords(this).TakeEach(file);
 }
 
 void ObservationGroup::AddFile(const char* fileName, const char* obsName) {

@@ -97,7 +97,7 @@ void SpecialParam::Write(FILE* file, int mode) const {
 }
 
 void ReadSpecialParams(const char* fileName, SpecialParamList& list) {
-  ForEachSectionLine(fileName, READER, "BeginSpecialParams", "EndSpecialParams",
+  ForEachSectionLine(fileName, READER, kBeginSpecialParams, kEndSpecialParams,
                      SectionEnd::kContains, [&list](char* line) {
                        const char* p = line;
                        // name, initial value, type, limit, constraint: all five are required.
@@ -110,7 +110,7 @@ void ReadSpecialParams(const char* fileName, SpecialParamList& list) {
                        }
                        const std::string subject =
                            std::string("Special parameter ") + words[0] + ", initial value";
-                       const double initial = InputReal(words[1], 0.0, subject.c_str());
+                       const double initial = WordReal(words[1], subject.c_str());
                        list.push_back(std::make_unique<SpecialParam>(words[0], words[2], words[3],
                                                                      words[4], initial));
                      });

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// The section of the special parameters, one per line.
+constexpr const char* kBeginSpecialParams = "BeginSpecialParams";
+constexpr const char* kEndSpecialParams = "EndSpecialParams";
+
 class ConstraintABC;
 
 class SpecialParam {

@@ -13,7 +13,6 @@
 #include "core/Registry.h"
 #include "model/Model.h"
 #include "parameters/ParameterGroup.h"
-#include "population/InitialRows.h"
 #include "run/EntryPoints.h"
 #include "run/ProgramFrame.h"
 #include "run/RegistryLookup.h"

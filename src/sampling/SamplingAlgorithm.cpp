@@ -16,9 +16,9 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/TextSize.h"
+#include "parameters/InitialRows.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
-#include "population/InitialRows.h"
 #include "population/LatinHypercube.h"
 #include "run/ProgramFrame.h"
 #include "run/ReportWriters.h"
@@ -26,7 +26,6 @@
 
 namespace {
 constexpr const char* kSamplingName = "Sampling Method";
-constexpr const char* kUserRowsCaller = "SamplingAlgorithm::UserDefinedEvaluations()";
 constexpr double kRandMax = 2147483647.0;
 }  // namespace
 
@@ -137,8 +136,7 @@ void SamplingAlgorithm::UserDefinedEvaluations() {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int np = m_NumParams;
   // The rows come from the input file itself, not from a temporary copy.
-  const std::vector<std::vector<double>> rows =
-      ReadInitialRows(group, kUserRowsCaller, GetVorFileName());
+  const std::vector<std::vector<double>> rows = ReadInitialRows(group, GetVorFileName());
   if (rows.empty()) return;
 
   // Each row is filed at its own objective, so the head of the list is the

@@ -40,10 +40,8 @@ struct Allowance {
 const std::vector<Allowance> kAllowed = {
     // Particle swarm hands its best point to Levenberg-Marquardt.
     {"population/PSOLevmar.cpp", "localsearch/LevenbergAlgorithm.h"},
-    // Adaptive sampling starts from a Latin hypercube,
+    // Adaptive sampling starts from a Latin hypercube.
     {"sampling/SamplingAlgorithm.cpp", "population/LatinHypercube.h"},
-    // and reads its BeginInitParams rows through the population searches' reader.
-    {"sampling/SamplingAlgorithm.cpp", "population/InitialRows.h"},
 };
 
 // The header of the message-passing interface, the one core may include.

@@ -296,7 +296,7 @@ TEST_F(PopulationE2E, RangeErrorsEndTheRun) {
       {"BeginGeneticAlg\nMutationRate 1.5\nEndGeneticAlg\n", "Invalid mutation rate"},
       {"BeginGeneticAlg\nNumGenerations 0\nEndGeneticAlg\n", "Invalid number of generations"},
       {"BeginGeneticAlg\nPopulationSize 4\nEndGeneticAlg\nBeginInitParams\n1 2\nEndInitParams\n",
-       "ChromosomePool::Initialize()"},
+       "vorIn.txt, BeginInitParams row 1, column 3 (cval): no value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);
