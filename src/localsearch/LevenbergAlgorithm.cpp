@@ -304,7 +304,7 @@ void LevenbergAlgorithm::GetRndParamSet(POINT_ND_STRUCT* pt) {
     ParameterABC* p = group->GetParamPtr(j);
     const double lwr = p->GetLwrBnd();
     const double upr = p->GetUprBnd();
-    pt->coordinates[j] = lwr + (upr - lwr) * (static_cast<double>(MyRand()) / 2147483647.0);
+    pt->coordinates[j] = lwr + (upr - lwr) * SignedUniformRandom();
   }
 }
 
