@@ -31,16 +31,8 @@
 
 namespace {
 
-const char* kFile = "LevenbergAlgorithm.cpp";
-
 // Starts finished so far in this process; feeds only the progress percentage.
 int GMLcount = 0;
-
-double* NewVector(int n) {
-  double* v = new double[static_cast<size_t>(n > 0 ? n : 1)]();
-  MemCheck(v, __LINE__, kFile);
-  return v;
-}
 
 // At least one cell, so that a model without parameters or observations
 // still hands the matrix routines valid rows.
@@ -283,10 +275,9 @@ void LevenbergAlgorithm::CalibrateMultiStart() {
 
 void LevenbergAlgorithm::InsertParamSet() {
   PARAMETER_LIST_STRUCT* node = new PARAMETER_LIST_STRUCT;
-  MemCheck(node, __LINE__, kFile);
   node->point.dimension = 0;
   node->point.value = 0.0;
-  node->point.coordinates = NewVector(m_NumParams);
+  node->point.coordinates = new double[AtLeastOne(m_NumParams)]();
   node->next = nullptr;
   m_pModel->GetParamGroupPtr()->ReadParams(node->point.coordinates);
   if (m_pVisited == nullptr) {

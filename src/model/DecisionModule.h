@@ -7,10 +7,12 @@
 #define VORLANE_MODEL_DECISIONMODULE_H
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 class ModelABC;
 class Model;
+class SurrogateModel;
 
 class DecisionModule {
  public:
@@ -55,8 +57,10 @@ class DecisionModule {
   void HandOver(int i);
 
   Model* m_pComplex = nullptr;
-  std::vector<ModelABC*> m_Models;  // entry 0 is the complex model (not owned)
-  std::vector<int> m_Weights;       // one per model, then their sum
+  // Entry 0 is the complex model (not owned), then the surrogates of m_Surrogates.
+  std::vector<ModelABC*> m_Models;
+  std::vector<std::unique_ptr<SurrogateModel>> m_Surrogates;
+  std::vector<int> m_Weights;  // one per model, then their sum
   int m_NumModels = 1;
   bool m_bBiased = true;
   int m_TotalEvals = 0;

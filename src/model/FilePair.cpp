@@ -92,8 +92,7 @@ void FilePipe::StringToFile() {
 FilePair
 ******************************************************************************/
 FilePair::FilePair(const char* templateFile, const char* modelInputFile) {
-  m_pPipe = new FilePipe(templateFile, modelInputFile);
-  MemCheck(m_pPipe, __LINE__, "FilePair.cpp");
+  m_pPipe = std::make_unique<FilePipe>(templateFile, modelInputFile);
   m_pPipe->FileToString();
   m_TplFile = (templateFile != nullptr) ? templateFile : "";
   m_OutFile = (modelInputFile != nullptr) ? modelInputFile : "";
@@ -108,8 +107,7 @@ FilePair::~FilePair() {
 void FilePair::Destroy() {
   m_TplFile.clear();
   m_OutFile.clear();
-  delete m_pPipe;
-  m_pPipe = nullptr;
+  m_pPipe.reset();
   // Iterative, so that a long list cannot exhaust the stack.
   FilePair* next = m_pNext;
   m_pNext = nullptr;
@@ -146,21 +144,16 @@ FileList::~FileList() {
 }
 
 void FileList::Destroy() {
-  FileList* next = m_pNext;
-  m_pNext = nullptr;
-  while (next != nullptr) {
-    FileList* after = next->m_pNext;
-    next->m_pNext = nullptr;
-    delete next;
-    next = after;
-  }
+  // Iterative, so that a long list cannot exhaust the stack: each node is freed after its
+  // successor has been taken from it.
+  std::unique_ptr<FileList> next = std::move(m_pNext);
+  while (next != nullptr) next = std::move(next->m_pNext);
 }
 
 void FileList::Insert(const char* name) {
   FileList* last = this;
-  while (last->m_pNext != nullptr) last = last->m_pNext;
-  last->m_pNext = new FileList(name);
-  MemCheck(last->m_pNext, __LINE__, "FilePair.cpp");
+  while (last->m_pNext != nullptr) last = last->m_pNext.get();
+  last->m_pNext = std::make_unique<FileList>(name);
 }
 
 void FileList::Cleanup(const char* folder) {
@@ -168,7 +161,7 @@ void FileList::Cleanup(const char* folder) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return;
 
-  for (FileList* node = this; node != nullptr; node = node->m_pNext) {
+  for (FileList* node = this; node != nullptr; node = node->m_pNext.get()) {
     // The files were copied in under their file part, so that part is all
     // that can be removed, and only from the folder itself.
     const std::string name = FileNamePart(Unquote(node->m_Name));

@@ -4,6 +4,7 @@
 #ifndef VORLANE_MODEL_FILEPAIR_H
 #define VORLANE_MODEL_FILEPAIR_H
 
+#include <memory>
 #include <string>
 
 #include "core/TextSize.h"
@@ -54,7 +55,7 @@ class FilePair {
   // Destroys the rest of the list and makes pair the next one.
   void SetNext(FilePair* pair);
 
-  FilePipe* GetPipe() { return m_pPipe; }
+  FilePipe* GetPipe() { return m_pPipe.get(); }
   FilePair* GetNext() { return m_pNext; }
   const char* GetTemplateFileName() const { return m_TplFile.c_str(); }
   const char* GetModelInputFileName() const { return m_OutFile.c_str(); }
@@ -62,7 +63,7 @@ class FilePair {
  private:
   std::string m_TplFile;
   std::string m_OutFile;
-  FilePipe* m_pPipe = nullptr;
+  std::unique_ptr<FilePipe> m_pPipe;
   FilePair* m_pNext = nullptr;
 };
 
@@ -81,11 +82,11 @@ class FileList {
   void Cleanup(const char* folder);
 
   const char* GetName() const { return m_Name; }
-  FileList* GetNext() { return m_pNext; }
+  FileList* GetNext() { return m_pNext.get(); }
 
  private:
   char m_Name[TEXT_SIZE];
-  FileList* m_pNext = nullptr;
+  std::unique_ptr<FileList> m_pNext;
 };
 
 #endif

@@ -135,7 +135,7 @@ class Model : public ModelABC {
   std::unique_ptr<ObservationGroup> m_pObsGroup;
   std::unique_ptr<ObjectiveFunction> m_pObjFunc;
   std::unique_ptr<ParameterGroup> m_pParamGroup;
-  DecisionModule* m_pDecision = nullptr;
+  std::unique_ptr<DecisionModule> m_pDecision;
   std::unique_ptr<ParameterCorrection> m_pParamCorr;
   int m_TelescopingStrategy = 0;
   DatabaseABC* m_pDbaseList = nullptr;

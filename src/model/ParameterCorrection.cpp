@@ -107,9 +107,7 @@ void ParameterCorrection::ReadTemplate(const char* line) {
   // A pair needs both names: one name alone would write the template over
   // itself or write a file without a name.
   if (tpl[0] == '\0' || out[0] == '\0') TooShort();
-  FilePair* pair = new FilePair(tpl, out);
-  MemCheck(pair, __LINE__, "ParameterCorrection.cpp");
-  AddFilePair(pair);
+  AddFilePair(std::make_unique<FilePair>(tpl, out).release());
 }
 
 ParameterCorrection::~ParameterCorrection() { Destroy(); }
@@ -118,8 +116,7 @@ void ParameterCorrection::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
   m_pCorrections.reset();
-  delete m_pFilePairs;
-  m_pFilePairs = nullptr;
+  m_pFilePairs.reset();
   m_ExecCmd.clear();
   IncDtorCount();
 }
@@ -128,7 +125,7 @@ void ParameterCorrection::SetExecCmd(const char* cmd) { m_ExecCmd = (cmd != null
 
 void ParameterCorrection::AddFilePair(FilePair* pair) {
   if (m_pFilePairs == nullptr)
-    m_pFilePairs = pair;
+    m_pFilePairs.reset(pair);
   else
     m_pFilePairs->InsertPair(pair);
 }
@@ -138,7 +135,7 @@ void ParameterCorrection::Execute() {
     FatalF(ERR_FILE_IO, "Unable to enter the run folder |%s| for the parameter correction",
            GetExeDirName());
   }
-  for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
+  for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
   if (!m_ExecCmd.empty()) RunShellCommand(m_ExecCmd);

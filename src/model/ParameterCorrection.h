@@ -48,7 +48,7 @@ class ParameterCorrection {
 
   ParameterGroup* m_pParamGroup;
   std::unique_ptr<ResponseVarGroup> m_pCorrections;
-  FilePair* m_pFilePairs = nullptr;  // head owns the rest
+  std::unique_ptr<FilePair> m_pFilePairs;  // head owns the rest
   int m_NumCorrections = 0;
   std::string m_ExecCmd;
   // Several processes share the working folder, so each one corrects inside
