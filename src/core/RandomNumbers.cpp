@@ -201,6 +201,8 @@ double UniformRandom(void) {
   return static_cast<double>(static_cast<uint32_t>(MyRand())) / 2147483647.0;
 }
 
+double SignedUniformRandom(void) { return static_cast<double>(MyRand()) / 2147483647.0; }
+
 double GaussRandom(void) {
   double x, y, s;
   do {

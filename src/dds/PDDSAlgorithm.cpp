@@ -34,7 +34,6 @@ constexpr const char* kStatusFile = "dds_status.out";
 constexpr size_t kUseOptSize = 399;
 // Longest parameter name kept for the status file.
 constexpr size_t kNameSize = 99;
-constexpr double kRandMax = 2147483647.0;
 // Table entries per decision variable and evaluation of the budget.
 constexpr long kTablePerEval = 10;
 
@@ -181,7 +180,7 @@ void PDDSAlgorithm::ResetUserSeed(int seed) {
 
 void PDDSAlgorithm::CoverBudget(int maxIter) { m_TableBudget = std::max(m_TableBudget, maxIter); }
 
-double PDDSAlgorithm::random_number() { return static_cast<double>(MyRand()) / kRandMax; }
+double PDDSAlgorithm::random_number() { return SignedUniformRandom(); }
 
 double PDDSAlgorithm::neigh_value(double x, double lwr, double upr, double r) {
   double v;

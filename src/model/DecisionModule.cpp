@@ -84,20 +84,17 @@ DecisionModule::DecisionModule(ModelABC* complexModel) {
   std::fclose(file);
   m_NumModels = m_NumSurrogates + 1;
 
-  // 5.
   m_Models.assign(static_cast<size_t>(m_NumModels), nullptr);
   m_Models[0] = complexModel;
   for (int i = 1; i < m_NumModels; i++) {
     char name[32];
     std::snprintf(name, sizeof(name), "S%d", i);
     const std::string block = GetDynFileName(name);
-    SurrogateModel* surrogate = new SurrogateModel(block.c_str(), complexModel, name);
-    MemCheck(surrogate, __LINE__, "DecisionModule.cpp");
-    m_Models[static_cast<size_t>(i)] = surrogate;
+    m_Surrogates.push_back(std::make_unique<SurrogateModel>(block.c_str(), complexModel, name));
+    m_Models[static_cast<size_t>(i)] = m_Surrogates.back().get();
   }
   GetDynFileName(nullptr);
 
-  // 6.
   const size_t n = static_cast<size_t>(m_NumModels);
   m_Evals.assign(n, 0);
   m_BestAICc.assign(n, DBL_MAX);
@@ -116,11 +113,9 @@ DecisionModule::~DecisionModule() { Destroy(); }
 void DecisionModule::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  for (size_t i = 1; i < m_Models.size(); i++) {
-    delete m_Models[i];
-    m_Models[i] = nullptr;
-  }
   m_Models.clear();
+  for (auto& surrogate : m_Surrogates) surrogate.reset();
+  m_Surrogates.clear();
   m_Evals.clear();
   m_BestAICc.clear();
   m_BestWSSE.clear();
@@ -256,14 +251,13 @@ double DecisionModule::Execute() {
     f = (chosen == 0) ? EvalComplex() : EvalSurrogate(chosen);
   }
 
-  // 4.
+  // The chosen model's best AICc so far, and the objective that gave it.
   const size_t d = static_cast<size_t>(chosen);
   const double aicc = CalcAICc(f, GetNumModelParams(chosen));
   if (m_BestAICc[d] > aicc) {
     m_BestAICc[d] = aicc;
     m_BestWSSE[d] = f;
   }
-  // 5.
   if (m_bBiased) ComputeWeights();
   return f;
 }

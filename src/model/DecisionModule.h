@@ -7,6 +7,7 @@
 #define VORLANE_MODEL_DECISIONMODULE_H
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 class ModelABC;
 class Model;
+class SurrogateModel;
 
 // The keywords of the surrogate block (BeginSurrogateModels), each looked up
 // in the whole block, with their defaults.
@@ -72,8 +74,10 @@ class DecisionModule : public DecisionSettings {
   void HandOver(int i);
 
   Model* m_pComplex = nullptr;
-  std::vector<ModelABC*> m_Models;  // entry 0 is the complex model (not owned)
-  std::vector<int> m_Weights;       // one per model, then their sum
+  // Entry 0 is the complex model (not owned), then the surrogates of m_Surrogates.
+  std::vector<ModelABC*> m_Models;
+  std::vector<std::unique_ptr<SurrogateModel>> m_Surrogates;
+  std::vector<int> m_Weights;  // one per model, then their sum
   int m_NumModels = 1;
   int m_TotalEvals = 0;
   std::vector<int> m_Evals;

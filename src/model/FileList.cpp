@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/Exception.h"
 #include "core/StringUtility.h"
@@ -30,21 +31,16 @@ FileList::~FileList() {
 }
 
 void FileList::Destroy() {
-  FileList* next = m_pNext;
-  m_pNext = nullptr;
-  while (next != nullptr) {
-    FileList* after = next->m_pNext;
-    next->m_pNext = nullptr;
-    delete next;
-    next = after;
-  }
+  // Iterative, so that a long list cannot exhaust the stack: each node is freed after its
+  // successor has been taken from it.
+  std::unique_ptr<FileList> next = std::move(m_pNext);
+  while (next != nullptr) next = std::move(next->m_pNext);
 }
 
 void FileList::Insert(const char* name) {
   FileList* last = this;
-  while (last->m_pNext != nullptr) last = last->m_pNext;
-  last->m_pNext = new FileList(name);
-  MemCheck(last->m_pNext, __LINE__, "FilePair.cpp");
+  while (last->m_pNext != nullptr) last = last->m_pNext.get();
+  last->m_pNext = std::make_unique<FileList>(name);
 }
 
 void FileList::Cleanup(const char* folder) {
@@ -52,7 +48,7 @@ void FileList::Cleanup(const char* folder) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return;
 
-  for (FileList* node = this; node != nullptr; node = node->m_pNext) {
+  for (FileList* node = this; node != nullptr; node = node->m_pNext.get()) {
     // The files were copied in under their file part, so that part is all
     // that can be removed, and only from the folder itself.
     const std::string name = FileNamePart(Unquote(node->m_Name));

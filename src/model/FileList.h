@@ -3,6 +3,8 @@
 #ifndef VORLANE_MODEL_FILELIST_H
 #define VORLANE_MODEL_FILELIST_H
 
+#include <memory>
+
 #include "core/TextSize.h"
 
 // Singly linked list of file names that were copied into a run folder.
@@ -20,11 +22,11 @@ class FileList {
   void Cleanup(const char* folder);
 
   const char* GetName() const { return m_Name; }
-  FileList* GetNext() { return m_pNext; }
+  FileList* GetNext() { return m_pNext.get(); }
 
  private:
   char m_Name[TEXT_SIZE];
-  FileList* m_pNext = nullptr;
+  std::unique_ptr<FileList> m_pNext;
 };
 
 #endif

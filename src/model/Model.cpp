@@ -169,7 +169,7 @@ Model::Model() {
   std::fclose(file);
   if (GetSuperMusePtr() != nullptr) CleanSuperMUSE();
 
-  // 9. Database converters: the Access kind first, NetCDF only without it.
+  // Database converters: the Access kind first, NetCDF only without it.
   InitDatabases();
 
   // Parameters, which take their extracted initial values from the model
@@ -211,11 +211,7 @@ Model::Model() {
   m_pParamGroup->CheckTemplateFiles(m_pFilePairs.get());
   m_pParamGroup->CheckMnemonics();
 
-  // 14.
-  if (m_bSurrogate) {
-    m_pDecision = new DecisionModule(this);
-    MemCheck(m_pDecision, __LINE__, "Model.cpp");
-  }
+  if (m_bSurrogate) m_pDecision = std::make_unique<DecisionModule>(this);
 
   CheckGlobalSensitivity();
 
@@ -310,12 +306,11 @@ void Model::ReadFilePairs(FILE* file) {
     std::string input = inp;
     if (RunFolderInUse()) input = std::string(GetExeDirName()) + "/" + input;
 
-    FilePair* pair = new FilePair(tpl, input.c_str());
-    MemCheck(pair, __LINE__, "Model.cpp");
+    auto pair = std::make_unique<FilePair>(tpl, input.c_str());
     if (m_pFilePairs == nullptr)
-      m_pFilePairs.reset(pair);
+      m_pFilePairs = std::move(pair);
     else
-      m_pFilePairs->InsertPair(pair);
+      m_pFilePairs->InsertPair(pair.release());
   }
 }
 
@@ -510,8 +505,7 @@ void Model::Destroy() {
   m_PreserveCmd.clear();
   m_CurMultiObjF.clear();
   m_bPreserveBest = false;
-  delete m_pDecision;
-  m_pDecision = nullptr;
+  m_pDecision.reset();
 
   if (m_pFileList != nullptr) {
     if (RunFolderInUse()) {
@@ -553,20 +547,14 @@ void Model::AddDatabase(DatabaseABC* database) {
 }
 
 void Model::InitDatabases() {
-  AccessConverter* access = new AccessConverter();
-  MemCheck(access, __LINE__, "Model.cpp");
+  auto access = std::make_unique<AccessConverter>();
   if (access->ReadFromFile()) {
-    m_pDbaseList = access;
+    m_pDbaseList = access.release();
     return;
   }
-  delete access;
-  NetCDFConverter* netcdf = new NetCDFConverter();
-  MemCheck(netcdf, __LINE__, "Model.cpp");
-  if (netcdf->ReadFromFile()) {
-    m_pDbaseList = netcdf;
-    return;
-  }
-  delete netcdf;
+  access.reset();
+  auto netcdf = std::make_unique<NetCDFConverter>();
+  if (netcdf->ReadFromFile()) m_pDbaseList = netcdf.release();
 }
 
 void Model::WriteDatabases() {
@@ -813,7 +801,6 @@ double Model::StdExecute(double penalty) {
   for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
-  // 6., 7.
   EnterModelFolder();
   WriteDatabases();
 

@@ -179,7 +179,7 @@ class Model : public ModelABC, public ModelSettings {
   std::unique_ptr<ObservationGroup> m_pObsGroup;
   std::unique_ptr<ObjectiveFunction> m_pObjFunc;
   std::unique_ptr<ParameterGroup> m_pParamGroup;
-  DecisionModule* m_pDecision = nullptr;
+  std::unique_ptr<DecisionModule> m_pDecision;
   std::unique_ptr<ParameterCorrection> m_pParamCorr;
   DatabaseABC* m_pDbaseList = nullptr;
   std::unique_ptr<FilePair> m_pFilePairs;  // the head owns the rest of the list

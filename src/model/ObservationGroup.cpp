@@ -115,7 +115,7 @@ ObservationGroup::ObservationGroup() {
 
 ObservationGroup::ObservationGroup(ObservationGroup* source, const char* fileName) {
   IncCtorCount();
-  // 1., 2. Unmentioned observations come from the default surrogate output,
+  // Unmentioned observations come from the default surrogate output,
   // one line per observation: its name, then its value.
   m_NumObs = source->GetNumObs();
   m_NumGroups = source->GetNumGroups();
@@ -128,14 +128,13 @@ ObservationGroup::ObservationGroup(ObservationGroup* source, const char* fileNam
     m_pObs[static_cast<size_t>(i)] = std::move(copy);
   }
 
-  // 3.
   FILE* file = std::fopen(fileName, "r");
   if (file == nullptr) FileOpenFailure("ObservationGroup::Copy CTOR", fileName);
   FindToken(file, kBegin, fileName);
   FindToken(file, kEnd, fileName);
   ReadErrorSetting(file);
 
-  // 4.
+  // The observations the surrogate's block lists are read from the files and places it gives.
   std::rewind(file);
   FindToken(file, kBegin, fileName);
   for (;;) {
@@ -154,7 +153,7 @@ ObservationGroup::ObservationGroup(ObservationGroup* source, const char* fileNam
   }
   std::fclose(file);
 
-  // 5.
+  // The default output is read only when some observation still comes from it.
   for (int i = 0; i < m_NumObs; i++) {
     if (std::strcmp(m_pObs[static_cast<size_t>(i)]->GetFileName(), kInterpolated) != 0) continue;
     AddFile(kInterpolated, m_pObs[static_cast<size_t>(i)]->GetName());

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/Exception.h"
@@ -122,9 +123,7 @@ ParameterCorrection::ParameterCorrection(ParameterGroup* group) : m_pParamGroup(
   std::fclose(file);
   // The pairs load their templates, each in the order given.
   for (const auto& names : m_Templates) {
-    FilePair* pair = new FilePair(names.first.c_str(), names.second.c_str());
-    MemCheck(pair, __LINE__, "ParameterCorrection.cpp");
-    AddFilePair(pair);
+    AddFilePair(std::make_unique<FilePair>(names.first.c_str(), names.second.c_str()).release());
   }
 
   // The corrections are read from the program's files, not the model's.
@@ -138,8 +137,7 @@ void ParameterCorrection::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
   m_pCorrections.reset();
-  delete m_pFilePairs;
-  m_pFilePairs = nullptr;
+  m_pFilePairs.reset();
   m_ExecCmd.clear();
   IncDtorCount();
 }
@@ -148,7 +146,7 @@ void ParameterCorrection::SetExecCmd(const char* cmd) { m_ExecCmd = (cmd != null
 
 void ParameterCorrection::AddFilePair(FilePair* pair) {
   if (m_pFilePairs == nullptr)
-    m_pFilePairs = pair;
+    m_pFilePairs.reset(pair);
   else
     m_pFilePairs->InsertPair(pair);
 }
@@ -158,7 +156,7 @@ void ParameterCorrection::Execute() {
     FatalF(ERR_FILE_IO, "Unable to enter the run folder |%s| for the parameter correction",
            GetExeDirName());
   }
-  for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
+  for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
   if (!m_ExecCmd.empty()) RunShellCommand(m_ExecCmd);

@@ -63,7 +63,7 @@ class ParameterCorrection : public ParameterCorrectionSettings {
  private:
   ParameterGroup* m_pParamGroup;
   std::unique_ptr<ResponseVarGroup> m_pCorrections;
-  FilePair* m_pFilePairs = nullptr;  // head owns the rest
+  std::unique_ptr<FilePair> m_pFilePairs;  // head owns the rest
   int m_NumCorrections = 0;
   bool m_bDestroyed = false;
 };

@@ -243,7 +243,6 @@ SuperMUSE* GetSuperMusePtr() { return gSuperMUSE.get(); }
 void InitSuperMUSE(FILE* input, ModelABC* model) {
   DestroySuperMuseObject();
   gSuperMUSE = std::make_unique<SuperMUSE>(input, model);
-  MemCheck(gSuperMUSE.get(), __LINE__, "SuperMUSE.cpp");
   SetSuperMuseCleanup(DestroySuperMuseObject);
 }
 

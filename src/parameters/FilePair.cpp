@@ -81,8 +81,7 @@ void FilePipe::StringToFile() {
 FilePair
 ******************************************************************************/
 FilePair::FilePair(const char* templateFile, const char* modelInputFile) {
-  m_pPipe = new FilePipe(templateFile, modelInputFile);
-  MemCheck(m_pPipe, __LINE__, "FilePair.cpp");
+  m_pPipe = std::make_unique<FilePipe>(templateFile, modelInputFile);
   m_pPipe->FileToString();
   m_TplFile = (templateFile != nullptr) ? templateFile : "";
   m_OutFile = (modelInputFile != nullptr) ? modelInputFile : "";
@@ -97,8 +96,7 @@ FilePair::~FilePair() {
 void FilePair::Destroy() {
   m_TplFile.clear();
   m_OutFile.clear();
-  delete m_pPipe;
-  m_pPipe = nullptr;
+  m_pPipe.reset();
   // Iterative, so that a long list cannot exhaust the stack.
   FilePair* next = m_pNext;
   m_pNext = nullptr;

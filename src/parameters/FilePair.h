@@ -4,6 +4,7 @@
 #ifndef VORLANE_PARAMETERS_FILEPAIR_H
 #define VORLANE_PARAMETERS_FILEPAIR_H
 
+#include <memory>
 #include <string>
 
 // Holds the template text (read once) and a working copy in which parameter
@@ -52,7 +53,7 @@ class FilePair {
   // Destroys the rest of the list and makes pair the next one.
   void SetNext(FilePair* pair);
 
-  FilePipe* GetPipe() { return m_pPipe; }
+  FilePipe* GetPipe() { return m_pPipe.get(); }
   FilePair* GetNext() { return m_pNext; }
   const char* GetTemplateFileName() const { return m_TplFile.c_str(); }
   const char* GetModelInputFileName() const { return m_OutFile.c_str(); }
@@ -60,7 +61,7 @@ class FilePair {
  private:
   std::string m_TplFile;
   std::string m_OutFile;
-  FilePipe* m_pPipe = nullptr;
+  std::unique_ptr<FilePipe> m_pPipe;
   FilePair* m_pNext = nullptr;
 };
 

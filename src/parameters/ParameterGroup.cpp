@@ -25,9 +25,6 @@ namespace {
 // Text written for every name found by the template check.
 constexpr const char* CHECK_VALUE_TEXT = "0.00";
 
-// Uniform number in [0, 1] from the raw generator.
-double RandomFraction() { return MyRand() / 2147483647.0; }
-
 // Splits a parameter line into at most maxFields words; a line that ends
 // before the required number of fields ends the run with the caller's
 // unexpected-end message.
@@ -220,13 +217,13 @@ void ParameterGroup::InitRealParams(const char* fileName) {
         double v = 0.0;
         bool extracted = false;
         if (isRandom) {
-          v = lwr + (upr - lwr) * RandomFraction();
+          v = lwr + (upr - lwr) * SignedUniformRandom();
         } else if (isExtract) {
           extracted = ExtractInitialValue(name.c_str(), fixed, &v);
           if (!extracted) {
             LogError(ERR_FILE_IO,
                      "Coundn't extract parameter value. Dafaulting to random assignment.");
-            v = lwr + (upr - lwr) * RandomFraction();
+            v = lwr + (upr - lwr) * SignedUniformRandom();
           }
         } else {
           v = ParamReal(init, name, "initial value");
@@ -238,7 +235,7 @@ void ParameterGroup::InitRealParams(const char* fileName) {
         if (isRandom) {
           const double L = param->GetLwrBnd();
           const double U = param->GetUprBnd();
-          param->SetEstVal(L + (U - L) * RandomFraction());
+          param->SetEstVal(L + (U - L) * SignedUniformRandom());
         } else if (isExtract) {
           // The extracted number is the value the model reads; a random fallback is
           // an input-file value. Either is brought into the search space first.
@@ -258,7 +255,8 @@ void ParameterGroup::InitIntParams(const char* fileName) {
                        const int upr = ParamInt(f[3], f[0], "upper bound");
                        int v = 0;
                        if (f[1] == "random") {
-                         v = TruncToInt(lwr + (static_cast<double>(upr) - lwr) * RandomFraction());
+                         const double u = SignedUniformRandom();
+                         v = TruncToInt(lwr + (static_cast<double>(upr) - lwr) * u);
                        } else {
                          v = ParamInt(f[1], f[0], "initial value");
                        }

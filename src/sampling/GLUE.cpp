@@ -224,7 +224,7 @@ void GLUE::Optimize() {
       for (int j = 0; j < np; j++) {
         ParameterABC* p = group->GetParamPtr(j);
         const double lower = p->GetLwrBnd();
-        m_Samples[k].x[j] = lower + (p->GetUprBnd() - lower) * (MyRand() / 2147483647.0);
+        m_Samples[k].x[j] = lower + (p->GetUprBnd() - lower) * SignedUniformRandom();
       }
     }
     m_GenerateTime += GetElapsedTics() - t;

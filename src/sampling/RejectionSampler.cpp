@@ -241,7 +241,7 @@ void RejectionSampler::Optimize() {
         for (int j = 0; j < np; j++) {
           ParameterABC* p = group->GetParamPtr(j);
           const double lower = p->GetLwrBnd();
-          s.x[j] = lower + (p->GetUprBnd() - lower) * (MyRand() / 2147483647.0);
+          s.x[j] = lower + (p->GetUprBnd() - lower) * SignedUniformRandom();
         }
       }
     }

@@ -26,7 +26,7 @@
 
 namespace {
 constexpr const char* kSamplingName = "Sampling Method";
-constexpr double kRandMax = 2147483647.0;
+constexpr const char* kUserRowsCaller = "SamplingAlgorithm::UserDefinedEvaluations()";
 }  // namespace
 
 SamplingAlgorithm::SamplingAlgorithm(ModelABC* model) : m_pModel(model) {
@@ -241,7 +241,7 @@ void SamplingAlgorithm::Optimize() {
           const double s = m_StdDev[i];
           double direction;
           double t;
-          if (m_FwdWeight[i] > MyRand() / kRandMax) {
+          if (m_FwdWeight[i] > SignedUniformRandom()) {
             direction = 1.0;
             t = (m_Upper[i] - b) / s;
           } else {
@@ -250,7 +250,7 @@ void SamplingAlgorithm::Optimize() {
           }
           // Not a number (a zero step) takes the limit.
           const double r = (t < limit) ? t : limit;
-          point[i] = (MyRand() / kRandMax) * direction * r * s + b;
+          point[i] = SignedUniformRandom() * direction * r * s + b;
         }
         double f = 0.0;
         if (Evaluate(point, &f)) InsertParamSet(f);

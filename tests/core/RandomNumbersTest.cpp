@@ -140,6 +140,16 @@ TEST_F(RandomNumbersTest, UniformFromTableEntries) {
   EXPECT_EQ(v[0], 1.0);
   EXPECT_EQ(v[1], 0.0);
   EXPECT_DOUBLE_EQ(v[2], 4294967295.0 / 2147483647.0);
+
+  // The signed kin agrees on the generator's range and keeps a negative entry negative.
+  std::remove((dir / "out.txt").c_str());
+  v = RunDraws("RandomSeed 0\n", [] {
+    for (int i = 0; i < 3; i++) Out(SignedUniformRandom());
+  });
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[0], 1.0);
+  EXPECT_EQ(v[1], 0.0);
+  EXPECT_DOUBLE_EQ(v[2], -1.0 / 2147483647.0);
 }
 
 // A table that cannot serve every draw is refused before the first number is used.

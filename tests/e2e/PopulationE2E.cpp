@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -60,8 +61,7 @@ class PopulationE2E : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    CopyFixture("ddsmodel");
-    Write("params.tpl", "a aval\nb bval\nc cval\n");
+    vortest::WriteDdsModel(*this);
   }
 
   // The objective sum (v_i - (i + 1))^2 of the fixture, read by the user
@@ -70,10 +70,7 @@ class PopulationE2E : public RunFixture {
                            const std::string& extra = "") {
     return "ProgramType " + type +
            "\nObjectiveFunction user\nModelExecutable ./ddsmodel\nRandomSeed 2468\n" + extra +
-           "\nBeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
-           "BeginParams\naval 0 -4 6 none none none\nbval 0 -4 6 none none none\n"
-           "cval 0 -4 6 none none none\nEndParams\n" +
-           section;
+           "\n" + vortest::kAbcFilePairs + vortest::AbcParams(3, false, -4, 6) + section;
   }
 
   static std::string WithMethod(const Program& p, const std::string& method) {
@@ -186,20 +183,12 @@ TEST_F(PopulationE2E, RunRecordShowsFitnessWhileTheOptimalSetShowsTheObjective) 
 }
 
 TEST_F(PopulationE2E, LeastSquaresAppendsTheStatisticsSeriallyAndInParallel) {
-  std::string obs =
-      "BeginObservations\n"
-      "o1 1.0 1.0 ddsmodel.out ; Results 1 2\n"
-      "o2 2.0 1.0 ddsmodel.out ; Results 2 2\n"
-      "o3 3.0 1.0 ddsmodel.out ; Results 3 2\n"
-      "o4 1.0 1.0 ddsmodel.out ; Results 1 2\n"
-      "EndObservations\n";
   for (const Program& p : kPrograms) {
     for (int np : {1, 3}) {
       if (np > 1 && !vortest::MpiAvailable()) continue;
       SCOPED_TRACE(std::string(p.type) + " np " + std::to_string(np));
-      std::string input = Input(p.type, std::string(p.section) + obs, "ModelSubdir run\n");
-      input.replace(input.find("ObjectiveFunction user"), 22, "ObjectiveFunction wsse");
-      Write("vorIn.txt", input);
+      Write("vorIn.txt",
+            vortest::DdsLeastSquares(Input(p.type, p.section, "ModelSubdir run\n"), {1, 2, 3, 1}));
       vortest::RunResult r = (np > 1) ? RunMpi(np) : RunSerial();
       ASSERT_EQ(r.status, 0) << r.out << r.err;
       const std::string report = Read("VorOutput0.txt");
