@@ -79,7 +79,7 @@ void GeneticAlgorithm::Optimize() {
     Chromosome* best = m_pPool->GetBestFit();
     const double fb = best->GetFitness();
     const double fm = m_pPool->CalcMedianFitness();
-    m_CurStop = std::fabs((fm - fb) / fm);
+    m_CurStop = MedianConvergence(fm, fb);
     bestObj = -fb;
     evaluated = true;
     // Saved before breeding changes the member.

@@ -55,6 +55,14 @@ std::vector<std::vector<double>> ReadInitialRows(ParameterGroup* group, const ch
 }
 
 double PopulationConvergence(std::vector<double> values, double best) {
-  const double median = CalcMedian(values.data(), static_cast<int>(values.size()));
-  return std::fabs((median - best) / median);
+  return MedianConvergence(CalcMedian(values.data(), static_cast<int>(values.size())), best);
+}
+
+double MedianConvergence(double median, double best) {
+  // A population all at its best has converged, a best of 0 too; a median of
+  // 0 would divide by 0.
+  if (median == best) return 0.0;
+  if (median == 0.0) return std::fabs(best);
+  const double conv = std::fabs((median - best) / median);
+  return std::isnan(conv) ? 1.0 : conv;
 }

@@ -21,8 +21,11 @@ const SectionMarkers& InitialRowsSections();
 std::vector<std::vector<double>> ReadInitialRows(ParameterGroup* group, const char* caller,
                                                  const char* fileName = nullptr);
 
-// |(median - best) / median| of the values (not a number or infinite for a
-// median of 0, which never passes a convergence test).
+// |(median - best) / median| of the values (MedianConvergence).
 double PopulationConvergence(std::vector<double> values, double best);
+// |(median - best) / median|, the convergence value of a population: 0 where
+// the median equals the best, |best| where the median alone is 0, and never
+// not a number (1 where infinite values leave no ratio).
+double MedianConvergence(double median, double best);
 
 #endif

@@ -12,6 +12,7 @@
 #include "core/RandomNumbers.h"
 #include "population/BinaryGene.h"
 #include "population/Chromosome.h"
+#include "population/InitialRows.h"
 #include "population/LatinHypercube.h"
 #include "population/QuadTree.h"
 #include "population/RealGene.h"
@@ -157,6 +158,24 @@ TEST(RealGeneTest, CrossoverOfZeroFitnessIsTheMeanAndStraysReflectInside) {
     ASSERT_GE(c.GetValue(), 0.0);
     ASSERT_LE(c.GetValue(), 10.0);
   }
+}
+
+TEST(PopulationConvergenceTest, NeverNotANumber) {
+  struct Case {
+    std::vector<double> values;
+    double best, expected;
+  };
+  const Case cases[] = {
+      {{0.0, 0.0, 0.0}, 0.0, 0.0},    // all at a best of 0 (was 0 / 0)
+      {{4.0, 4.0, 4.0}, 4.0, 0.0},    // all at the best
+      {{-2.0, 0.0, 5.0}, -2.0, 2.0},  // a median of 0 (was infinite)
+      {{1.0, 2.0, 6.0}, 1.0, 0.5},   {{1.0, INFINITY, INFINITY}, 1.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    const double conv = PopulationConvergence(c.values, c.best);
+    EXPECT_EQ(conv, c.expected) << c.best;
+  }
+  EXPECT_EQ(MedianConvergence(0.0, 0.0), 0.0);
 }
 
 TEST(ChromosomeTest, CopyNeedsEqualGeneCountsAndMutationsAreCounted) {
