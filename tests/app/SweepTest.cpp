@@ -39,7 +39,7 @@ const char* const kValues[] = {"-5", "0", "nan", "inf", "1e999", "99999999999", 
 // Seconds a single case may take, sanitizers included.
 constexpr int kCaseSeconds = 60;
 // Model runs after which the fixture model writes the stop file.
-constexpr int kStopAfter = 20;
+constexpr int kStopAfter = 8;
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -425,6 +425,10 @@ TEST_P(SectionSweep, EveryValueEndsAsTheTablePredicts) {
         case KeywordVerdict::kRefused:
           EXPECT_NE(r.status, 0) << "refusal expected: " << verdict.message << seen;
           EXPECT_TRUE(Named(errors, verdict, info.keyword, value)) << verdict.message << seen;
+          // Refused where the input is read, before the model ever runs.
+          if (plan.runner == Plan::kSerial && plan.decayModel) {
+            EXPECT_FALSE(Exists("decay.out")) << "refused after the model ran" << seen;
+          }
           break;
         case KeywordVerdict::kDefaulted:
           EXPECT_EQ(r.status, 0) << "default expected: " << verdict.message << seen;
