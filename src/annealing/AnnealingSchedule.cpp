@@ -175,11 +175,7 @@ bool MetropolisAccept(double fnew, double fcur, double T, AnnealingCounters* cou
 
 double AnnealingConvergence(double* values, int n, double best, double previous) {
   if (n < 1) return previous;
-  const double median = CalcMedian(values, n);
-  if (median == best) return 0.0;
-  if (median == 0.0) return std::fabs(best);
-  const double conv = std::fabs((median - best) / median);
-  return std::isnan(conv) ? 1.0 : conv;
+  return MedianConvergence(CalcMedian(values, n), best);
 }
 
 double GuardInitialTemperature(double T0) {

@@ -38,11 +38,9 @@ constexpr int DEFAULT_SWARM_SIZE = 20;
 // Lives for the whole process, shared by every swarm of the run.
 double m_TelescopeProgress = 0.0;
 
-// |(median - best) / median| of the values (not a number or infinite for a
-// median of 0, which never passes a convergence test).
+// The convergence value of the swarm's objectives.
 double PopulationConvergence(std::vector<double> values, double best) {
-  const double median = CalcMedian(values.data(), static_cast<int>(values.size()));
-  return std::fabs((median - best) / median);
+  return MedianConvergence(CalcMedian(values.data(), static_cast<int>(values.size())), best);
 }
 }  // namespace
 

@@ -237,6 +237,29 @@ TEST_F(PopulationE2E, StopDuringTheSearchReportsTheBestSoFar) {
   }
 }
 
+TEST_F(PopulationE2E, AGenerationAllAtItsBestOfZeroHasConverged) {
+  // A median equal to a best value of 0 measured 0 / 0: the record and the
+  // metrics showed NAN and no run could converge. Every member of a model
+  // that returns 0 is at the best, so the search converges at once.
+  WriteScript("zero.sh", "cat params.in > /dev/null\necho 'VOR_ObjFuncVal 0'\n");
+  const char* sections[] = {
+      "BeginGeneticAlg\nPopulationSize 6\nNumGenerations 5\nEndGeneticAlg\n",
+      "BeginGeneticAlg\nPopulationSize 6\nNumGenerations 5\nEndGeneticAlg\n",
+      "BeginParticleSwarm\nSwarmSize 6\nNumGenerations 5\nEndParticleSwarm\n"};
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(kPrograms[i].type);
+    std::string input = Input(kPrograms[i].type, sections[i]);
+    input.replace(input.find("./ddsmodel"), 10, "./zero.sh");
+    Write("vorIn.txt", input);
+    auto r = RunSerial(120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string report = Read("VorOutput0.txt");
+    EXPECT_EQ(report.find("NAN"), std::string::npos) << report;
+    EXPECT_NE(report.find("Actual Convergence Val  : 0.000000E+00\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Algorithm successfully converged on a solution\n"), std::string::npos);
+  }
+}
+
 TEST_F(PopulationE2E, BadSettingsGetTheirWarningsAndDefaults) {
   struct Case {
     const char* type;
