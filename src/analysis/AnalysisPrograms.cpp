@@ -58,10 +58,11 @@ int ResumeEvaluations(Model* model, int numProcs, double* firstSet) {
 }
 
 // One batch of the parallel evaluation: process j evaluates set start + j,
+// penalised as the serial evaluation penalises it (factor, 0 for none), and
 // every process learns every objective of the batch. Returns the index of
 // the best set so far (bestIdx, -1 before any), which the record reports.
 int EvalInitParamsParallel(int numProcs, int rank, SetList& sets, int count, Model* model,
-                           int& remaining, int& bestIdx) {
+                           double factor, int& remaining, int& bestIdx) {
   const size_t np = static_cast<size_t>(model->GetParamGroupPtr()->GetNumParams());
   std::vector<double> objs(static_cast<size_t>(numProcs), DBL_MAX);
   const int batch = (numProcs < remaining) ? numProcs : remaining;
@@ -73,8 +74,8 @@ int EvalInitParamsParallel(int numProcs, int rank, SetList& sets, int count, Mod
 
   if (rank < batch) {
     std::vector<double>& set = sets[static_cast<size_t>(start + rank)];
-    model->GetParamGroupPtr()->WriteParams(set.data());
-    const double f = stop ? DBL_MAX : model->Execute();
+    const double violation = model->GetParamGroupPtr()->WriteParams(set.data());
+    const double f = stop ? DBL_MAX : model->Execute(factor * violation);
     set[np] = f;
     objs[static_cast<size_t>(rank)] = f;
   }
@@ -184,7 +185,8 @@ void EvaluateListedSets(Model* model) {
     // After a warm start the first set holds the earlier run's best.
     int bestIdx = (resumed > 0) ? 0 : -1;
     while (remaining > 0) {
-      int shown = EvalInitParamsParallel(numProcs, rank, sets, count, model, remaining, bestIdx);
+      int shown = EvalInitParamsParallel(numProcs, rank, sets, count, model,
+                                         penalize ? factor : 0.0, remaining, bestIdx);
       record++;
       if (rank == 0) {
         group->WriteParams(sets[static_cast<size_t>(shown)].data());

@@ -184,7 +184,8 @@ TEST_F(ModelEvaluationE2E, SeveralProcessesEvaluateInBatchesOfOneSetEach) {
   EXPECT_EQ(Read("VorOutput1.txt").find("Vorlane Run Record"), std::string::npos);
 }
 
-TEST_F(ModelEvaluationE2E, ValuesOutsideTheBoundsArePenalisedByOneProcessOnly) {
+// The same list gives the same objectives on one process and on several.
+TEST_F(ModelEvaluationE2E, ValuesOutsideTheBoundsArePenalisedOnAnyNumberOfProcesses) {
   // ccc = 1.5 lies 0.5 above its bound and is clamped to 1.
   const std::vector<Set> sets = {{0.5, 0.0, 1.5}};
   const double plain = Objective({0.5, 0.0, 1.0});
@@ -200,7 +201,9 @@ TEST_F(ModelEvaluationE2E, ValuesOutsideTheBoundsArePenalisedByOneProcessOnly) {
       {"PenalizeInfeasibleParameters yes 0\n", 1, plain},
       {"PenalizeInfeasibleParameters yes 3\n", 1, plain + std::fmax(1.0, plain) * 1.5},
       {"PenalizeInfeasibleParameters no 3\n", 1, plain},
-      {"", 2, plain},
+      {"", 2, penalised},
+      {"PenalizeInfeasibleParameters yes 3\n", 3, plain + std::fmax(1.0, plain) * 1.5},
+      {"PenalizeInfeasibleParameters no 3\n", 2, plain},
   };
   for (const Case& c : cases) {
     if (c.procs > 1 && !vortest::MpiAvailable()) continue;
