@@ -24,9 +24,6 @@ constexpr double kOptTolerance = 0.001;
 // Each pass costs two runs; the step of the first pass is kept after this.
 constexpr int kMaxOptPasses = 5;
 
-enum { kForward = 0, kOutside = 1, kParabolic = 2, kBestFit = 3 };
-enum { kRangeRel = 0, kValueRel = 1, kAbsolute = 2, kOptimal = 3 };
-
 double Clamp(double v, double lower, double upper) {
   return (v > upper) ? upper : ((v < lower) ? lower : v);
 }
@@ -61,33 +58,7 @@ const SectionMarkers& OptMathSettings::Sections() {
 
 KeywordTable OptMathSettings::Keywords(OptMathSettings* s) {
   KeywordTable keywords(Sections()[0].first);
-  keywords
-      .Choice<int>("DiffType", &s->m_DiffType,
-                   {{"forward", kForward},
-                    {"outside", kOutside},
-                    {"parabolic", kParabolic},
-                    {"best-fit", kBestFit}},
-                   WordMatch::kContains)
-      .Choice<int>("DiffIncType", &s->m_DiffIncType,
-                   {{"range-relative", kRangeRel},
-                    {"value-relative", kValueRel},
-                    {"absolute", kAbsolute},
-                    {"optimal", kOptimal}},
-                   WordMatch::kContains)
-      .Call(
-          "DiffRelIncrement",
-          [s](char* line) {
-            ReadDiffIncrements(line, "DiffRelIncrement", &s->m_pDiffInc);
-            s->m_DiffIncType = kRangeRel;
-          },
-          "text", "0.001")
-      .Call(
-          "DiffIncrement",
-          [s](char* line) { ReadDiffIncrements(line, "DiffIncrement", &s->m_pDiffInc); }, "text",
-          "0.001")
-      // A value-relative step of 0 at a value of 0 has no slope.
-      .Real("DiffMinIncrement", &s->m_MinInc)
-      .Above(0.0);
+  FiniteDiffSettings::AddKeywords(keywords, s);
   return keywords;
 }
 
@@ -182,13 +153,13 @@ double OptMathClass::CalcDerivative(int i, double* pBestF, double* pBestX) {
 
     double h;
     switch (incType) {
-      case kValueRel:
+      case FD_VALUE_REL:
         h = std::fmax(std::fabs(x0 * inc), m_MinInc);
         break;
-      case kAbsolute:
+      case FD_ABSOLUTE:
         h = std::fabs(inc);
         break;
-      case kOptimal:
+      case FD_OPTIMAL:
         h = CalcOptimalStepSize(i);
         break;
       default:
@@ -198,7 +169,7 @@ double OptMathClass::CalcDerivative(int i, double* pBestF, double* pBestX) {
 
     // A central difference that would cross a bound becomes a one-sided one
     // with the full step, away from the crossed bound.
-    bool central = (diffType >= kOutside) && (diffType <= kBestFit);
+    bool central = (diffType >= FD_OUTSIDE_CENTRAL) && (diffType <= FD_BEST_FIT);
     const double w = central ? h / 2.0 : h;
     double step = w;
     bool backward = false;
@@ -224,18 +195,18 @@ double OptMathClass::CalcDerivative(int i, double* pBestF, double* pBestX) {
     } else {
       double xm = 0.0;
       const double fm = evaluate(x0 - w, &xm);
-      if (diffType == kOutside) {
+      if (diffType == FD_OUTSIDE_CENTRAL) {
         d = slope(fp, fm, xp, xm);
-      } else if (diffType == kParabolic) {
+      } else if (diffType == FD_PARABOLIC) {
         const double a2 = ((fp - fm) - (xp - xm) * (f0 - fm) / (x0 - xm)) /
                           (xp * xp - xm * xm - (x0 + xm) * (xp - xm));
         const double a1 = (f0 - fm - a2 * (x0 * x0 - xm * xm)) / (x0 - xm);
         d = 2.0 * a2 * x0 + a1;
         if (!std::isfinite(d)) d = slope(fp, fm, xp, xm);
         if (std::fabs(d) < kTinyDeriv) {
-          if (incType != kAbsolute) {
+          if (incType != FD_ABSOLUTE) {
             again = true;
-            incType = kAbsolute;
+            incType = FD_ABSOLUTE;
           } else {
             d = slope(fp, fm, xp, xm);
           }
@@ -254,10 +225,10 @@ double OptMathClass::CalcDerivative(int i, double* pBestF, double* pBestX) {
     if (IsQuit()) return 0.0;
     if (again) continue;
     if (!std::isfinite(d)) d = 0.0;
-    if ((std::fabs(d) <= kTinyDeriv) && (incType != kRangeRel) &&
+    if ((std::fabs(d) <= kTinyDeriv) && (incType != FD_RANGE_REL) &&
         (GetProgramType() != kGradientProgram)) {
-      incType = kRangeRel;
-      diffType = kForward;
+      incType = FD_RANGE_REL;
+      diffType = FD_FORWARD;
       continue;
     }
     return d;
@@ -326,9 +297,9 @@ double** OptMathClass::CalcHessian() {
     lower[i] = p->GetLwrBnd();
     upper[i] = p->GetUprBnd();
     const double inc = std::fabs(m_pDiffInc[i]);
-    if (m_DiffIncType == kAbsolute) {
+    if (m_DiffIncType == FD_ABSOLUTE) {
       h[i] = inc;
-    } else if (m_DiffIncType == kRangeRel) {
+    } else if (m_DiffIncType == FD_RANGE_REL) {
       h[i] = (upper[i] - lower[i]) * inc;
     } else {
       h[i] = std::fmax(m_MinInc, inc * std::fabs(x[i]));

@@ -8,18 +8,13 @@
 #include <vector>
 
 #include "core/KeywordTable.h"
+#include "stats/StatsClass.h"
 
 class ModelABC;
 
 // The finite-difference settings of the BeginMathAndStats section as the
 // derivatives of the objective read them, with their defaults.
-struct OptMathSettings {
-  int m_DiffType = 0;     // 0 forward, 1 outside central, 2 parabolic, 3 best-fit
-  int m_DiffIncType = 0;  // 0 range-relative, 1 value-relative, 2 absolute, 3 optimal
-  // One increment per parameter (0.001 each, sized by the owner).
-  std::vector<double> m_pDiffInc;
-  double m_MinInc = 1e-10;
-
+struct OptMathSettings : FiniteDiffSettings {
   // Only the finite-difference keywords: the statistics keywords of the same
   // section are reported as unknown here.
   static KeywordTable Keywords(OptMathSettings* s);

@@ -27,7 +27,6 @@
 
 namespace {
 constexpr int INNER_EVAL_SWARM = -5;
-constexpr int DEFAULT_SWARM_SIZE = 20;
 }  // namespace
 
 APPSO::APPSO(ModelABC* model) : m_pModel(model) {
@@ -54,13 +53,7 @@ const SectionMarkers& APPSOSettings::Sections() {
 
 KeywordTable APPSOSettings::Keywords(APPSOSettings* s) {
   KeywordTable keywords(Sections()[0].first);
-  // No particle would be evaluated, and the best point would not exist.
-  keywords.Int("SwarmSize", &s->m_SwarmSize)
-      .AtLeast(1)
-      .OrDefault(DEFAULT_SWARM_SIZE, "SwarmSize (%s) must be at least 1; using 20")
-      .Int("NumGenerations", &s->m_MaxGens)
-      .AtLeast(1);
-  AddSwarmKeywords(keywords, s->m_Fly);
+  AddSwarmKeywords(keywords, &s->m_SwarmSize, &s->m_MaxGens, s->m_Fly);
   return keywords;
 }
 

@@ -72,12 +72,7 @@ const SectionMarkers& ParticleSwarmSettings::Sections() {
 
 KeywordTable ParticleSwarmSettings::Keywords(ParticleSwarmSettings* s) {
   KeywordTable keywords(Sections()[0].first);
-  keywords.Int("SwarmSize", &s->m_SwarmSize)
-      .AtLeast(1)
-      .OrDefault(DEFAULT_SWARM_SIZE, "SwarmSize (%s) must be at least 1; using 20")
-      .Int("NumGenerations", &s->m_MaxGens)
-      .AtLeast(1);
-  AddSwarmKeywords(keywords, s->m_Fly);
+  AddSwarmKeywords(keywords, &s->m_SwarmSize, &s->m_MaxGens, s->m_Fly);
   keywords
       .Choice<int>("InitPopulationMethod", &s->m_InitMethod,
                    {{"random", INIT_RANDOM}, {"quadtree", INIT_QUADTREE}, {"lhs", INIT_LHS}},
@@ -395,7 +390,14 @@ ParticleStruct NewSwarmParticle(int np, size_t ns) {
   return p;
 }
 
-void AddSwarmKeywords(KeywordTable& keywords, SwarmCoefficients& k) {
+void AddSwarmKeywords(KeywordTable& keywords, int* swarmSize, int* generations,
+                      SwarmCoefficients& k) {
+  // No particle would be evaluated, and the best point would not exist.
+  keywords.Int("SwarmSize", swarmSize)
+      .AtLeast(1)
+      .OrDefault(DEFAULT_SWARM_SIZE, "SwarmSize (%s) must be at least 1; using 20")
+      .Int("NumGenerations", generations)
+      .AtLeast(1);
   // A weight of 0 drops that pull (or the particle's memory of its last
   // move); a negative one would push the particles away.
   keywords.Real("ConstrictionFactor", &k.constrict)

@@ -61,8 +61,10 @@ void CorrectSwarmPoint(ModelABC* model, std::vector<double>& point, const std::v
                        double& progress, double step);
 // Inertia after generation t of maxGens, starting from w0.
 void ReduceSwarmInertia(SwarmCoefficients& k, int t, int maxGens, double w0);
-// The section keywords of the coefficients, with their ranges.
-void AddSwarmKeywords(KeywordTable& keywords, SwarmCoefficients& k);
+// The section keywords both swarms share: the swarm size, the generations
+// and the coefficients, with their ranges.
+void AddSwarmKeywords(KeywordTable& keywords, int* swarmSize, int* generations,
+                      SwarmCoefficients& k);
 // The coefficients' lines of the algorithm metrics.
 void WriteSwarmCoefficients(FILE* file, const SwarmCoefficients& k);
 // Places the warm-start point in the first particle and resumes the run count.

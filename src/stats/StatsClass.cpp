@@ -217,9 +217,7 @@ const SectionMarkers& StatsSettings::Sections() {
   return markers;
 }
 
-KeywordTable StatsSettings::Keywords(const char* section, StatsSettings* s) {
-  const bool mainSection = (Sections()[0].first == section);
-  KeywordTable keywords(section);
+void FiniteDiffSettings::AddKeywords(KeywordTable& keywords, FiniteDiffSettings* s) {
   keywords
       .Choice<FiniteDiffType>("DiffType", &s->m_DiffType,
                               {{"forward", FD_FORWARD},
@@ -246,7 +244,14 @@ KeywordTable StatsSettings::Keywords(const char* section, StatsSettings* s) {
           "0.001")
       // A value-relative step of 0 at a value of 0 has no slope.
       .Real("DiffMinIncrement", &s->m_MinInc)
-      .Above(0.0)
+      .Above(0.0);
+}
+
+KeywordTable StatsSettings::Keywords(const char* section, StatsSettings* s) {
+  const bool mainSection = (Sections()[0].first == section);
+  KeywordTable keywords(section);
+  FiniteDiffSettings::AddKeywords(keywords, s);
+  keywords
       // A level of 0 or 100 percent has no finite quantile.
       .Real("CI_Pct", &s->m_CIPct)
       .Above(0.0)

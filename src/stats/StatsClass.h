@@ -46,14 +46,22 @@ void WriteFiniteDiffIncrement(FILE* file, const char* name, int incType, double 
 // keyword and the value.
 void ReadDiffIncrements(const char* line, const char* keyword, std::vector<double>* increments);
 
-// The options of the BeginMathAndStats and BeginMoreStats sections, with
-// their defaults: none of the statistics is on until a section asks for it.
-struct StatsSettings {
+// The finite-difference settings of BeginMathAndStats, which the statistics
+// and the derivative programs read alike.
+struct FiniteDiffSettings {
   FiniteDiffType m_DiffType = FD_FORWARD;
   // One increment per parameter (0.001 each, sized by the owner).
   std::vector<double> m_pDiffInc;
   FiniteDiffIncType m_DiffIncType = FD_RANGE_REL;
   double m_MinInc = 1e-10;
+
+  // The five finite-difference keywords, added to keywords in their order.
+  static void AddKeywords(KeywordTable& keywords, FiniteDiffSettings* s);
+};
+
+// The options of the BeginMathAndStats and BeginMoreStats sections, with
+// their defaults: none of the statistics is on until a section asks for it.
+struct StatsSettings : FiniteDiffSettings {
   double m_CIPct = 95.0;
 
   bool m_bNoStats = false;
