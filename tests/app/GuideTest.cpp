@@ -124,7 +124,12 @@ bool HoldsDefault(const std::string& cell, const KeywordInfo& info) {
       while (!w.empty() && (w.front() == '`' || w.front() == '(')) w.erase(0, 1);
       char* end = nullptr;
       const double got = std::strtod(w.c_str(), &end);
-      if (end != w.c_str() && std::fabs(got - want) <= 1e-12 * std::fmax(1.0, std::fabs(want)))
+      if (end == w.c_str()) continue;
+      // An infinite default ("inf") matches only itself: the difference of
+      // two infinities is no number, and any finite one is within an
+      // infinite tolerance.
+      if (got == want) return true;
+      if (std::isfinite(want) && std::fabs(got - want) <= 1e-12 * std::fmax(1.0, std::fabs(want)))
         return true;
     }
     return false;
