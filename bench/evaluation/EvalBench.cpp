@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Registration.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
   const int perBlock = count / kNumBlocks;
 
   WriteSetup();
+  RegisterBuiltIns();
   InitErrors();
   std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
   std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Registration.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
@@ -125,6 +126,7 @@ Figures Measure(int numObs, bool dates, int count) {
 int main(int argc, char** argv) {
   const int count = (argc > 1) ? std::atoi(argv[1]) : 200;
   if (count < 1) return 1;
+  RegisterBuiltIns();
   InitErrors();
   std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
   std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Registration.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
@@ -98,6 +99,7 @@ Side RunSide(const char* name, const char* folder, const char* exe, bool diskles
     std::exit(3);
   }
   WriteSetup(exe, diskless);
+  RegisterBuiltIns();
   InitErrors();
   std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
   std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");

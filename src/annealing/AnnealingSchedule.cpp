@@ -157,8 +157,6 @@ void AnnealingCounters::EndLevel() {
   if (initialProb < 0.0) initialProb = finalProb;
 }
 
-double AnnealingUniform() { return static_cast<double>(MyRand()) / 2147483647.0; }
-
 bool MetropolisAccept(double fnew, double fcur, double T, AnnealingCounters* counters) {
   if (fnew <= fcur) {
     counters->downhill++;
@@ -167,7 +165,7 @@ bool MetropolisAccept(double fnew, double fcur, double T, AnnealingCounters* cou
   const double p = std::exp(-(fnew - fcur) / T);
   counters->uphillTests++;
   counters->probSum += p;
-  if (p >= AnnealingUniform()) {
+  if (p >= SignedUniformRandom()) {
     counters->uphill++;
     return true;
   }
@@ -177,11 +175,7 @@ bool MetropolisAccept(double fnew, double fcur, double T, AnnealingCounters* cou
 
 double AnnealingConvergence(double* values, int n, double best, double previous) {
   if (n < 1) return previous;
-  const double median = CalcMedian(values, n);
-  if (median == best) return 0.0;
-  if (median == 0.0) return std::fabs(best);
-  const double conv = std::fabs((median - best) / median);
-  return std::isnan(conv) ? 1.0 : conv;
+  return MedianConvergence(CalcMedian(values, n), best);
 }
 
 double GuardInitialTemperature(double T0) {
@@ -260,7 +254,7 @@ double WindowMove(ParameterABC* p, double range, AnnealingCounters* counters, bo
   } else {
     start = std::min(upr, est + h) - step;
   }
-  double v = start + AnnealingUniform() * step;
+  double v = start + SignedUniformRandom() * step;
   if (v > upr) {
     if (report) std::printf("val = %E is too big\n", v);
     counters->upperViolations++;
@@ -285,7 +279,7 @@ void AnnealingGaussMove(ParameterGroup* group, double fcur, double phi,
     const double est = p->GetEstVal();
     const double sigma = std::min(0.68 * (upr - lwr), c);
     double t = MyGaussRand(est, sigma);
-    const double B = 2.0 * AnnealingUniform() - 1.0;
+    const double B = 2.0 * SignedUniformRandom() - 1.0;
     // A draw past a bound lands between est and that bound (B >= 0) or the
     // other bound (B < 0), at the fraction |B| of the way.
     if (t > upr) t = (B >= 0.0) ? est + B * (upr - est) : est + B * (est - lwr);

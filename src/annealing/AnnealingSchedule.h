@@ -90,9 +90,6 @@ struct AnnealingCounters {
 // melt's trials not counted).
 double AnnealingSerialFraction(const AnnealingSettings& s, int modelRuns);
 
-// A uniform number in [0, 1], one draw.
-double AnnealingUniform();
-
 // Metropolis test of a move from fcur to fnew at temperature T, with equal
 // objectives taken as downhill. True when the move is kept.
 bool MetropolisAccept(double fnew, double fcur, double T, AnnealingCounters* counters);

@@ -187,7 +187,7 @@ double ComboSA::Transition(double fcur) {
   const double p = std::exp(-(fnew - fcur) / m_Temp);
   m_Count.uphillTests++;
   m_Count.probSum += p;
-  if (p >= AnnealingUniform()) {
+  if (p >= SignedUniformRandom()) {
     m_Count.uphill++;
     return fnew;
   }

@@ -105,7 +105,7 @@ void VandSA::GenerateRandomMove(ParameterABC* p) {
   const double est = p->GetEstVal();
   double range = upr - lwr;
   if (range >= 1.0 && range < 10.0 && std::strcmp(p->GetType(), "real") != 0) range = 10.0;
-  double v = est + (2.0 * AnnealingUniform() - 1.0) * range / 10.0;
+  double v = est + (2.0 * SignedUniformRandom() - 1.0) * range / 10.0;
   if (v > upr) {
     m_Count.upperViolations++;
     v = (upr + est) / 2.0;
@@ -190,7 +190,8 @@ void VandSA::UpdateStepMatrix(int count) {
 void VandSA::VanderbiltMove(double phi, const std::vector<double>& centre, std::vector<double>* x) {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int n = group->GetNumParams();
-  for (int i = 0; i < n; i++) m_U[i] = AnnealingUniform() * 3.4641016151377544 - 1.7320508075688772;
+  for (int i = 0; i < n; i++)
+    m_U[i] = SignedUniformRandom() * 3.4641016151377544 - 1.7320508075688772;
   std::vector<const double*> q = Rows(static_cast<const std::vector<std::vector<double>>&>(m_Q));
   VectMult(q.data(), m_U.data(), m_Qu.data(), n, n);
   for (int i = 0; i < n; i++) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/Dispatch.h"
+#include "app/Registration.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/Processes.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
   std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");
   InitDataLine(GetVorFileName());
 
+  // The model finds its built-in words and constrained objectives by name.
+  RegisterBuiltIns();
   SetProgramType(ReadProgramType());
   try {
     DispatchProgram(GetProgramType(), argc, argv);

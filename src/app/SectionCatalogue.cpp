@@ -6,6 +6,8 @@
 #include "constrained/ConstraintsSection.h"
 #include "constrained/GenConstrainedOpt.h"
 #include "constrained/PumpAndTreat.h"
+#include "core/DatabaseABC.h"
+#include "core/RunSettings.h"
 #include "dds/DDSAU.h"
 #include "dds/DDSAlgorithm.h"
 #include "dds/PADDS.h"
@@ -26,12 +28,23 @@
 #include "localsearch/OptSearchClass.h"
 #include "localsearch/PowellAlgorithm.h"
 #include "localsearch/SteepDescAlgorithm.h"
+#include "model/DecisionModule.h"
+#include "model/Model.h"
+#include "model/ObservationGroup.h"
+#include "model/ParameterCorrection.h"
+#include "model/ResponseVarGroup.h"
+#include "model/SuperMUSE.h"
+#include "parameters/GeomParam.h"
+#include "parameters/InitialRows.h"
+#include "parameters/ParameterGroup.h"
+#include "parameters/SpecialParam.h"
+#include "parameters/TiedParam.h"
 #include "population/APPSO.h"
 #include "population/BEERS.h"
 #include "population/ChromosomePool.h"
-#include "population/InitialRows.h"
 #include "population/ParticleSwarm.h"
 #include "population/SCEUA.h"
+#include "run/ProgramFrame.h"
 #include "sampling/GLUE.h"
 #include "sampling/GridAlgorithm.h"
 #include "sampling/RejectionSampler.h"
@@ -213,8 +226,8 @@ std::vector<SectionInfo> Build() {
   // Rows of starting points, one value per parameter: no keywords.
   list.push_back({InitialRowsSections(),
                   {"geneticalgorithm", "binarygeneticalgorithm", "particleswarm", "pso-gml",
-                   "appso", "samplingalgorithm", "paralleldds", "padds", "jacobian", "hessian",
-                   "gradient", "modelevaluation"},
+                   "appso", "samplingalgorithm", "paralleldds", "ddsau", "padds", "jacobian",
+                   "hessian", "gradient", "modelevaluation"},
                   [] { return KeywordTable(InitialRowsSections()[0].first); }});
   list.push_back(
       {GridSettings::Sections(), {"gridalgorithm"}, Over<GridSettings>([](GridSettings* s) {
@@ -241,6 +254,41 @@ std::vector<SectionInfo> Build() {
   list.push_back({SamplingAlgorithmSettings::Sections(),
                   {"samplingalgorithm"},
                   Over<SamplingAlgorithmSettings>(&SamplingAlgorithmSettings::Keywords)});
+
+  // The keywords of the whole file, the model's sections and the parameter
+  // sections, read by every run.
+  list.push_back({{}, {""}, Over<RunWideSettings>(&RunWideSettings::Keywords)});
+  list.push_back({{}, {""}, Over<ModelSettings>(&ModelSettings::Keywords)});
+  list.push_back({{}, {""}, Over<ObsErrorSettings>(&ObsErrorSettings::Keywords)});
+  list.push_back({{}, {"modelevaluation"}, Over<PenaltySettings>(&PenaltySettings::Keywords)});
+  list.push_back(
+      {SuperMUSESettings::Sections(), {""}, Over<SuperMUSESettings>(&SuperMUSESettings::Keywords)});
+  list.push_back(
+      {DecisionSettings::Sections(), {""}, Over<DecisionSettings>(&DecisionSettings::Keywords)});
+  list.push_back({ParameterCorrectionSettings::Sections(),
+                  {""},
+                  Over<ParameterCorrectionSettings>(&ParameterCorrectionSettings::Keywords)});
+  // Sections of names or rows: their markers, without keywords.
+  SectionMarkers rows = {{kBeginFilePairs, kEndFilePairs},
+                         {kBeginExtraFiles, kEndExtraFiles},
+                         {kBeginExtraDirs, kEndExtraDirs},
+                         {kBeginParams, kEndParams},
+                         {kBeginIntegerParams, kEndIntegerParams},
+                         {kBeginCombinatorialParams, kEndCombinatorialParams},
+                         {kBeginTiedParams, kEndTiedParams},
+                         {kBeginGeomParams, kEndGeomParams},
+                         {kBeginSpecialParams, kEndSpecialParams}};
+  for (const SectionMarkers* more :
+       {&TypeConversionSections(), &ObservationGroup::Sections(), &ResponseVarGroup::Sections(),
+        &ResponseVarGroup::TiedSections()}) {
+    rows.insert(rows.end(), more->begin(), more->end());
+  }
+  for (const char* named : {"Corrections", "Predictions"}) {
+    rows.push_back(ResponseVarGroup::NamedSections(named)[0]);
+  }
+  for (const auto& markers : rows) {
+    list.push_back({{markers}, {""}, NoKeywords(markers.first.c_str())});
+  }
   return list;
 }
 }  // namespace

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "constrained/ConstraintABC.h"
+#include "core/ConstraintABC.h"
 
 // Distance of q outside [lower, upper]; the upper test comes last, so with
 // crossed limits the upper limit decides.

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "constrained/ConstraintABC.h"
+#include "core/ConstraintABC.h"
 #include "parameters/Geometry.h"
 
 class ParameterGroup;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "constrained/AdjustedCost.h"
-#include "constrained/ConstraintABC.h"
+#include "core/ConstraintABC.h"
 #include "core/KeywordTable.h"
 #include "model/ObjectiveFunction.h"
 

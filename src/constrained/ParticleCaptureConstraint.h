@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "constrained/ConstraintABC.h"
 #include "constrained/ConstraintCommon.h"
+#include "core/ConstraintABC.h"
 #include "parameters/Geometry.h"
 
 class RespVarABC;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "constrained/AdjustedCost.h"
-#include "constrained/ConstraintABC.h"
+#include "core/ConstraintABC.h"
 #include "core/KeywordTable.h"
 #include "model/ObjectiveFunction.h"
 #include "parameters/Geometry.h"

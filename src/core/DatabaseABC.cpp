@@ -21,31 +21,24 @@ std::string DbaseTextFileName(const char* databaseFile) {
   return name + ".txt";
 }
 
+const SectionMarkers& TypeConversionSections() {
+  static const SectionMarkers markers = {{"BeginTypeConversion", "EndTypeConversion"}};
+  return markers;
+}
+
 bool ReadConversionLines(const char* kind, const char* where,
                          const std::function<void(const char* rest)>& fill) {
   // Always the main input file, never the copy without the surrogate block.
   const char* inFile = GetVorFileName();
-  FILE* file = std::fopen(inFile, "r");
-  if (file == nullptr) FileOpenFailure(where, inFile);
-  if (!CheckToken(file, "BeginTypeConversion")) {
-    std::fclose(file);
-    return false;
-  }
-  FindToken(file, "EndTypeConversion", inFile);
-  std::rewind(file);
-  FindToken(file, "BeginTypeConversion", inFile);
-
-  for (;;) {
-    const std::string line = GetNxtDataLine(file, inFile);
-    if (std::strstr(line.c_str(), "EndTypeConversion") != nullptr) break;
-    char word[TEXT_SIZE];
-    const int next = ExtractString(line.c_str(), word);
-    if (std::strncmp(word, kind, kKindLen) != 0) {
-      LogError(ERR_FILE_IO, "Unsupported database type");
-      continue;
-    }
-    fill((next < 0) ? "" : line.c_str() + next);
-  }
-  std::fclose(file);
-  return true;
+  const auto& markers = TypeConversionSections()[0];
+  return ForEachSectionLine(inFile, where, markers.first.c_str(), markers.second.c_str(),
+                            SectionEnd::kContains, [&](char* line) {
+                              char word[TEXT_SIZE];
+                              const int next = ExtractString(line, word);
+                              if (std::strncmp(word, kind, kKindLen) != 0) {
+                                LogError(ERR_FILE_IO, "Unsupported database type");
+                                return;
+                              }
+                              fill((next < 0) ? "" : line + next);
+                            });
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "core/KeywordTable.h"
+
 class DatabaseABC {
  public:
   virtual ~DatabaseABC() = default;
@@ -27,6 +29,10 @@ class DatabaseABC {
 // The text export of a database file: the name up to its last "." followed by
 // ".txt" ("flow.mdb" gives "flow.txt", a name without "." gets ".txt" added).
 std::string DbaseTextFileName(const char* databaseFile);
+
+// BeginTypeConversion ... EndTypeConversion: one conversion per line, its
+// first word the kind ("Access", "NetCDF"); the words are names, no numbers.
+const SectionMarkers& TypeConversionSections();
 
 // Calls fill with the rest of every line of the BeginTypeConversion section of
 // the main input file whose first word begins with the kind's six characters;

@@ -15,7 +15,6 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/TextSize.h"
-#include "isotherm/IsothermText.h"
 
 const char* ErrorMap[NUM_ERROR_CODES] = {"NO ERROR",
                                          "BAD ARGUMENTS",
@@ -203,7 +202,7 @@ namespace {
 
   MatInv(nullptr, nullptr, 0);
   InitDataLine(nullptr);
-  ISO_GetFileSize(nullptr);
+  ReleaseIsothermBuffer();
 
   // Only a copy that was actually made is removed; asking for the input
   // name here could try to make the copy and fail again.
@@ -297,12 +296,20 @@ long GetCtorCount() { return m_CTORS; }
 long GetDtorCount() { return m_DTORS; }
 
 namespace {
-// The task farm lives above core; it hands its clean-up down when it is built.
+// The task farm and the isotherm readers live above core; each hands its
+// clean-up down when it makes what is to be freed.
 void (*m_SuperMuseCleanup)() = nullptr;
+void (*m_IsothermBufferCleanup)() = nullptr;
 }  // namespace
 
 void SetSuperMuseCleanup(void (*cleanup)()) { m_SuperMuseCleanup = cleanup; }
 
 void DestroySuperMUSE() {
   if (m_SuperMuseCleanup != nullptr) m_SuperMuseCleanup();
+}
+
+void SetIsothermBufferCleanup(void (*cleanup)()) { m_IsothermBufferCleanup = cleanup; }
+
+void ReleaseIsothermBuffer() {
+  if (m_IsothermBufferCleanup != nullptr) m_IsothermBufferCleanup();
 }

@@ -104,4 +104,9 @@ inline void DBG_PRINT(const char* /*text*/) {}
 void DestroySuperMUSE();
 void SetSuperMuseCleanup(void (*cleanup)());
 
+// Frees the isotherm readers' shared line buffer (called by the exit routine)
+// through the clean-up that the isotherm reader registered when it sized it.
+void ReleaseIsothermBuffer();
+void SetIsothermBufferCleanup(void (*cleanup)());
+
 #endif

@@ -156,6 +156,11 @@ KeywordTable& KeywordTable::OrRefuse(const char* message) {
   return *this;
 }
 
+KeywordTable& KeywordTable::DefaultText(const char* text) {
+  Last().defaultText = text;
+  return *this;
+}
+
 KeywordTable& KeywordTable::Set(const char* keyword, bool* target, bool value) {
   Call(
       keyword, [target, value](char*) { *target = value; }, "flag");
@@ -212,6 +217,13 @@ KeywordTable& KeywordTable::Call(const char* keyword, Action action, const char*
   entry.type = type;
   entry.defaultText = defaultText;
   m_Entries.push_back(std::move(entry));
+  return *this;
+}
+
+KeywordTable& KeywordTable::Call(const char* keyword, std::vector<std::string> words, Action action,
+                                 const char* defaultText) {
+  AddChoice(keyword, std::move(words), std::move(action));
+  m_Entries.back().defaultText = defaultText;
   return *this;
 }
 
@@ -314,6 +326,15 @@ bool KeywordTable::Take(char* line) const {
   if (e == nullptr) return false;
   Apply(*e, line);
   return true;
+}
+
+bool KeywordTable::TakeByBeginning(char* line) const {
+  for (const Entry& entry : m_Entries) {
+    if (std::strncmp(line, entry.keyword.c_str(), entry.keyword.size()) != 0) continue;
+    Apply(entry, line);
+    return true;
+  }
+  return false;
 }
 
 void KeywordTable::Apply(const Entry& e, char* line) const {

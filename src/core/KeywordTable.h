@@ -95,6 +95,9 @@ class KeywordTable {
   // A value outside the range is refused with the table's line followed by
   // message ("<keyword>: |<value>| <range>. <message>").
   KeywordTable& OrRefuse(const char* message);
+  // How the guide names the default of the setting added last where no
+  // number says it ("the clock").
+  KeywordTable& DefaultText(const char* text);
 
   // The line sets target to value.
   KeywordTable& Set(const char* keyword, bool* target, bool value);
@@ -134,11 +137,18 @@ class KeywordTable {
   // defaultText describe the setting for the guide.
   KeywordTable& Call(const char* keyword, Action action, const char* type = "text",
                      const char* defaultText = "");
+  // A choice whose words action tells apart itself (by prefix, say); words
+  // are what the guide lists.
+  KeywordTable& Call(const char* keyword, std::vector<std::string> words, Action action,
+                     const char* defaultText = "");
   // A keyword that is read elsewhere from the same section: taken, nothing set.
   KeywordTable& Ignore(const char* keyword);
 
   // A line of a section: true when some keyword took it.
   bool Take(char* line) const;
+  // The same for a section whose lines are told by their beginning: the
+  // first keyword that opens the line takes it, whatever its value holds.
+  bool TakeByBeginning(char* line) const;
   // What Take would make of the line, without acting on it or ending the run.
   KeywordVerdict Check(const char* line) const;
   // Reads every data line of the section through Take (see ForEachSectionLine);

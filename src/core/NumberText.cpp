@@ -70,6 +70,33 @@ namespace {
 }
 }  // namespace
 
+void RefuseWord(const char* word, const char* subject, const char* why) {
+  RefuseNumber(word, subject, why);
+}
+
+double WordReal(const char* word, const char* subject) {
+  double value = 0.0;
+  switch (ParseNumberWord(word, &value)) {
+    case WordStatus::kMissing:
+      FatalAllF(ERR_PARSE, "%s: no value", subject);
+    case WordStatus::kMalformed:
+      RefuseNumber(word, subject, "is not a number");
+    case WordStatus::kNotFinite:
+      RefuseNumber(word, subject, "is not a finite number");
+    case WordStatus::kOk:
+      break;
+  }
+  return value;
+}
+
+int WordInt(const char* word, const char* subject) {
+  const double value = WordReal(word, subject);
+  if (value != std::trunc(value)) RefuseNumber(word, subject, "is not a whole number");
+  if ((value > static_cast<double>(INT_MAX)) || (value < static_cast<double>(INT_MIN)))
+    RefuseNumber(word, subject, "lies outside the range of an integer");
+  return static_cast<int>(value);
+}
+
 double InputReal(const char* text, double fallback, const char* subject) {
   double value = fallback;
   if (ParseReal(text, &value) == NumberStatus::kNotFinite)

@@ -39,4 +39,14 @@ double InputReal(const char* text, double fallback, const char* subject);
 // outside the range of an int ends the run as InputReal does.
 int InputInt(const char* text, int fallback, const char* subject);
 
+// A number column of a row, read as a whole word: one that is missing, is no
+// number, is not finite or (WordInt) is not a whole number within the range
+// of an int ends the run on every process with "<subject>: |<word>| <why>"
+// ("<subject>: no value" for a missing word). Every process must read it.
+double WordReal(const char* word, const char* subject);
+int WordInt(const char* word, const char* subject);
+// Ends the run as those do, for a value outside what the column can mean
+// (why: "must be at least 1", ...).
+[[noreturn]] void RefuseWord(const char* word, const char* subject, const char* why);
+
 #endif

@@ -2,16 +2,13 @@
 
 #include <sys/time.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
-#include <string>
 
 #include "core/Exception.h"
-#include "core/LineReader.h"
 #include "core/Processes.h"
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
@@ -77,18 +74,6 @@ bool WordMatches(const ProgramWord& entry, const char* value) {
   return std::strncmp(value, entry.word, len) == 0;
 }
 
-// The second blank-separated word of a line, cut at TEXT_SIZE - 1
-// characters; empty when the line has only one word.
-void SecondWord(const char* line, char* value) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(line);
-  while ((*p != '\0') && std::isspace(*p)) p++;
-  while ((*p != '\0') && !std::isspace(*p)) p++;
-  while ((*p != '\0') && std::isspace(*p)) p++;
-  int n = 0;
-  while ((*p != '\0') && !std::isspace(*p) && (n < TEXT_SIZE - 1)) value[n++] = *p++;
-  value[n] = '\0';
-}
-
 }  // namespace
 
 int ProgramTypeFromWord(const char* value) {
@@ -104,15 +89,20 @@ int ReadProgramType() {
   FILE* file = std::fopen(name, "r");
   if (file == nullptr) FileOpenFailure("ReadProgramType()", name);
 
-  if (!CheckToken(file, "ProgramType")) {
+  // Every process reads this at start-up: the other keywords of the whole file
+  // that the core reads are checked here too, so that a bad value is refused
+  // on every process at once.
+  RunWideSettings settings;
+  RunWideSettings::Keywords(&settings).TakeEach(file);
+  std::fclose(file);
+  if (!settings.m_bProgramTypeGiven) {
     LogError(ERR_FILE_IO, "No program type, defaulting to Levenberg-Marquardt");
-    std::fclose(file);
     gProgChoice = kDefaultProgram;
     return gProgChoice;
   }
 
   char value[TEXT_SIZE];
-  SecondWord(GetCurDataLine(), value);
+  std::snprintf(value, sizeof(value), "%s", settings.m_ProgramType.c_str());
   MyStrLwr(value);
   MyTrim(value);
 
@@ -121,14 +111,11 @@ int ReadProgramType() {
     LogError(ERR_FILE_IO, "Unknown program type, defaulting to Levenberg-Marquardt");
     type = kDefaultProgram;
     // A misspelt word would otherwise show only when the run is over.
-    char word[TEXT_SIZE];
-    SecondWord(GetCurDataLine(), word);
-    m_ProgramTypeNote = std::string("ProgramType |") + word +
+    m_ProgramTypeNote = "ProgramType |" + settings.m_ProgramType +
                         "| is unknown: running Levenberg-Marquardt, the default. Valid words:";
     for (const std::string& w : ProgramTypeWords()) m_ProgramTypeNote += " " + w;
     if (ProcessNumber() == 0) std::printf("%s\n", m_ProgramTypeNote.c_str());
   }
-  std::fclose(file);
   gProgChoice = type;
   return gProgChoice;
 }

@@ -29,47 +29,48 @@ void WriteStatus(STATUS_STRUCT* status) {
 
 void WriteInnerEval(int code, int evals, char marker) {
   const char* start = nullptr;
-  int number = evals;
+  // Three times a large budget passes the range of an int.
+  long long number = evals;
   switch (code) {
     case -16:
-      start = "\nEvaluating samples (requires %d evals)\n";
+      start = "\nEvaluating samples (requires %lld evals)\n";
       break;
     case -15:
-      start = "\nEvaluating Complex (requires up to %d evals)\n";
-      number = 3 * evals;
+      start = "\nEvaluating Complex (requires up to %lld evals)\n";
+      number = 3LL * evals;
       break;
     case -14:
-      start = "\nEvaluating global Jacobian (requires %d evals)\n";
+      start = "\nEvaluating global Jacobian (requires %lld evals)\n";
       break;
     case -13:
-      start = "\nPerforming user-defined evaluations (requires %d evals)\n";
+      start = "\nPerforming user-defined evaluations (requires %lld evals)\n";
       break;
     case -12:
-      start = "\nEvaluating LHS samples (requires %d evals)\n";
+      start = "\nEvaluating LHS samples (requires %lld evals)\n";
       break;
     case -11:
       start = "\nDDS is searching for a better solution.\n";
       break;
     case -10:
-      start = "\nEvaluating samples (requires %d evals)\n";
+      start = "\nEvaluating samples (requires %lld evals)\n";
       break;
     case -9:
-      start = "\nEvaluating inner bisections (requires at least %d evals)\n";
+      start = "\nEvaluating inner bisections (requires at least %lld evals)\n";
       break;
     case -8:
-      start = "\nEvaluating Mini Grid (requires %d evals)\n";
+      start = "\nEvaluating Mini Grid (requires %lld evals)\n";
       break;
     case -7:
-      start = "\nAdjusting Lambda Parameter (max of %d evals)\n";
+      start = "\nAdjusting Lambda Parameter (max of %lld evals)\n";
       break;
     case -6:
-      start = "\nPerforming Annealing Transitions (requires %d evals)\n";
+      start = "\nPerforming Annealing Transitions (requires %lld evals)\n";
       break;
     case -5:
-      start = "\nEvaluating Swarm (requires %d evals)\n";
+      start = "\nEvaluating Swarm (requires %lld evals)\n";
       break;
     case -4:
-      start = "\nEvaluating Population Fitness (requires %d evals)\n";
+      start = "\nEvaluating Population Fitness (requires %lld evals)\n";
       break;
     case -3:
       if (!m_bInnerAtLineStart) std::printf("\n");

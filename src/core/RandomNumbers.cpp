@@ -4,6 +4,7 @@
 
 #include <mpi.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,8 +22,7 @@
 
 namespace {
 
-// Only matters when a RandomSeed line holds no readable integer.
-int32_t gRandomSeed = 258;
+int32_t gRandomSeed = 0;
 bool gSeedInitialized = false;
 
 bool m_FirstDraw = true;
@@ -54,11 +54,15 @@ bool ReadLine(FILE* file, std::vector<char>& buf, std::string& line) {
   return !line.empty();
 }
 
-// Parses a whole-line integer as "%d" does: leading blanks, then the number.
+// Parses a whole-line integer as "%d" does (leading blanks, then the
+// number), but one outside the 32-bit range is no integer of the table.
 bool ParseInt(const std::string& line, int32_t* value) {
-  int v = 0;
-  if (sscanf(line.c_str(), "%d", &v) != 1) return false;
-  *value = v;
+  const char* text = line.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  if ((end == text) || (errno == ERANGE) || (v > INT32_MAX) || (v < INT32_MIN)) return false;
+  *value = static_cast<int32_t>(v);
   return true;
 }
 
@@ -114,15 +118,13 @@ int ReadRandomSeed(void) {
   FILE* file = fopen(name, "r");
   if (file == nullptr) FileOpenFailure("ReadRandomSeed()", name);
 
-  int32_t seed = 0;
-  if (CheckToken(file, "RandomSeed")) {
-    int value = 0;
-    if (sscanf(GetCurDataLine(), "%*s %d", &value) == 1) gRandomSeed = value;
-    seed = static_cast<int32_t>(static_cast<uint32_t>(gRandomSeed) + static_cast<uint32_t>(rank));
-  } else {
-    seed = static_cast<int32_t>(static_cast<uint32_t>(time(nullptr)) + static_cast<uint32_t>(rank));
-  }
+  RunWideSettings settings;
+  RunWideSettings::Keywords(&settings).TakeEach(file);
   fclose(file);
+  const uint32_t base = (settings.m_RandomSeed != RunWideSettings::kClockSeed)
+                            ? static_cast<uint32_t>(settings.m_RandomSeed)
+                            : static_cast<uint32_t>(time(nullptr));
+  const int32_t seed = static_cast<int32_t>(base + static_cast<uint32_t>(rank));
 
   gRandomSeed = seed;
   return gRandomSeed;
@@ -198,6 +200,8 @@ void MyRandCleanup(void) {
 double UniformRandom(void) {
   return static_cast<double>(static_cast<uint32_t>(MyRand())) / 2147483647.0;
 }
+
+double SignedUniformRandom(void) { return static_cast<double>(MyRand()) / 2147483647.0; }
 
 double GaussRandom(void) {
   double x, y, s;

@@ -21,6 +21,9 @@ void MyRandCleanup(void);
 
 // Uniform number in [0, 1].
 double UniformRandom(void);
+// MyRand() / 2147483647.0 with the number taken as signed: the same as UniformRandom for the
+// generator's numbers, but a negative table entry gives a negative fraction, not one above 1.
+double SignedUniformRandom(void);
 // Standard normal deviate (polar method).
 double GaussRandom(void);
 

@@ -9,7 +9,9 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/Processes.h"
+#include "core/ProgramType.h"
 #include "core/StringUtility.h"
 #include "core/TextSize.h"
 
@@ -38,10 +40,13 @@ bool m_SynchDecided = false;
 
 int m_TempCounter = 0;
 
-constexpr const char* SRG_BEGIN = "BeginSurrogateModels";
-constexpr const char* SRG_END = "EndSurrogateModels";
-// Length of "ModelOutputRedirectionFile", which has to open its line.
+constexpr const char* SRG_BEGIN = kBeginSurrogateModels;
+constexpr const char* SRG_END = kEndSurrogateModels;
+constexpr const char* kExeOutKey = "ModelOutputRedirectionFile";
+// Length of "ModelOutputRedirectionFile": its value is what stands behind
+// that many characters of the trimmed line.
 constexpr size_t EXE_OUT_KEY_LEN = 26;
+constexpr const char* kSynchKey = "SynchReceives";
 // Length of "SynchReceives", which has to open its line.
 constexpr size_t SYNCH_KEY_LEN = 13;
 
@@ -90,7 +95,60 @@ bool CloseCopy(FILE* out) {
   return std::fclose(out) == 0 && ok;
 }
 
+// The word behind the first word of line as written, cut at TEXT_SIZE - 1
+// characters.
+std::string SecondWord(const char* line) {
+  char word[TEXT_SIZE];
+  return FirstWordOf(TextAfterFirstWord(line), word, TEXT_SIZE);
+}
+
 }  // namespace
+
+KeywordTable RunWideSettings::Keywords(RunWideSettings* s) {
+  KeywordTable table;
+  table
+      .Call(
+          kSynchKey,
+          [s](char* line) {
+            // The keyword has to open the line.
+            if (std::strncmp(line, kSynchKey, SYNCH_KEY_LEN) != 0) return;
+            char* rest = line + SYNCH_KEY_LEN;
+            MyStrLwr(rest);
+            MyTrim(rest);
+            s->m_bSynchReceives = std::strcmp(rest, "yes") == 0;
+          },
+          "yes/no", "no")
+      .Call(
+          kExeOutKey,
+          [s](char* line) {
+            // The value is whatever stands behind the keyword's length, so
+            // the keyword has to open the line.
+            MyTrim(line);
+            if (std::strlen(line) <= EXE_OUT_KEY_LEN) {
+              s->m_bExeOutBad = true;
+              return;
+            }
+            char* value = line + EXE_OUT_KEY_LEN;
+            MyTrim(value);
+            size_t len = std::strlen(value);
+            if (len > 0 && value[0] == '"') value[0] = ' ';
+            if (len > 0 && value[len - 1] == '"') value[len - 1] = ' ';
+            MyTrim(value);
+            s->m_ExeOut = value;
+          },
+          "text", "VorExeOut.txt")
+      .Call(
+          "ProgramType", ProgramTypeWords(),
+          [s](char* line) {
+            s->m_bProgramTypeGiven = true;
+            s->m_ProgramType = SecondWord(line);
+          },
+          "levenberg-marquardt")
+      .BigInt("RandomSeed", &s->m_RandomSeed, kClockSeed)
+      .Between(-2147483648.0, 4294967295.0)
+      .DefaultText("from the clock");
+  return table;
+}
 
 char* GetInFileName() {
   if (m_InDecided || m_InBusy) return m_InFileName;
@@ -239,27 +297,14 @@ char* GetVorExeOut() {
 
   FILE* file = std::fopen(GetVorFileName(), "r");
   if (file == nullptr) return m_VorExeOut;
-  if (!CheckToken(file, "ModelOutputRedirectionFile")) {
-    std::fclose(file);
-    return m_VorExeOut;
-  }
-  std::vector<char> line(GetCurDataLine(), GetCurDataLine() + std::strlen(GetCurDataLine()) + 1);
+  RunWideSettings settings;
+  RunWideSettings::Keywords(&settings).TakeEach(file);
   std::fclose(file);
-
-  MyTrim(line.data());
-  if (std::strlen(line.data()) <= EXE_OUT_KEY_LEN) {
+  if (settings.m_bExeOutBad) {
     LogError(ERR_PARSE, "Bad ModelOutputRedirectionFile");
     ExitProgram(1);
   }
-  // The value is whatever stands behind the keyword's length, so the keyword
-  // has to open the line.
-  char* value = line.data() + EXE_OUT_KEY_LEN;
-  MyTrim(value);
-  size_t len = std::strlen(value);
-  if (len > 0 && value[0] == '"') value[0] = ' ';
-  if (len > 0 && value[len - 1] == '"') value[len - 1] = ' ';
-  MyTrim(value);
-  std::snprintf(m_VorExeOut, sizeof(m_VorExeOut), "%s", value);
+  std::snprintf(m_VorExeOut, sizeof(m_VorExeOut), "%s", settings.m_ExeOut.c_str());
   return m_VorExeOut;
 }
 
@@ -274,15 +319,17 @@ bool SynchReceives() {
   if (file == nullptr) return m_SynchReceives;
   if (size < 2) size = 2;
   std::vector<char> buffer(static_cast<size_t>(size));
+  // The first line that begins with the keyword decides, not the first that
+  // holds it.
+  RunWideSettings settings;
+  const KeywordTable table = RunWideSettings::Keywords(&settings);
   while (std::fgets(buffer.data(), size, file) != nullptr) {
-    if (std::strncmp(buffer.data(), "SynchReceives", SYNCH_KEY_LEN) != 0) continue;
-    char* rest = buffer.data() + SYNCH_KEY_LEN;
-    MyStrLwr(rest);
-    MyTrim(rest);
-    m_SynchReceives = std::strcmp(rest, "yes") == 0;
+    if (std::strncmp(buffer.data(), kSynchKey, SYNCH_KEY_LEN) != 0) continue;
+    table.Take(buffer.data());
     break;
   }
   std::fclose(file);
+  m_SynchReceives = settings.m_bSynchReceives;
   return m_SynchReceives;
 }
 

@@ -5,7 +5,40 @@
 #ifndef VORLANE_CORE_RUNSETTINGS_H
 #define VORLANE_CORE_RUNSETTINGS_H
 
+#include <string>
+
+#include "core/KeywordTable.h"
 #include "core/TextSize.h"
+
+// The surrogate block of the input file.
+constexpr const char* kBeginSurrogateModels = "BeginSurrogateModels";
+constexpr const char* kEndSurrogateModels = "EndSurrogateModels";
+
+// The keywords of the whole input file that the core reads, each looked up in
+// the whole file. Every reader takes the one it needs from a table over a
+// struct of its own; the actions only record what the line says.
+struct RunWideSettings {
+  // Marks a RandomSeed that is absent: the seed then comes from the clock.
+  static constexpr long long kClockSeed = -(1LL << 40);
+
+  // "SynchReceives yes" at the start of a line (any capitals): masters take
+  // worker results in the order of the workers' numbers.
+  bool m_bSynchReceives = false;
+  // The text behind the keyword's 26 characters of the trimmed line, one
+  // pair of enclosing double quotes removed.
+  std::string m_ExeOut = "VorExeOut.txt";
+  // A ModelOutputRedirectionFile line with nothing behind the keyword.
+  bool m_bExeOutBad = false;
+  // The word behind ProgramType as written; "" when the keyword is absent
+  // or stands alone.
+  bool m_bProgramTypeGiven = false;
+  std::string m_ProgramType;
+  // The 32-bit pattern is the seed, so that the unsigned seed a report
+  // prints can be given back.
+  long long m_RandomSeed = kClockSeed;
+
+  static KeywordTable Keywords(RunWideSettings* s);
+};
 
 // Run-wide names: the path the program was started as, the main input file
 // and the folder where the model runs. The buffers hold TEXT_SIZE

@@ -30,7 +30,6 @@
 #include "run/ProgramFrame.h"
 
 namespace {
-constexpr const char* kUnit = "DDSAU";
 constexpr const char* kSummaryFile = "VorOutputDDSAU.txt";
 
 std::string RecordName(int rank) { return "VorModel" + std::to_string(rank) + ".txt"; }
@@ -230,7 +229,6 @@ void DDSAU::OptimizeSerial() {
   WriteSummaryHeader(summary, "DDS for Approximation of Uncertainty (DDSAU)");
 
   auto search = std::make_unique<DDSAlgorithm>(m_pModel);
-  MemCheck(search.get(), __LINE__, kUnit);
   const std::vector<std::string> records = {RecordName(0)};
   for (int k = 0; k < m_NumSearches; k++) {
     PrepareSearch(k, search.get(), 1);
@@ -271,7 +269,6 @@ void DDSAU::OptimizeParallel() {
   }
 
   auto search = std::make_unique<PDDSAlgorithm>(m_pModel);
-  MemCheck(search.get(), __LINE__, kUnit);
   // Budgets are drawn after each refill of the table, so it must cover the largest.
   search->CoverBudget(m_MaxIters);
   std::vector<std::string> records;

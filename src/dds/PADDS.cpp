@@ -16,6 +16,7 @@
 #include "core/RunSettings.h"
 #include "dds/DDSAlgorithm.h"
 #include "model/ObjectiveFunction.h"
+#include "parameters/InitialRows.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
@@ -23,7 +24,6 @@
 #include "run/ReportWriters.h"
 
 namespace {
-constexpr const char* kInitCaller = "PADDS::InitFromFile()";
 // Console progress codes: end of a phase, search, random samples, user sets.
 constexpr int INNER_EVAL_DONE = -3;
 constexpr int INNER_EVAL_SEARCH = -11;
@@ -175,21 +175,8 @@ void PADDS::InitFromFile(const char* fileName) {
   m_NumInitSets = 0;
   if (file == nullptr) return;
 
-  ParameterGroup* group = m_pModel->GetParamGroupPtr();
-  const int np = group->GetNumParams();
-  ForEachSectionLine(
-      file, fileName, "BeginInitParams", "EndInitParams", SectionEnd::kContains, [&](char* line) {
-        std::vector<double> set(static_cast<size_t>(np));
-        char word[TEXT_SIZE];
-        int pos = 0;
-        for (int j = 0; j < np; j++) {
-          const int next = ExtractString(line + pos, word);
-          pos += ValidateExtraction(next, j, np, kInitCaller);
-          set[j] = group->GetParamPtr(j)->ConvertInVal(InputReal(word, 0.0, "BeginInitParams"));
-        }
-        m_pInitSets.push_back(set);
-      });
   std::fclose(file);
+  m_pInitSets = ReadInitialRows(m_pModel->GetParamGroupPtr(), fileName);
   m_NumInitSets = static_cast<int>(m_pInitSets.size());
 }
 

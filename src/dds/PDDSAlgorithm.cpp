@@ -20,6 +20,7 @@
 #include "core/RunSettings.h"
 #include "core/TextSize.h"
 #include "model/ParallelSchemes.h"
+#include "parameters/InitialRows.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
@@ -28,13 +29,11 @@
 #include "run/ReportWriters.h"
 
 namespace {
-constexpr const char* kInitCaller = "PDDS::CTOR()";
 constexpr const char* kStatusFile = "dds_status.out";
 // Longest UseOpt word kept; a longer one is cut (and then behaves as "standard").
 constexpr size_t kUseOptSize = 399;
 // Longest parameter name kept for the status file.
 constexpr size_t kNameSize = 99;
-constexpr double kRandMax = 2147483647.0;
 // Table entries per decision variable and evaluation of the budget.
 constexpr long kTablePerEval = 10;
 
@@ -57,8 +56,8 @@ PDDSAlgorithm::PDDSAlgorithm(ModelABC* model) : DDSMembers(model) {
   FILE* file = std::fopen(name, "r");
   if (file == nullptr) FileOpenFailure("PDDSAlgorithm::CTOR", name);
   ReadSection(file, name);
-  ReadInitSets(file, name);
   std::fclose(file);
+  ReadInitSets(name);
   InitDdsDataMembers();
   IncCtorCount();
 }
@@ -112,21 +111,8 @@ void PDDSAlgorithm::ReadSection(FILE* file, const char* name) {
   LogError(ERR_FILE_IO, "Using default PDDS algorithm setup.");
 }
 
-void PDDSAlgorithm::ReadInitSets(FILE* file, const char* name) {
-  ParameterGroup* group = m_pModel->GetParamGroupPtr();
-  const int np = group->GetNumParams();
-  ForEachSectionLine(file, name, "BeginInitParams", "EndInitParams", SectionEnd::kContains,
-                     [&](char* line) {
-                       std::vector<double> set(static_cast<size_t>(np));
-                       char word[TEXT_SIZE];
-                       int pos = 0;
-                       for (int j = 0; j < np; j++) {
-                         const int next = ExtractString(line + pos, word);
-                         pos += ValidateExtraction(next, j, np, kInitCaller);
-                         set[j] = group->GetParamPtr(j)->ConvertInVal(std::strtod(word, nullptr));
-                       }
-                       m_pInitSets.push_back(set);
-                     });
+void PDDSAlgorithm::ReadInitSets(const char* name) {
+  m_pInitSets = ReadInitialRows(m_pModel->GetParamGroupPtr(), name);
   m_NumInitSets = static_cast<int>(m_pInitSets.size());
 }
 
@@ -194,7 +180,7 @@ void PDDSAlgorithm::ResetUserSeed(int seed) {
 
 void PDDSAlgorithm::CoverBudget(int maxIter) { m_TableBudget = std::max(m_TableBudget, maxIter); }
 
-double PDDSAlgorithm::random_number() { return static_cast<double>(MyRand()) / kRandMax; }
+double PDDSAlgorithm::random_number() { return SignedUniformRandom(); }
 
 double PDDSAlgorithm::neigh_value(double x, double lwr, double upr, double r) {
   double v;

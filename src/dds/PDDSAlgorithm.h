@@ -63,7 +63,7 @@ class PDDSAlgorithm : public AlgorithmABC, public DDSMembers, public PDDSSetting
 
  private:
   void ReadSection(FILE* file, const char* name);
-  void ReadInitSets(FILE* file, const char* name);
+  void ReadInitSets(const char* name);
   void FillTable();
   double Table(long index) const;
   // The two sides of the farm; the master's returns the results it took.

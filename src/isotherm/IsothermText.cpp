@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Exception.h"
+
 namespace {
 std::vector<char> gIsoLine;
 int gIsoLineSize = 0;
@@ -40,6 +42,8 @@ int ISO_GetFileSize(const char* path) {
   if (2 * longest > gIsoLineSize) {
     gIsoLineSize = 2 * longest;
     gIsoLine.assign(static_cast<size_t>(gIsoLineSize), '\0');
+    // The exit routine frees the buffer through this.
+    SetIsothermBufferCleanup([] { ISO_GetFileSize(nullptr); });
   }
   return count;
 }

@@ -168,7 +168,7 @@ void BisectionAlgorithm::Optimize() {
     if (m_CurIter > 0) {
       for (int j = 0; j < np; j++) {
         ParameterABC* p = group->GetParamPtr(j);
-        const double r = static_cast<double>(MyRand()) / 2147483647.0;
+        const double r = SignedUniformRandom();
         p->SetEstVal(p->GetLwrBnd() + r * (p->GetUprBnd() - p->GetLwrBnd()));
       }
     }

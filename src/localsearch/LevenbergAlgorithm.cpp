@@ -31,16 +31,8 @@
 
 namespace {
 
-const char* kFile = "LevenbergAlgorithm.cpp";
-
 // Starts finished so far in this process; feeds only the progress percentage.
 int GMLcount = 0;
-
-double* NewVector(int n) {
-  double* v = new double[static_cast<size_t>(n > 0 ? n : 1)]();
-  MemCheck(v, __LINE__, kFile);
-  return v;
-}
 
 // At least one cell, so that a model without parameters or observations
 // still hands the matrix routines valid rows.
@@ -153,9 +145,10 @@ KeywordTable LevenbergSettings::Keywords(LevenbergSettings* s) {
       .AtLeast(0.0)
       .Int("MaxLambdas", &s->m_MaxLambdas)
       .AtLeast(1)
-      // No iteration at all still gives the statistics at the start point.
+      // An iteration is made before the limit is tested, and the progress
+      // divides by the limit.
       .Int("MaxIterations", &s->m_MaxIter)
-      .AtLeast(0)
+      .AtLeast(1)
       .Int("NumMultiStarts", &s->m_NumMultiStarts)
       .AtLeast(1)
       .OrDefault(1.0);
@@ -283,10 +276,9 @@ void LevenbergAlgorithm::CalibrateMultiStart() {
 
 void LevenbergAlgorithm::InsertParamSet() {
   PARAMETER_LIST_STRUCT* node = new PARAMETER_LIST_STRUCT;
-  MemCheck(node, __LINE__, kFile);
   node->point.dimension = 0;
   node->point.value = 0.0;
-  node->point.coordinates = NewVector(m_NumParams);
+  node->point.coordinates = new double[AtLeastOne(m_NumParams)]();
   node->next = nullptr;
   m_pModel->GetParamGroupPtr()->ReadParams(node->point.coordinates);
   if (m_pVisited == nullptr) {
@@ -304,7 +296,7 @@ void LevenbergAlgorithm::GetRndParamSet(POINT_ND_STRUCT* pt) {
     ParameterABC* p = group->GetParamPtr(j);
     const double lwr = p->GetLwrBnd();
     const double upr = p->GetUprBnd();
-    pt->coordinates[j] = lwr + (upr - lwr) * (static_cast<double>(MyRand()) / 2147483647.0);
+    pt->coordinates[j] = lwr + (upr - lwr) * SignedUniformRandom();
   }
 }
 

@@ -33,7 +33,7 @@ void WriteDerivatives(Model* model, bool hessian) {
   const char* program = hessian ? "Hessian_Program" : "Gradient_Program";
   auto math = std::make_unique<OptMathClass>(model);
   const int np = model->GetParamGroupPtr()->GetNumParams();
-  TakeFirstInitialSet(model, program);
+  TakeFirstInitialSet(model);
   BeginAnalysisReport(model, program, hessian ? "Hessian Calculation" : "Gradient Calculation",
                       hessian ? "Hessian matrix written to VorHessian.txt"
                               : "Gradient vector written to VorGradient.txt");

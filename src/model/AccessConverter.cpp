@@ -50,8 +50,7 @@ void AccessConverter::Initialize(const char* line) {
 }
 
 bool AccessConverter::ReadFromFile() {
-  return ReadConverterChain(this, "Access", "AccessConverter::ReadFromFile()",
-                            "AccessConverter.cpp");
+  return ReadConverterChain(this, "Access", "AccessConverter::ReadFromFile()");
 }
 
 void AccessConverter::InsertDbase(DatabaseABC* converter) { AppendConverter(&m_pNext, converter); }

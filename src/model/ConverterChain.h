@@ -3,6 +3,8 @@
 #ifndef VORLANE_MODEL_CONVERTERCHAIN_H
 #define VORLANE_MODEL_CONVERTERCHAIN_H
 
+#include <memory>
+
 #include "core/DatabaseABC.h"
 #include "core/Exception.h"
 
@@ -18,16 +20,15 @@ void AppendConverter(DatabaseABC** next, DatabaseABC* converter);
 // ReadFromFile of a converter type: head takes the first line of the kind,
 // every further line a new converter appended to its chain.
 template <class Converter>
-bool ReadConverterChain(Converter* head, const char* kind, const char* where, const char* unit) {
-  ReadConversionLines(kind, where, [head, unit](const char* rest) {
+bool ReadConverterChain(Converter* head, const char* kind, const char* where) {
+  ReadConversionLines(kind, where, [head](const char* rest) {
     if (head->IsEmpty()) {
       head->Initialize(rest);
       return;
     }
-    Converter* converter = new Converter();
-    MemCheck(converter, __LINE__, unit);
+    auto converter = std::make_unique<Converter>();
     converter->Initialize(rest);
-    head->InsertDbase(converter);
+    head->InsertDbase(converter.release());
   });
   return !head->IsEmpty();
 }

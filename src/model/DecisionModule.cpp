@@ -31,37 +31,48 @@ bool m_bFirstEval = true;
 
 }  // namespace
 
+const SectionMarkers& DecisionSettings::Sections() {
+  static const SectionMarkers markers = {{kBeginSurrogateModels, kEndSurrogateModels}};
+  return markers;
+}
+
+KeywordTable DecisionSettings::Keywords(DecisionSettings* s) {
+  KeywordTable table(Sections()[0].first);
+  table
+      .Call(
+          "SelectionScheme", {"unbiased", "biased-but-random"},
+          [s](char* line) {
+            s->m_bSchemeGiven = true;
+            s->m_Scheme = KeywordTable::KeywordValue(line);
+            s->m_bBiased = (s->m_Scheme != "unbiased");
+          },
+          "biased-but-random")
+      // 0 leaves the complex model alone.
+      .Int("NumberOfSurrogates", &s->m_NumSurrogates, 0)
+      .AtLeast(0);
+  return table;
+}
+
 DecisionModule::DecisionModule(ModelABC* complexModel) {
   m_pComplex = dynamic_cast<Model*>(complexModel);
-  // 1.
-  m_bBiased = true;
   m_NumModels = 1;
   m_TotalEvals = 0;
   const std::string srgFile = GetSrgFileName();
   FILE* file = std::fopen(srgFile.c_str(), "r");
   if (file == nullptr) FileOpenFailure("DecisionModule::CTOR", srgFile.c_str());
 
-  // 2., 3.
-  int numSurrogates = 0;
-  KeywordTable()
-      .Call("SelectionScheme",
-            [this](char* line) {
-              const std::string value = KeywordTable::KeywordValue(line);
-              if (value == "unbiased") {
-                m_bBiased = false;
-                std::printf("Selection scheme is unbiased, all models evaluated every time\n");
-              } else if (value == "biased-but-random") {
-                std::printf("Selection scheme is biased-but-random\n");
-              } else {
-                std::printf("Unknown selection scheme: %s\n", value.c_str());
-                std::printf("defaulting to biased-but-random.\n");
-              }
-            })
-      .Int("NumberOfSurrogates", &numSurrogates)
-      .TakeEach(file);
-  if (numSurrogates > 0) m_NumModels = numSurrogates + 1;
-  // 4.
-  for (int i = 1; i < m_NumModels; i++) {
+  Keywords(this).TakeEach(file);
+  if (m_Scheme == "unbiased") {
+    std::printf("Selection scheme is unbiased, all models evaluated every time\n");
+  } else if (m_Scheme == "biased-but-random") {
+    std::printf("Selection scheme is biased-but-random\n");
+  } else if (m_bSchemeGiven) {
+    std::printf("Unknown selection scheme: %s\n", m_Scheme.c_str());
+    std::printf("defaulting to biased-but-random.\n");
+  }
+  // Every declared surrogate needs its block; the count of models is known
+  // only once they are all there.
+  for (int i = 1; i <= m_NumSurrogates; i++) {
     char marker[64];
     std::snprintf(marker, sizeof(marker), "Begin_S%d_Model", i);
     std::rewind(file);
@@ -71,21 +82,19 @@ DecisionModule::DecisionModule(ModelABC* complexModel) {
     FindToken(file, marker, srgFile.c_str());
   }
   std::fclose(file);
+  m_NumModels = m_NumSurrogates + 1;
 
-  // 5.
   m_Models.assign(static_cast<size_t>(m_NumModels), nullptr);
   m_Models[0] = complexModel;
   for (int i = 1; i < m_NumModels; i++) {
     char name[32];
     std::snprintf(name, sizeof(name), "S%d", i);
     const std::string block = GetDynFileName(name);
-    SurrogateModel* surrogate = new SurrogateModel(block.c_str(), complexModel, name);
-    MemCheck(surrogate, __LINE__, "DecisionModule.cpp");
-    m_Models[static_cast<size_t>(i)] = surrogate;
+    m_Surrogates.push_back(std::make_unique<SurrogateModel>(block.c_str(), complexModel, name));
+    m_Models[static_cast<size_t>(i)] = m_Surrogates.back().get();
   }
   GetDynFileName(nullptr);
 
-  // 6.
   const size_t n = static_cast<size_t>(m_NumModels);
   m_Evals.assign(n, 0);
   m_BestAICc.assign(n, DBL_MAX);
@@ -104,11 +113,9 @@ DecisionModule::~DecisionModule() { Destroy(); }
 void DecisionModule::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  for (size_t i = 1; i < m_Models.size(); i++) {
-    delete m_Models[i];
-    m_Models[i] = nullptr;
-  }
   m_Models.clear();
+  for (auto& surrogate : m_Surrogates) surrogate.reset();
+  m_Surrogates.clear();
   m_Evals.clear();
   m_BestAICc.clear();
   m_BestWSSE.clear();
@@ -244,14 +251,13 @@ double DecisionModule::Execute() {
     f = (chosen == 0) ? EvalComplex() : EvalSurrogate(chosen);
   }
 
-  // 4.
+  // The chosen model's best AICc so far, and the objective that gave it.
   const size_t d = static_cast<size_t>(chosen);
   const double aicc = CalcAICc(f, GetNumModelParams(chosen));
   if (m_BestAICc[d] > aicc) {
     m_BestAICc[d] = aicc;
     m_BestWSSE[d] = f;
   }
-  // 5.
   if (m_bBiased) ComputeWeights();
   return f;
 }

@@ -7,12 +7,31 @@
 #define VORLANE_MODEL_DECISIONMODULE_H
 
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "core/KeywordTable.h"
 
 class ModelABC;
 class Model;
+class SurrogateModel;
 
-class DecisionModule {
+// The keywords of the surrogate block (BeginSurrogateModels), each looked up
+// in the whole block, with their defaults.
+struct DecisionSettings {
+  // SelectionScheme: "unbiased" evaluates every model every time; any other
+  // word keeps biased-but-random, after saying so.
+  bool m_bBiased = true;
+  bool m_bSchemeGiven = false;
+  std::string m_Scheme;  // the word as given, lower-cased
+  int m_NumSurrogates = 0;
+
+  static KeywordTable Keywords(DecisionSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class DecisionModule : public DecisionSettings {
  public:
   // Reads the surrogate section (the temporary copy of the surrogate block)
   // and builds the surrogate models; every input error ends the run.
@@ -55,10 +74,11 @@ class DecisionModule {
   void HandOver(int i);
 
   Model* m_pComplex = nullptr;
-  std::vector<ModelABC*> m_Models;  // entry 0 is the complex model (not owned)
-  std::vector<int> m_Weights;       // one per model, then their sum
+  // Entry 0 is the complex model (not owned), then the surrogates of m_Surrogates.
+  std::vector<ModelABC*> m_Models;
+  std::vector<std::unique_ptr<SurrogateModel>> m_Surrogates;
+  std::vector<int> m_Weights;  // one per model, then their sum
   int m_NumModels = 1;
-  bool m_bBiased = true;
   int m_TotalEvals = 0;
   std::vector<int> m_Evals;
   std::vector<double> m_BestAICc;

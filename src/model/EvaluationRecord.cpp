@@ -271,7 +271,6 @@ int GetNumOutputFiles(const char* prefix, const char* suffix) {
 void GetOutputFiles(const char* prefix, const char* suffix, int count, char** names) {
   for (int i = 0; i < count; i++) {
     names[i] = new char[TEXT_SIZE];
-    MemCheck(names[i], __LINE__, __FILE__);
     std::snprintf(names[i], TEXT_SIZE, "%s%d%s", prefix, i, suffix);
   }
 }

@@ -13,10 +13,9 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-#include "constrained/GenConstrainedOpt.h"
-#include "constrained/PumpAndTreat.h"
 #include "core/DatabaseABC.h"
 #include "core/Exception.h"
 #include "core/KeywordTable.h"
@@ -31,11 +30,11 @@
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
 #include "core/TextSize.h"
-#include "isotherm/BuiltInModels.h"
 #include "model/AccessConverter.h"
 #include "model/DecisionModule.h"
 #include "model/EvaluationRecord.h"
-#include "model/FilePair.h"
+#include "model/FileList.h"
+#include "model/KindRegistry.h"
 #include "model/ModelCommand.h"
 #include "model/NetCDFConverter.h"
 #include "model/ObjectiveFunction.h"
@@ -48,8 +47,8 @@
 #include "model/UserObjFunc.h"
 #include "model/ValueExtractor.h"
 #include "model/WSSE.h"
+#include "parameters/FilePair.h"
 #include "parameters/ParameterGroup.h"
-#include "stats/BoxCoxModel.h"
 
 namespace {
 // Length of "ModelSubdir": the run folder's name is what follows it.
@@ -67,16 +66,30 @@ bool FindKeywordLine(FILE* file, const char* keyword) {
   return CheckToken(file, keyword);
 }
 
-// The name that follows the first word of the current line (it may hold
-// blanks), with one pair of enclosing double quotes removed.
-std::string ReadNameAfterKeyword() {
-  std::string line = GetCurDataLine();
+// The name that follows the first word of line (it may hold blanks), with
+// one pair of enclosing double quotes removed.
+std::string NameAfterKeyword(const char* line) {
   char word[TEXT_SIZE];
-  int pos = ExtractString(line.c_str(), word);
+  int pos = ExtractString(line, word);
   pos = ValidateExtraction(pos, 0, 2, "Model()");
   char name[TEXT_SIZE];
-  ExtractFileName(line.c_str() + pos, name);
+  ExtractFileName(line + pos, name);
   return Unquote(name);
+}
+
+// The run folder's name of a ModelSubdir line: what stands behind the
+// keyword's length in the trimmed line, one pair of quotes removed.
+void TakeSubdir(char* line, ModelSettings* s) {
+  MyTrim(line);
+  if (std::strlen(line) <= kSubdirKeyLen) FatalAllF(ERR_PARSE, "Bad ModelSubdir");
+  char* name = line + kSubdirKeyLen;
+  MyTrim(name);
+  const size_t len = std::strlen(name);
+  if (len > 0 && name[0] == '"') name[0] = ' ';
+  if (len > 0 && name[len - 1] == '"') name[len - 1] = ' ';
+  MyTrim(name);
+  s->m_Subdir = name;
+  s->m_bSubdirGiven = true;
 }
 
 // How the shell starts a program or script of the user: a program that the
@@ -86,6 +99,15 @@ std::string ProgramWord(const std::string& name) {
   if (RunFolderInUse()) return ShellQuote("./" + FileNamePart(name));
   if (HasFolderPart(name)) return ShellQuote(name);
   return ShellQuote("./" + name);
+}
+
+// The values of ObjectiveFunction: the three objectives built here, then the
+// registered ones.
+std::vector<std::pair<std::string, int>> ObjectiveWords() {
+  std::vector<std::pair<std::string, int>> words = {
+      {"user", OBJ_FUNC_USER}, {"sawe", OBJ_FUNC_SAWE}, {"wsse", OBJ_FUNC_WSSE}};
+  for (const ObjectiveKind& kind : ObjectiveKinds()) words.emplace_back(kind.word, kind.id);
+  return words;
 }
 
 void CopyIntoRunFolder(const std::string& file) {
@@ -117,14 +139,16 @@ Model::Model() {
   if (file == nullptr) FileOpenFailure("Model::CTOR", m_InFile.c_str());
 
   // Required keywords, before anything is created.
-  FindToken(file, "BeginFilePairs", m_InFile.c_str());
-  FindToken(file, "EndFilePairs", m_InFile.c_str());
+  FindToken(file, kBeginFilePairs, m_InFile.c_str());
+  FindToken(file, kEndFilePairs, m_InFile.c_str());
   std::rewind(file);
   FindToken(file, "ModelExecutable", m_InFile.c_str());
+  // Every keyword's value, checked before anything is made.
+  Keywords(this).TakeEach(file);
 
-  // Run folder, model command, file pairs, extra files and folders, and the
-  // model's own keywords.
-  InitRunFolder(file);
+  // Run folder, model command, file pairs, extra files and folders, and what
+  // the other keywords ask for.
+  InitRunFolder();
   // Processes sharing the working folder overwrite each other's model input
   // and output files between writing and reading them, so their results are
   // wrong without any error. Every process meets this at the same point.
@@ -136,16 +160,16 @@ Model::Model() {
               "runs in a folder of its own",
               m_InFile.c_str());
   }
-  InitModelCommand(file);
+  InitModelCommand();
   ReadFilePairs(file);
   InitExtraFiles(file);
   InitExtraDirs(file);
-  ReadModelKeywords(file);
+  ApplyKeywords(file);
 
   std::fclose(file);
   if (GetSuperMusePtr() != nullptr) CleanSuperMUSE();
 
-  // 9. Database converters: the Access kind first, NetCDF only without it.
+  // Database converters: the Access kind first, NetCDF only without it.
   InitDatabases();
 
   // Parameters, which take their extracted initial values from the model
@@ -169,12 +193,14 @@ Model::Model() {
     case OBJ_FUNC_USER:
       m_pObjFunc = std::make_unique<UserObjFunc>(m_ExeOut.c_str());
       break;
-    case OBJ_FUNC_PATO:
-      m_pObjFunc = std::make_unique<PATO>(m_pParamGroup.get());
-      break;
-    case OBJ_FUNC_GCOP:
     default:
-      m_pObjFunc = std::make_unique<GCOP>(m_pParamGroup.get());
+      // The constrained objectives, registered by name at start-up.
+      if (const ObjectiveKind* kind = FindObjective(m_ObjFuncId)) {
+        m_pObjFunc = kind->make(m_pParamGroup.get());
+      } else {
+        FatalAllF(ERR_BAD_ARGS, "ObjectiveFunction : no objective is registered under number %d",
+                  m_ObjFuncId);
+      }
       break;
   }
   m_bMultiObjProblem = (m_pObjFunc->CalcMultiObjFunc(nullptr, -1) > 1);
@@ -185,11 +211,7 @@ Model::Model() {
   m_pParamGroup->CheckTemplateFiles(m_pFilePairs.get());
   m_pParamGroup->CheckMnemonics();
 
-  // 14.
-  if (m_bSurrogate) {
-    m_pDecision = new DecisionModule(this);
-    MemCheck(m_pDecision, __LINE__, "Model.cpp");
-  }
+  if (m_bSurrogate) m_pDecision = std::make_unique<DecisionModule>(this);
 
   CheckGlobalSensitivity();
 
@@ -205,21 +227,9 @@ Model::Model() {
   IncCtorCount();
 }
 
-void Model::InitRunFolder(FILE* file) {
-  if (!FindKeywordLine(file, "ModelSubdir") && !FindKeywordLine(file, "ModelSubDir")) return;
-
-  std::vector<char> line(GetCurDataLine(), GetCurDataLine() + std::strlen(GetCurDataLine()) + 1);
-  MyTrim(line.data());
-  if (std::strlen(line.data()) <= kSubdirKeyLen) {
-    FatalAllF(ERR_PARSE, "Bad ModelSubdir");
-  }
-  char* name = line.data() + kSubdirKeyLen;
-  MyTrim(name);
-  size_t len = std::strlen(name);
-  if (len > 0 && name[0] == '"') name[0] = ' ';
-  if (len > 0 && name[len - 1] == '"') name[len - 1] = ' ';
-  MyTrim(name);
-  std::snprintf(m_DirName, sizeof(m_DirName), "%s", name);
+void Model::InitRunFolder() {
+  if (!m_bSubdirGiven) return;
+  std::snprintf(m_DirName, sizeof(m_DirName), "%s", m_Subdir.c_str());
   std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", m_DirName);
 
   if (!RunFolderInUse()) return;
@@ -245,10 +255,8 @@ void Model::InitRunFolder(FILE* file) {
   if (reportLen > 0 && reportLen < TEXT_SIZE) SetErrorFile(report);
 }
 
-void Model::InitModelCommand(FILE* file) {
-  std::rewind(file);
-  FindToken(file, "ModelExecutable", m_InFile.c_str());
-  const std::string name = ReadNameAfterKeyword();
+void Model::InitModelCommand() {
+  const std::string name = m_ModelExecutable;
 
   if (name.size() >= 2 && name.compare(name.size() - 2, 2, "()") == 0) {
     // A built-in word is run by its entry at each evaluation; an unknown
@@ -283,10 +291,10 @@ void Model::InitModelCommand(FILE* file) {
 
 void Model::ReadFilePairs(FILE* file) {
   std::rewind(file);
-  FindToken(file, "BeginFilePairs", m_InFile.c_str());
+  FindToken(file, kBeginFilePairs, m_InFile.c_str());
   for (;;) {
     const std::string line = GetNxtDataLine(file, m_InFile.c_str());
-    if (line.find("EndFilePairs") != std::string::npos) break;
+    if (line.find(kEndFilePairs) != std::string::npos) break;
     if (line.find(';') == std::string::npos && line.find('\t') == std::string::npos) {
       LogError(ERR_FILE_IO, "Model::CTOR(): missing separator (;) in file pair.");
     }
@@ -298,23 +306,22 @@ void Model::ReadFilePairs(FILE* file) {
     std::string input = inp;
     if (RunFolderInUse()) input = std::string(GetExeDirName()) + "/" + input;
 
-    FilePair* pair = new FilePair(tpl, input.c_str());
-    MemCheck(pair, __LINE__, "Model.cpp");
+    auto pair = std::make_unique<FilePair>(tpl, input.c_str());
     if (m_pFilePairs == nullptr)
-      m_pFilePairs.reset(pair);
+      m_pFilePairs = std::move(pair);
     else
-      m_pFilePairs->InsertPair(pair);
+      m_pFilePairs->InsertPair(pair.release());
   }
 }
 
 void Model::InitExtraFiles(FILE* file) {
-  if (!FindKeywordLine(file, "BeginExtraFiles")) return;
-  FindToken(file, "EndExtraFiles", m_InFile.c_str());
+  if (!FindKeywordLine(file, kBeginExtraFiles)) return;
+  FindToken(file, kEndExtraFiles, m_InFile.c_str());
   std::rewind(file);
-  FindToken(file, "BeginExtraFiles", m_InFile.c_str());
+  FindToken(file, kBeginExtraFiles, m_InFile.c_str());
   for (;;) {
     const std::string line = GetNxtDataLine(file, m_InFile.c_str());
-    if (line.find("EndExtraFiles") != std::string::npos) break;
+    if (line.find(kEndExtraFiles) != std::string::npos) break;
     char name[TEXT_SIZE];
     ExtractFileName(line.c_str(), name);
     m_pFileList->Insert(name);
@@ -328,13 +335,13 @@ void Model::InitExtraFiles(FILE* file) {
 }
 
 void Model::InitExtraDirs(FILE* file) {
-  if (!FindKeywordLine(file, "BeginExtraDirs")) return;
-  FindToken(file, "EndExtraDirs", m_InFile.c_str());
+  if (!FindKeywordLine(file, kBeginExtraDirs)) return;
+  FindToken(file, kEndExtraDirs, m_InFile.c_str());
   std::rewind(file);
-  FindToken(file, "BeginExtraDirs", m_InFile.c_str());
+  FindToken(file, kBeginExtraDirs, m_InFile.c_str());
   for (;;) {
     const std::string line = GetNxtDataLine(file, m_InFile.c_str());
-    if (line == "EndExtraDirs") break;
+    if (line == kEndExtraDirs) break;
     char name[TEXT_SIZE];
     ExtractFileName(line.c_str(), name);
     if (!RunFolderInUse()) continue;
@@ -346,8 +353,96 @@ void Model::InitExtraDirs(FILE* file) {
   }
 }
 
+KeywordTable ModelSettings::Keywords(ModelSettings* s) {
+  KeywordTable keywords;
+  keywords
+      .Call(
+          "ModelExecutable", [s](char* line) { s->m_ModelExecutable = NameAfterKeyword(line); },
+          "text", "")
+      .Call(
+          "ModelSubdir", [s](char* line) { TakeSubdir(line, s); }, "text", ".")
+      .Call(
+          "ModelSubDir",
+          [s](char* line) {
+            if (!s->m_bSubdirGiven) TakeSubdir(line, s);
+          },
+          "text", ".")
+      .YesNo("DisklessModel", &s->m_bDiskless)
+      .Call(
+          "PreserveBestModel",
+          [s](char* line) { s->m_PreserveBestScript = NameAfterKeyword(line); }, "text", "")
+      .Choice<int>("ObjectiveFunction", &s->m_ObjFuncId, ObjectiveWords(), WordMatch::kContains)
+      .YesNo("CheckSensitivities", &s->m_bCheckSens)
+      .YesNo("SurrogateApproach", &s->m_bSurrogate)
+      .YesNo("SuperMUSE", &s->m_bSuperMUSE)
+      .Call(
+          "PreserveModelOutput", {"yes", "no", "<script>"},
+          [s](char* line) {
+            const std::string value = KeywordTable::KeywordValue(line);
+            s->m_PreserveScript.clear();
+            s->m_bPreserveModelOutput = (value != "no");
+            // Any other value names the user's preservation script, read with
+            // its case.
+            if (value != "yes" && value != "no") s->m_PreserveScript = NameAfterKeyword(line);
+          },
+          "no")
+      .YesNo("VorlaneWarmStart", &s->m_bWarmStart)
+      .YesNo("VorlaneCaching", &s->m_bCaching)
+      .Int("NumDigitsOfPrecision", &s->m_Precision, 6)
+      .Between(1, 32)
+      .OrDefault("Invalid precision setting - defaulting to 6 digits.")
+      .Choice<int>("TelescopingStrategy", &s->m_TelescopingStrategy,
+                   {{"convex-power", TS_PVX},
+                    {"convex", TS_VEX},
+                    {"linear", TS_LIN},
+                    {"concave", TS_CVE},
+                    {"delayed-concave", TS_DCV}},
+                   WordMatch::kEquals, TS_NONE)
+      .Call(
+          "BoxCoxTransformation", {"<lambda>", "extract"},
+          [s](char* line) {
+            s->m_bBoxCox = true;
+            s->m_bBoxCoxExtract = (KeywordTable::KeywordValue(line) == "extract");
+            if (s->m_bBoxCoxExtract) return;
+            // Every finite lambda is a transformation (0 is the logarithm).
+            const char* value = TextAfterFirstWord(line);
+            double lambda = 0.0;
+            switch (ParseNumberWord(value, &lambda)) {
+              case WordStatus::kMissing:
+                FatalAllF(ERR_PARSE,
+                          "BoxCoxTransformation: a lambda or extract must follow the "
+                          "keyword");
+              case WordStatus::kMalformed:
+                RefuseWord(value, "BoxCoxTransformation", "is neither a number nor extract");
+              case WordStatus::kNotFinite:
+                RefuseWord(value, "BoxCoxTransformation", "is not a finite number");
+              case WordStatus::kOk:
+                break;
+            }
+            s->m_BoxCoxLambda = lambda;
+          },
+          "off");
+  return keywords;
+}
+
+void Model::ApplyKeywords(FILE* file) {
+  if (!m_PreserveBestScript.empty()) InitPreserveBest();
+  if (m_bSuperMUSE) {
+    EnableSuperMUSE();
+    InitSuperMUSE(file, this);
+  }
+  if (!m_PreserveScript.empty()) InitPreserveOutput();
+  if (m_bWarmStart) {
+    // The program frame says what the warm start does for the program at
+    // hand.
+    std::printf("Warm Start has been activated\n");
+    RestoreRandomSeed();
+  }
+  if (m_bBoxCoxExtract) m_BoxCoxLambda = ExtractBoxCoxValue();
+}
+
 void Model::InitPreserveBest() {
-  const std::string name = ReadNameAfterKeyword();
+  const std::string& name = m_PreserveBestScript;
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0) {
     FatalAllF(ERR_FILE_IO, "File for saving best solution (|%s|) not found", name.c_str());
@@ -356,84 +451,13 @@ void Model::InitPreserveBest() {
   m_bPreserveBest = true;
 }
 
-void Model::InitPreserveOutput(const char* line) {
-  const std::string value = KeywordTable::KeywordValue(line);
-  if (value == "yes") {
-    m_bPreserveModelOutput = true;
-    return;
-  }
-  if (value == "no") {
-    m_bPreserveModelOutput = false;
-    return;
-  }
-  // Any other value names the user's preservation script, read with its case.
-  const std::string name = ReadNameAfterKeyword();
+void Model::InitPreserveOutput() {
+  const std::string& name = m_PreserveScript;
   CopyIntoRunFolder(name);
   if (access(name.c_str(), F_OK) != 0) {
     FatalAllF(ERR_FILE_IO, "File for preserving model output (|%s|) not found", name.c_str());
   }
   m_PreserveCmd = ProgramWord(name);
-  m_bPreserveModelOutput = true;
-}
-
-void Model::ReadModelKeywords(FILE* file) {
-  auto yes = [](const char* line) {
-    return KeywordTable::KeywordValue(line).compare(0, 3, "yes") == 0;
-  };
-  KeywordTable keywords;
-  keywords.YesNo("DisklessModel", &m_bDiskless)
-      .Call("PreserveBestModel", [this](char*) { InitPreserveBest(); })
-      .Choice<int>("ObjectiveFunction", &m_ObjFuncId,
-                   {{"user", OBJ_FUNC_USER},
-                    {"sawe", OBJ_FUNC_SAWE},
-                    {"wsse", OBJ_FUNC_WSSE},
-                    {"pato", OBJ_FUNC_PATO},
-                    {"gcop", OBJ_FUNC_GCOP}},
-                   WordMatch::kContains)
-      .YesNo("CheckSensitivities", &m_bCheckSens)
-      .YesNo("SurrogateApproach", &m_bSurrogate)
-      .Call("SuperMUSE",
-            [this, file, &yes](char* line) {
-              if (!yes(line)) return;
-              // The section is read from the keyword line on.
-              EnableSuperMUSE();
-              InitSuperMUSE(file, this);
-            })
-      .Call("PreserveModelOutput", [this](char* line) { InitPreserveOutput(line); })
-      .Call("VorlaneWarmStart",
-            [this, &yes](char* line) {
-              if (!yes(line)) return;
-              // The program frame says what the warm start does for the
-              // program at hand.
-              std::printf("Warm Start has been activated\n");
-              m_bWarmStart = true;
-              RestoreRandomSeed();
-            })
-      .YesNo("VorlaneCaching", &m_bCaching)
-      .Call("NumDigitsOfPrecision",
-            [this](char* line) {
-              m_Precision = InputInt(TextAfterFirstWord(line), m_Precision, "NumDigitsOfPrecision");
-              if (m_Precision < 1 || m_Precision > 32) {
-                LogError(ERR_FILE_IO, "Invalid precision setting - defaulting to 6 digits.");
-                m_Precision = 6;
-              }
-            })
-      .Choice<int>("TelescopingStrategy", &m_TelescopingStrategy,
-                   {{"convex-power", TS_PVX},
-                    {"convex", TS_VEX},
-                    {"linear", TS_LIN},
-                    {"concave", TS_CVE},
-                    {"delayed-concave", TS_DCV}},
-                   WordMatch::kEquals, TS_NONE)
-      .Call("BoxCoxTransformation", [this](char* line) {
-        const std::string value = KeywordTable::KeywordValue(line);
-        m_bBoxCox = true;
-        if (value == "extract")
-          m_BoxCoxLambda = ExtractBoxCoxValue();
-        else
-          m_BoxCoxLambda = InputReal(value.c_str(), 0.0, "BoxCoxTransformation");
-      });
-  keywords.TakeEach(file);
 }
 
 double Model::ExtractBoxCoxValue() {
@@ -481,8 +505,7 @@ void Model::Destroy() {
   m_PreserveCmd.clear();
   m_CurMultiObjF.clear();
   m_bPreserveBest = false;
-  delete m_pDecision;
-  m_pDecision = nullptr;
+  m_pDecision.reset();
 
   if (m_pFileList != nullptr) {
     if (RunFolderInUse()) {
@@ -524,20 +547,14 @@ void Model::AddDatabase(DatabaseABC* database) {
 }
 
 void Model::InitDatabases() {
-  AccessConverter* access = new AccessConverter();
-  MemCheck(access, __LINE__, "Model.cpp");
+  auto access = std::make_unique<AccessConverter>();
   if (access->ReadFromFile()) {
-    m_pDbaseList = access;
+    m_pDbaseList = access.release();
     return;
   }
-  delete access;
-  NetCDFConverter* netcdf = new NetCDFConverter();
-  MemCheck(netcdf, __LINE__, "Model.cpp");
-  if (netcdf->ReadFromFile()) {
-    m_pDbaseList = netcdf;
-    return;
-  }
-  delete netcdf;
+  access.reset();
+  auto netcdf = std::make_unique<NetCDFConverter>();
+  if (netcdf->ReadFromFile()) m_pDbaseList = netcdf.release();
 }
 
 void Model::WriteDatabases() {
@@ -612,34 +629,9 @@ constexpr double kCacheTolerance = 1e-10;
 constexpr double kInsensitive = 1e-10;
 constexpr const char* kStopFile = "VorQuit.txt";
 
-// The built-in models by their model word: the entry of an evaluation from
-// files (keep is 1 when the evaluations after the first are to run in
-// memory) and, for the words that have one, the in-memory form.
-struct BuiltInModel {
-  const char* word;
-  int (*run)(int keep);
-  void (*diskless)(ParameterGroup* params, ObservationGroup* obs);
-};
-
-const BuiltInModel kBuiltInModels[] = {
-    {"Isotherm()", Isotherm, DisklessIsotherm},
-    {"Orear()", [](int) { return Orear(); }, nullptr},
-    {"McCammon()", McCammon, DisklessMcCammon},
-    {"Kinniburgh()", Kinniburgh, DisklessKinniburgh},
-    {"AdvancedKinniburgh()", [](int) { return AdvancedKinniburgh(); }, nullptr},
-    {"BoxCox()", [](int) { return BoxCoxModel(); }, nullptr},
-};
-
-const BuiltInModel* FindBuiltInModel(const std::string& word) {
-  for (const BuiltInModel& m : kBuiltInModels) {
-    if (word == m.word) return &m;
-  }
-  return nullptr;
-}
-
 // Built-in words whose model keeps its state in memory after the first run.
 bool IsDisklessWord(const std::string& word) {
-  const BuiltInModel* m = FindBuiltInModel(word);
+  const BuiltInModelKind* m = FindBuiltInModel(word);
   return m != nullptr && m->diskless != nullptr;
 }
 
@@ -702,7 +694,7 @@ void Model::LeaveModelFolder() {
 
 CommandEnd Model::LaunchModel() {
   if (m_bInternalModel) {
-    const BuiltInModel* m = FindBuiltInModel(m_ExecCmd);
+    const BuiltInModelKind* m = FindBuiltInModel(m_ExecCmd);
     if (m == nullptr) FatalF(ERR_BAD_ARGS, "Unknown internal model");
     // An entry returns only when it ran to the end.
     CommandEnd end;
@@ -809,7 +801,6 @@ double Model::StdExecute(double penalty) {
   for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
-  // 6., 7.
   EnterModelFolder();
   WriteDatabases();
 
@@ -912,27 +903,27 @@ double Model::StoppedValue() {
 
 double Model::DisklessExecute() {
   // A first evaluation answered from the cache ran no model and kept nothing.
-  if (!m_bDisklessOff && !ISO_DisklessKept(m_ExecCmd.c_str())) return StdExecute(0.0);
+  const BuiltInModelKind* m = FindBuiltInModel(m_ExecCmd);
+  if (!m_bDisklessOff && !m->kept(m_ExecCmd.c_str())) return StdExecute(0.0);
   // Checked at every call: a parameter taken out of the search later on
   // leaves the group, and its value then reaches the model through the files.
-  if (!m_bDisklessOff &&
-      !ISO_DisklessReady(m_ExecCmd.c_str(), m_pParamGroup.get(), m_pObsGroup.get())) {
+  if (!m_bDisklessOff && !m->ready(m_ExecCmd.c_str(), m_pParamGroup.get(), m_pObsGroup.get())) {
     m_bDisklessOff = true;
     ReleaseBuiltInModels();
   }
   if (m_bDisklessOff) return StdExecute(0.0);
 
   m_Counter++;
-  FindBuiltInModel(m_ExecCmd)->diskless(m_pParamGroup.get(), m_pObsGroup.get());
+  m->diskless(m_pParamGroup.get(), m_pObsGroup.get());
   const double f = m_pObjFunc->CalcObjFunc();
   m_CurObjFuncVal = f;
   return f;
 }
 
 void Model::ReleaseBuiltInModels() {
-  DisklessIsotherm(nullptr, nullptr);
-  DisklessMcCammon(nullptr, nullptr);
-  DisklessKinniburgh(nullptr, nullptr);
+  for (const BuiltInModelKind& m : BuiltInModelKinds()) {
+    if (m.diskless != nullptr) m.diskless(nullptr, nullptr);
+  }
 }
 
 const char* Model::GetObjFuncCategory(double* values, int count) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/KeywordTable.h"
 #include "core/ModelABC.h"
 #include "core/TextSize.h"
 #include "model/EvaluationRecord.h"
@@ -23,7 +24,50 @@ class DecisionModule;
 class ParameterCorrection;
 class ResponseVarGroup;
 
-class Model : public ModelABC {
+// The name-list sections of the model: the file pairs (required), the extra
+// files and the extra folders copied into each run folder.
+constexpr const char* kBeginFilePairs = "BeginFilePairs";
+constexpr const char* kEndFilePairs = "EndFilePairs";
+constexpr const char* kBeginExtraFiles = "BeginExtraFiles";
+constexpr const char* kEndExtraFiles = "EndExtraFiles";
+constexpr const char* kBeginExtraDirs = "BeginExtraDirs";
+constexpr const char* kEndExtraDirs = "EndExtraDirs";
+
+// The model's keywords of the whole input file, with their defaults. The
+// actions only record what a line says: copying a script into the run
+// folder, the task farm and the warm start are the model's to do after
+// reading (see Model::ApplyKeywords).
+struct ModelSettings {
+  // ModelExecutable: a program file, or a built-in word ending in "()".
+  std::string m_ModelExecutable;
+  // ModelSubdir (or ModelSubDir): the text behind the keyword's 11
+  // characters of the trimmed line, quotes removed; absent runs the model in
+  // the working folder.
+  bool m_bSubdirGiven = false;
+  std::string m_Subdir;
+  int m_ObjFuncId = OBJ_FUNC_WSSE;  // a word naming no objective keeps it
+  int m_Precision = 6;
+  int m_TelescopingStrategy = TS_NONE;
+  bool m_bDiskless = false;
+  bool m_bCheckSens = false;
+  bool m_bSurrogate = false;
+  bool m_bSuperMUSE = false;
+  bool m_bWarmStart = false;
+  bool m_bCaching = false;
+  // PreserveBestModel: the script that saves the best run ("" for none).
+  std::string m_PreserveBestScript;
+  // PreserveModelOutput: yes, no, or the script that preserves each run.
+  bool m_bPreserveModelOutput = false;
+  std::string m_PreserveScript;
+  // BoxCoxTransformation: a lambda, or "extract" (from an earlier report).
+  bool m_bBoxCox = false;
+  bool m_bBoxCoxExtract = false;
+  double m_BoxCoxLambda = 1.0;
+
+  static KeywordTable Keywords(ModelSettings* s);
+};
+
+class Model : public ModelABC, public ModelSettings {
  public:
   Model();
   ~Model() override;
@@ -116,33 +160,31 @@ class Model : public ModelABC {
   void KeepForCache(double value);
 
   // Construction steps of the run folder, the model command and the scripts.
-  void InitRunFolder(FILE* file);
-  void InitModelCommand(FILE* file);
+  void InitRunFolder();
+  void InitModelCommand();
   void ReadFilePairs(FILE* file);
   void InitExtraFiles(FILE* file);
   void InitExtraDirs(FILE* file);
-  // Each reads the keyword line just found (GetCurDataLine).
+  // What the keywords ask for beyond their settings, in the order they are
+  // listed: the scripts, the task farm, the warm start, an extracted lambda.
+  void ApplyKeywords(FILE* file);
   void InitPreserveBest();
-  void InitPreserveOutput(const char* line);
-  void ReadModelKeywords(FILE* file);
+  void InitPreserveOutput();
   void InitDatabases();
   // Parameter values into the databases; text exports of the read lines.
   void WriteDatabases();
   void ReadDatabases();
   double ExtractBoxCoxValue();
 
-  int m_ObjFuncId = 0;
   std::unique_ptr<ObservationGroup> m_pObsGroup;
   std::unique_ptr<ObjectiveFunction> m_pObjFunc;
   std::unique_ptr<ParameterGroup> m_pParamGroup;
-  DecisionModule* m_pDecision = nullptr;
+  std::unique_ptr<DecisionModule> m_pDecision;
   std::unique_ptr<ParameterCorrection> m_pParamCorr;
-  int m_TelescopingStrategy = 0;
   DatabaseABC* m_pDbaseList = nullptr;
   std::unique_ptr<FilePair> m_pFilePairs;  // the head owns the rest of the list
   int m_Counter = 0;
   int m_NumCacheHits = 0;
-  int m_Precision = 6;
   std::string m_ExecCmd;
   std::string m_SaveCmd;      // empty unless PreserveBestModel is given
   std::string m_PreserveCmd;  // empty unless a preservation script is given
@@ -156,13 +198,7 @@ class Model : public ModelABC {
   std::unique_ptr<FileList> m_pFileList;
 
   bool m_bInternalModel = false;
-  bool m_bCheckSens = false;
-  bool m_bSurrogate = false;
-  bool m_bPreserveModelOutput = false;
-  bool m_bWarmStart = false;
-  bool m_bCaching = false;
   bool m_bPreserveBest = false;
-  bool m_bDiskless = false;
   // Off once the in-memory form did not fit the parameter or observation group.
   bool m_bDisklessOff = false;
   bool m_bMultiObjProblem = false;
@@ -170,9 +206,6 @@ class Model : public ModelABC {
   // A header is appended before the next record line: the record layout
   // changed (parameters left the search) after the first header.
   bool m_bHeaderDue = false;
-
-  bool m_bBoxCox = false;
-  double m_BoxCoxLambda = 1.0;
 
   double m_CurObjFuncVal = 0.0;
   std::vector<double> m_CurMultiObjF;  // empty until the first such evaluation

@@ -50,8 +50,7 @@ void NetCDFConverter::Initialize(const char* line) {
 }
 
 bool NetCDFConverter::ReadFromFile() {
-  return ReadConverterChain(this, "NetCDF", "NetCDFConverter::ReadFromFile()",
-                            "NetCDFConverter.cpp");
+  return ReadConverterChain(this, "NetCDF", "NetCDFConverter::ReadFromFile()");
 }
 
 void NetCDFConverter::InsertDbase(DatabaseABC* converter) { AppendConverter(&m_pNext, converter); }

@@ -37,11 +37,16 @@ struct ObsLine {
   char group[TEXT_SIZE] = "none";
 };
 
-// A number of observation name's line; one that is not finite ends the run
-// naming the observation and what is read.
+// A number of observation name's line; one that is no finite number ends the
+// run naming the observation and what is read.
 double ObsReal(const char* word, const char* name, const char* what) {
   const std::string subject = std::string("Observation ") + name + ", " + what;
-  return InputReal(word, 0.0, subject.c_str());
+  return WordReal(word, subject.c_str());
+}
+
+int ObsRecipeInt(const char* word, const char* name, const char* what, int atLeast) {
+  const std::string subject = std::string("Observation ") + name + ", " + what;
+  return RecipeNumber(word, subject.c_str(), atLeast);
 }
 
 // Fields up to the column must each be followed by more text; the token, the
@@ -69,8 +74,9 @@ void ParseObsLine(const char* text, ObsLine& obs, bool withValues = true) {
   char lineWord[TEXT_SIZE];
   next = ExtractRecipe(text, pos, withValues ? 3 : 1, numItems, kCaller, obs.file, obs.keyword,
                        lineWord, word, sizeof(word));
-  obs.line = RecipeWordToInt(lineWord);
-  obs.column = RecipeWordToInt(word);
+  // Lines are counted down from the keyword's line; columns from 1.
+  obs.line = ObsRecipeInt(lineWord, obs.name, "line", 0);
+  obs.column = ObsRecipeInt(word, obs.name, "column", 1);
   if (next == -1) return;
   pos = next;
 
@@ -109,7 +115,7 @@ ObservationGroup::ObservationGroup() {
 
 ObservationGroup::ObservationGroup(ObservationGroup* source, const char* fileName) {
   IncCtorCount();
-  // 1., 2. Unmentioned observations come from the default surrogate output,
+  // Unmentioned observations come from the default surrogate output,
   // one line per observation: its name, then its value.
   m_NumObs = source->GetNumObs();
   m_NumGroups = source->GetNumGroups();
@@ -122,14 +128,13 @@ ObservationGroup::ObservationGroup(ObservationGroup* source, const char* fileNam
     m_pObs[static_cast<size_t>(i)] = std::move(copy);
   }
 
-  // 3.
   FILE* file = std::fopen(fileName, "r");
   if (file == nullptr) FileOpenFailure("ObservationGroup::Copy CTOR", fileName);
   FindToken(file, kBegin, fileName);
   FindToken(file, kEnd, fileName);
   ReadErrorSetting(file);
 
-  // 4.
+  // The observations the surrogate's block lists are read from the files and places it gives.
   std::rewind(file);
   FindToken(file, kBegin, fileName);
   for (;;) {
@@ -148,7 +153,7 @@ ObservationGroup::ObservationGroup(ObservationGroup* source, const char* fileNam
   }
   std::fclose(file);
 
-  // 5.
+  // The default output is read only when some observation still comes from it.
   for (int i = 0; i < m_NumObs; i++) {
     if (std::strcmp(m_pObs[static_cast<size_t>(i)]->GetFileName(), kInterpolated) != 0) continue;
     AddFile(kInterpolated, m_pObs[static_cast<size_t>(i)]->GetName());
@@ -169,20 +174,43 @@ void ObservationGroup::Destroy() {
   }
 }
 
+const SectionMarkers& ObservationGroup::Sections() {
+  static const SectionMarkers markers = {{kBegin, kEnd}};
+  return markers;
+}
+
+KeywordTable ObsErrorSettings::Keywords(ObsErrorSettings* s) {
+  KeywordTable table;
+  table.Call(
+      "OnObsError", {"quit", "<value>"},
+      [s](char* line) {
+        std::string lower = line;
+        MyStrLwr(lower.data());
+        s->m_bQuit = (std::strstr(lower.c_str(), "quit") != nullptr);
+        s->m_FillVal = 0.0;
+        if (s->m_bQuit) return;
+        const char* value = TextAfterFirstWord(line);
+        double fill = 0.0;
+        switch (ParseNumberWord(value, &fill)) {
+          case WordStatus::kMissing:
+            return;
+          case WordStatus::kMalformed:
+            RefuseWord(value, "OnObsError", "is neither quit nor a number");
+          case WordStatus::kNotFinite:
+            RefuseWord(value, "OnObsError", "is not a finite number");
+          case WordStatus::kOk:
+            break;
+        }
+        s->m_FillVal = fill;
+      },
+      "quit");
+  return table;
+}
+
 void ObservationGroup::ReadErrorSetting(FILE* file) {
-  std::rewind(file);
   m_bQuit = true;
   m_FillVal = 0.0;
-  if (!CheckToken(file, "OnObsError")) return;
-  std::string line = GetCurDataLine();
-  MyStrLwr(line.data());
-  if (std::strstr(line.c_str(), "quit") != nullptr) return;
-  m_bQuit = false;
-  char word[TEXT_SIZE];
-  int next = ExtractString(line.c_str(), word, sizeof(word));
-  if (next == -1) return;
-  ExtractString(line.c_str() + next, word, sizeof(word));
-  m_FillVal = InputReal(word, 0.0, "OnObsError");
+  Keywords(this).TakeEach(file);
 }
 
 void ObservationGroup::AddFile(const char* fileName, const char* obsName) {

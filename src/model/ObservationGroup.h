@@ -9,11 +9,27 @@
 #include <memory>
 #include <vector>
 
+#include "core/KeywordTable.h"
 #include "model/Observation.h"
 #include "model/ValueExtractor.h"
 
-class ObservationGroup {
+// What a failed extraction does: the whole file's keyword OnObsError.
+struct ObsErrorSettings {
+  // Without an OnObsError line a failed extraction ends the run; a line that
+  // holds "quit" (any capitals) keeps that, any other gives the value behind
+  // the keyword (0 when none follows).
+  bool m_bQuit = true;
+  double m_FillVal = 0.0;
+
+  static KeywordTable Keywords(ObsErrorSettings* s);
+};
+
+class ObservationGroup : public ObsErrorSettings {
  public:
+  // BeginObservations ... EndObservations: one observation per line, its
+  // numbers checked where they are read.
+  static const SectionMarkers& Sections();
+
   // Reads the section from the file named by GetInFileName().
   ObservationGroup();
   // Copy for a surrogate model whose computed values come from other files.
@@ -67,9 +83,6 @@ class ObservationGroup {
   std::unique_ptr<ValueExtractor> m_pExtractor;
   int m_NumObs = 0;
   int m_NumGroups = 0;
-  // Without an OnObsError line a failed extraction ends the run.
-  bool m_bQuit = true;
-  double m_FillVal = 0.0;
   bool m_bDestroyed = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/Exception.h"
@@ -11,9 +12,9 @@
 #include "core/Processes.h"
 #include "core/RunSettings.h"
 #include "core/TextSize.h"
-#include "model/FilePair.h"
 #include "model/ModelCommand.h"
 #include "model/ResponseVarGroup.h"
+#include "parameters/FilePair.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 
@@ -36,6 +37,59 @@ const char* AfterKeyword(const char* line) {
 }
 }  // namespace
 
+const SectionMarkers& ParameterCorrectionSettings::Sections() {
+  static const SectionMarkers markers = {{kBegin, kEnd}};
+  return markers;
+}
+
+KeywordTable ParameterCorrectionSettings::Keywords(ParameterCorrectionSettings* s) {
+  KeywordTable table(kBegin);
+  table
+      .Call(
+          "Executable",
+          [s](char* line) {
+            char name[TEXT_SIZE];
+            ExtractFileName(AfterKeyword(line), name);
+            const std::string program = Unquote(name);
+            if (program.empty()) TooShort();
+            if (access(program.c_str(), F_OK) != 0) {
+              FatalAllF(ERR_FILE_IO, "Parameter correction executable (|%s|) not found",
+                        program.c_str());
+            }
+            // The shell takes the name as one word whatever it holds. A name
+            // without a folder is the file just tested, not one searched for
+            // on the path; in a run folder the program is reached in the
+            // working folder.
+            std::string word = program;
+            if (s->m_bInRunFolder && program[0] != '/') {
+              word = std::string(GetWorkingFolder()) + "/" + program;
+            } else if (!HasFolderPart(program)) {
+              word = "./" + program;
+            }
+            s->m_ExecCmd = ShellQuote(word) + " > " + kOutput + " 2>&1";
+          },
+          "text", "")
+      .Call(
+          "Template",
+          [s](char* line) {
+            if (std::strchr(line, ';') == nullptr && std::strchr(line, '\t') == nullptr) {
+              LogError(ERR_FILE_IO,
+                       "ParameterCorrection::CTOR(): missing separator (;) in file pair.");
+            }
+            const char* rest = AfterKeyword(line);
+            char tpl[TEXT_SIZE];
+            char out[TEXT_SIZE];
+            const int pos = ExtractFileName(rest, tpl);
+            ExtractFileName(rest + pos, out);
+            // A pair needs both names: one name alone would write the
+            // template over itself or write a file without a name.
+            if (tpl[0] == '\0' || out[0] == '\0') TooShort();
+            s->m_Templates.emplace_back(tpl, out);
+          },
+          "text", "");
+  return table;
+}
+
 ParameterCorrection::ParameterCorrection(ParameterGroup* group) : m_pParamGroup(group) {
   const char* path = GetInFileName();
   FILE* file = std::fopen(path, "r");
@@ -57,59 +111,24 @@ ParameterCorrection::ParameterCorrection(ParameterGroup* group) : m_pParamGroup(
   FindToken(file, kEnd, path);
   std::rewind(file);
   FindToken(file, kBegin, path);
+  const KeywordTable keywords = Keywords(this);
   for (;;) {
-    // Copied: reading the template loads a file and the next read reuses
-    // the line buffer.
-    const std::string line = GetNxtDataLine(file, path);
+    // Only a line that reads exactly the end marker ends the section.
+    std::string line = GetNxtDataLine(file, path);
     if (line == kEnd) break;
-    if (line.compare(0, 10, "Executable") == 0) {
-      ReadExecutable(line.c_str());
-    } else if (line.compare(0, 8, "Template") == 0) {
-      ReadTemplate(line.c_str());
+    if (!keywords.TakeByBeginning(&line[0])) {
+      LogErrorF(ERR_FILE_IO, "Unknown token: %s (not a keyword of %s)", line.c_str(), kBegin);
     }
   }
   std::fclose(file);
+  // The pairs load their templates, each in the order given.
+  for (const auto& names : m_Templates) {
+    AddFilePair(std::make_unique<FilePair>(names.first.c_str(), names.second.c_str()).release());
+  }
 
   // The corrections are read from the program's files, not the model's.
   m_pCorrections = std::make_unique<ResponseVarGroup>("Corrections", m_pParamGroup, false);
   IncCtorCount();
-}
-
-void ParameterCorrection::ReadExecutable(const char* line) {
-  char name[TEXT_SIZE];
-  ExtractFileName(AfterKeyword(line), name);
-  const std::string program = Unquote(name);
-  if (program.empty()) TooShort();
-  if (access(program.c_str(), F_OK) != 0) {
-    FatalAllF(ERR_FILE_IO, "Parameter correction executable (|%s|) not found", program.c_str());
-  }
-  // The shell takes the name as one word whatever it holds. A name without
-  // a folder is the file just tested, not one searched for on the path; in a
-  // run folder the program is reached in the working folder.
-  std::string word = program;
-  if (m_bInRunFolder && program[0] != '/') {
-    word = std::string(GetWorkingFolder()) + "/" + program;
-  } else if (!HasFolderPart(program)) {
-    word = "./" + program;
-  }
-  SetExecCmd((ShellQuote(word) + " > " + kOutput + " 2>&1").c_str());
-}
-
-void ParameterCorrection::ReadTemplate(const char* line) {
-  if (std::strchr(line, ';') == nullptr && std::strchr(line, '\t') == nullptr) {
-    LogError(ERR_FILE_IO, "ParameterCorrection::CTOR(): missing separator (;) in file pair.");
-  }
-  const char* rest = AfterKeyword(line);
-  char tpl[TEXT_SIZE];
-  char out[TEXT_SIZE];
-  const int pos = ExtractFileName(rest, tpl);
-  ExtractFileName(rest + pos, out);
-  // A pair needs both names: one name alone would write the template over
-  // itself or write a file without a name.
-  if (tpl[0] == '\0' || out[0] == '\0') TooShort();
-  FilePair* pair = new FilePair(tpl, out);
-  MemCheck(pair, __LINE__, "ParameterCorrection.cpp");
-  AddFilePair(pair);
 }
 
 ParameterCorrection::~ParameterCorrection() { Destroy(); }
@@ -118,8 +137,7 @@ void ParameterCorrection::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
   m_pCorrections.reset();
-  delete m_pFilePairs;
-  m_pFilePairs = nullptr;
+  m_pFilePairs.reset();
   m_ExecCmd.clear();
   IncDtorCount();
 }
@@ -128,7 +146,7 @@ void ParameterCorrection::SetExecCmd(const char* cmd) { m_ExecCmd = (cmd != null
 
 void ParameterCorrection::AddFilePair(FilePair* pair) {
   if (m_pFilePairs == nullptr)
-    m_pFilePairs = pair;
+    m_pFilePairs.reset(pair);
   else
     m_pFilePairs->InsertPair(pair);
 }
@@ -138,7 +156,7 @@ void ParameterCorrection::Execute() {
     FatalF(ERR_FILE_IO, "Unable to enter the run folder |%s| for the parameter correction",
            GetExeDirName());
   }
-  for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
+  for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
     m_pParamGroup->SubIntoFile(pair->GetPipe());
   }
   if (!m_ExecCmd.empty()) RunShellCommand(m_ExecCmd);

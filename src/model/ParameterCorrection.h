@@ -9,12 +9,30 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "core/KeywordTable.h"
 
 class FilePair;
 class ParameterGroup;
 class ResponseVarGroup;
 
-class ParameterCorrection {
+// What the BeginParameterCorrection section gives: the command of its
+// program (a later Executable line replaces it) and the template pairs, in
+// order. Its lines are told by their beginning.
+struct ParameterCorrectionSettings {
+  // Several processes share the working folder, so each one corrects inside
+  // its own run folder; set before the section is read.
+  bool m_bInRunFolder = false;
+  std::string m_ExecCmd;  // empty: the program's output files are read as they are
+  std::vector<std::pair<std::string, std::string>> m_Templates;
+
+  static KeywordTable Keywords(ParameterCorrectionSettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class ParameterCorrection : public ParameterCorrectionSettings {
  public:
   // Reads BeginParameterCorrection ... EndParameterCorrection of the input
   // file and the optional BeginCorrections section; the group is not owned.
@@ -43,17 +61,10 @@ class ParameterCorrection {
   ResponseVarGroup* GetCorrections() { return m_pCorrections.get(); }
 
  private:
-  void ReadExecutable(const char* line);
-  void ReadTemplate(const char* line);
-
   ParameterGroup* m_pParamGroup;
   std::unique_ptr<ResponseVarGroup> m_pCorrections;
-  FilePair* m_pFilePairs = nullptr;  // head owns the rest
+  std::unique_ptr<FilePair> m_pFilePairs;  // head owns the rest
   int m_NumCorrections = 0;
-  std::string m_ExecCmd;
-  // Several processes share the working folder, so each one corrects inside
-  // its own run folder.
-  bool m_bInRunFolder = false;
   bool m_bDestroyed = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/RunSettings.h"
 #include "core/TextSize.h"
 #include "model/TiedRespVar.h"
@@ -41,6 +42,21 @@ void LogRespVarFailure(ResponseVar* rv) {
 }
 }  // namespace
 
+const SectionMarkers& ResponseVarGroup::Sections() {
+  static const SectionMarkers markers = {{kMainBegin, kMainEnd}};
+  return markers;
+}
+
+const SectionMarkers& ResponseVarGroup::TiedSections() {
+  static const SectionMarkers markers = {{kTiedBegin, kTiedEnd}};
+  return markers;
+}
+
+SectionMarkers ResponseVarGroup::NamedSections(const char* name) {
+  const std::string base = (name != nullptr) ? name : "";
+  return {{"Begin" + base, "End" + base}};
+}
+
 ResponseVarGroup::ResponseVarGroup(ParameterGroup* params) : m_pParamGroup(params) {
   IncCtorCount();
   InitFromFile(GetInFileName());
@@ -49,10 +65,8 @@ ResponseVarGroup::ResponseVarGroup(ParameterGroup* params) : m_pParamGroup(param
 ResponseVarGroup::ResponseVarGroup(const char* name, ParameterGroup* params, bool modelOutput)
     : m_pParamGroup(params), m_bModelOutput(modelOutput) {
   IncCtorCount();
-  const std::string base = (name != nullptr) ? name : "";
-  const std::string begin = "Begin" + base;
-  const std::string end = "End" + base;
-  InitFromFile(GetInFileName(), begin.c_str(), end.c_str());
+  const SectionMarkers markers = NamedSections(name);
+  InitFromFile(GetInFileName(), markers[0].first.c_str(), markers[0].second.c_str());
 }
 
 ResponseVarGroup::~ResponseVarGroup() {
@@ -122,8 +136,20 @@ void ResponseVarGroup::ParseLine(const char* text) {
     }
   }
 
-  auto rv = std::make_unique<ResponseVar>(name, file, keyword, RecipeWordToInt(lineWord),
-                                          RecipeWordToInt(colWord), token, print);
+  // A line or column word may name a parameter, whose value then gives the
+  // number at each extraction.
+  auto recipeNumber = [this, name](const char* word, const char* what, int atLeast) {
+    if ((m_pParamGroup != nullptr) && ((m_pParamGroup->GetParamPtr(word) != nullptr) ||
+                                       (m_pParamGroup->GetTiedParamPtr(word) != nullptr))) {
+      return RecipeWordToInt(word);
+    }
+    const std::string subject = std::string("Response variable ") + name + ", " + what;
+    return RecipeNumber(word, subject.c_str(), atLeast);
+  };
+  const int lineNumber = recipeNumber(lineWord, "line", 0);
+  const int columnNumber = recipeNumber(colWord, "column", 1);
+  auto rv =
+      std::make_unique<ResponseVar>(name, file, keyword, lineNumber, columnNumber, token, print);
   if (m_pParamGroup != nullptr) {
     rv->SetLineParam(m_pParamGroup->GetParamPtr(lineWord));
     rv->SetLineTiedParam(m_pParamGroup->GetTiedParamPtr(lineWord));
@@ -207,7 +233,8 @@ std::unique_ptr<RespVarABC> ResponseVarGroup::ParseTiedLine(const char* text) {
 
   pos += ValidateExtraction(ExtractString(text, name, sizeof(name)), 0, 3, kTiedCaller);
   pos += ValidateExtraction(ExtractString(text + pos, word, sizeof(word)), 0, 3, kTiedCaller);
-  const int n = std::atoi(word);
+  const std::string subject = std::string("Tied response variable ") + name + ", count";
+  const int n = WordInt(word, subject.c_str());
   if (n < 0) {
     FatalAllF(ERR_FILE_IO, "InitTiedRespVars(): invalid # of response variables (%d) for |%s|", n,
               name);

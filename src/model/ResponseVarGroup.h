@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/KeywordTable.h"
 #include "model/RespVarABC.h"
 #include "model/ResponseVar.h"
 #include "model/ValueExtractor.h"
@@ -19,6 +20,13 @@ class ParameterGroup;
 
 class ResponseVarGroup {
  public:
+  // The sections of response variables, one variable per line, numbers
+  // checked where they are read: the main section, the tied section and the
+  // named groups' sections (Begin<name> ... End<name>).
+  static const SectionMarkers& Sections();
+  static const SectionMarkers& TiedSections();
+  static SectionMarkers NamedSections(const char* name);
+
   // The main group, from the file named by GetInFileName(). Line and column
   // words that name a parameter or tied parameter of params follow its value.
   explicit ResponseVarGroup(ParameterGroup* params = nullptr);

@@ -8,8 +8,10 @@
 #include <memory>
 
 #include "core/Exception.h"
+#include "core/KeywordTable.h"
 #include "core/LineReader.h"
 #include "core/ModelABC.h"
+#include "core/NumberText.h"
 #include "core/StringUtility.h"
 #include "model/Model.h"
 #include "parameters/ParameterGroup.h"
@@ -22,27 +24,15 @@ std::unique_ptr<SuperMUSE> gSuperMUSE;
 // Name used in messages about the input file's section markers.
 constexpr const char* kInFileLabel = "VorIn.txt";
 
-// Keys in the order lines are matched against them.
-enum Key {
-  kHost,
-  kHostAlt,
-  kTask,
-  kTemp,
-  kSuccess,
-  kError,
-  kScript,
-  kArgs,
-  kClient,
-  kServer,
-  kMaxTime,
-  kNumKeys
-};
-const char* const kKeys[kNumKeys] = {"AllocatorServer", "VorlaneTaskerHostName",
-                                     "TaskFile",        "TempFile",
-                                     "SuccessFile",     "ErrorFile",
-                                     "ScriptFile",      "ArgumentsFile",
-                                     "ClientDir",       "ServerDir",
-                                     "MaxJobTime"};
+// A text setting: the second word of the line, unless the line holds only
+// its key.
+KeywordTable::Action TextValue(std::string* target) {
+  return [target](char* line) {
+    char value[SMUSE_TEXT_MAX + 1];
+    FirstWordOf(TextAfterFirstWord(line), value, sizeof(value));
+    if (value[0] != '\0') *target = value;
+  };
+}
 
 void DestroySuperMuseObject() {
   if (gSuperMUSE == nullptr) return;
@@ -68,59 +58,41 @@ void AppendTo(const std::string& name, const char* text) {
 
 }  // namespace
 
-SuperMUSE::SuperMUSE(FILE* input, ModelABC* model) : m_pModel(model) {
-  FindToken(input, "BeginSuperMUSE", kInFileLabel);
-  FindToken(input, "EndSuperMUSE", kInFileLabel);
-  std::rewind(input);
-  FindToken(input, "BeginSuperMUSE", kInFileLabel);
+const SectionMarkers& SuperMUSESettings::Sections() {
+  static const SectionMarkers markers = {{"BeginSuperMUSE", "EndSuperMUSE"}};
+  return markers;
+}
 
-  for (char* line = GetNxtDataLine(input, kInFileLabel);
-       std::strncmp(line, "EndSuperMUSE", 12) != 0; line = GetNxtDataLine(input, kInFileLabel)) {
-    int key = 0;
-    while (key < kNumKeys && std::strncmp(line, kKeys[key], std::strlen(kKeys[key])) != 0) key++;
-    if (key == kNumKeys) {
-      LogErrorF(ERR_FILE_IO, "SuperMUSE(): unknown token |%s|", line);
-      continue;
-    }
-    char first[SMUSE_TEXT_MAX + 1];
-    char value[SMUSE_TEXT_MAX + 1];
-    // A line that holds only its key leaves the value as it was.
-    if (std::sscanf(line, "%999s %999s", first, value) != 2) continue;
-    switch (key) {
-      case kHost:
-      case kHostAlt:
-        m_Host = value;
-        break;
-      case kTask:
-        m_TaskFile = value;
-        break;
-      case kTemp:
-        m_TempFile = value;
-        break;
-      case kSuccess:
-        m_SuccessFile = value;
-        break;
-      case kError:
-        m_ErrorFile = value;
-        break;
-      case kScript:
-        m_ScriptFile = value;
-        break;
-      case kArgs:
-        m_ArgsFile = value;
-        break;
-      case kClient:
-        m_ClientDir = value;
-        break;
-      case kServer:
-        m_ServerDir = value;
-        break;
-      default:
-        if (std::sscanf(value, "%d", &m_MaxJobTime) != 1)
-          LogErrorF(ERR_FILE_IO, "SuperMUSE(): MaxJobTime |%s| is not a number", value);
-        break;
-    }
-  }
+KeywordTable SuperMUSESettings::Keywords(SuperMUSESettings* s) {
+  KeywordTable table(Sections()[0].first);
+  table.Call("AllocatorServer", TextValue(&s->m_Host), "text", SMUSE_DEFAULT_HOST)
+      .Call("VorlaneTaskerHostName", TextValue(&s->m_Host), "text", SMUSE_DEFAULT_HOST)
+      .Call("TaskFile", TextValue(&s->m_TaskFile), "text", "SMuseTaskFile.txt")
+      .Call("TempFile", TextValue(&s->m_TempFile), "text", "SMuseTempFile.txt")
+      .Call("SuccessFile", TextValue(&s->m_SuccessFile), "text", "SMuseSuccessFile.txt")
+      .Call("ErrorFile", TextValue(&s->m_ErrorFile), "text", "SMuseErrorFile.txt")
+      .Call("ScriptFile", TextValue(&s->m_ScriptFile), "text", "SMuseScriptFile.txt")
+      .Call("ArgumentsFile", TextValue(&s->m_ArgsFile), "text", "SMuseArgumentsFile.txt")
+      .Call("ClientDir", TextValue(&s->m_ClientDir), "text", "Simulations")
+      .Call("ServerDir", TextValue(&s->m_ServerDir), "text", "FRAMESv2/Simulations")
+      // Minutes the client waits for the tasker's answer; 0 gives up after
+      // the first poll.
+      .Int("MaxJobTime", &s->m_MaxJobTime, 120)
+      .AtLeast(0);
+  return table;
+}
+
+SuperMUSE::SuperMUSE(FILE* input, ModelABC* model) : m_pModel(model) {
+  const char* begin = Sections()[0].first.c_str();
+  const char* end = Sections()[0].second.c_str();
+  const KeywordTable keywords = Keywords(this);
+  const bool found = ForEachSectionLine(
+      input, kInFileLabel, begin, end, SectionEnd::kBeginsWith, [&keywords](char* line) {
+        if (!keywords.TakeByBeginning(line)) {
+          LogErrorF(ERR_FILE_IO, "SuperMUSE(): unknown token |%s|", line);
+        }
+      });
+  if (!found) MissingTokenFailure(begin, kInFileLabel);
   IncCtorCount();
 }
 
@@ -271,7 +243,6 @@ SuperMUSE* GetSuperMusePtr() { return gSuperMUSE.get(); }
 void InitSuperMUSE(FILE* input, ModelABC* model) {
   DestroySuperMuseObject();
   gSuperMUSE = std::make_unique<SuperMUSE>(input, model);
-  MemCheck(gSuperMUSE.get(), __LINE__, "SuperMUSE.cpp");
   SetSuperMuseCleanup(DestroySuperMuseObject);
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/KeywordTable.h"
+
 class ModelABC;
 class ParameterGroup;
 
@@ -21,10 +23,29 @@ constexpr const char* SMUSE_DEFAULT_HOST = "localhost";
 // under this very name in the working folder.
 constexpr const char* SMUSE_ENV_FILE = "\\iemSetCmdEnvironment.bat";
 
-class SuperMUSE {
+// The settings of the BeginSuperMUSE section, with their defaults. A text
+// is the second word of its line (at most SMUSE_TEXT_MAX characters); a line
+// that holds only its key leaves the setting as it was.
+struct SuperMUSESettings {
+  std::string m_Host = SMUSE_DEFAULT_HOST;
+  std::string m_TaskFile = "SMuseTaskFile.txt";
+  std::string m_TempFile = "SMuseTempFile.txt";
+  std::string m_SuccessFile = "SMuseSuccessFile.txt";
+  std::string m_ErrorFile = "SMuseErrorFile.txt";
+  std::string m_ScriptFile = "SMuseScriptFile.txt";
+  std::string m_ArgsFile = "SMuseArgumentsFile.txt";
+  std::string m_ClientDir = "Simulations";
+  std::string m_ServerDir = "FRAMESv2/Simulations";
+  int m_MaxJobTime = 120;  // minutes
+
+  // Lines are told by their beginning, in this order.
+  static KeywordTable Keywords(SuperMUSESettings* s);
+  static const SectionMarkers& Sections();
+};
+
+class SuperMUSE : public SuperMUSESettings {
  public:
-  // Reads BeginSuperMUSE from the open input file, from where the model's
-  // keyword search left it (after the SuperMUSE keyword line).
+  // Reads BeginSuperMUSE from the open input file.
   SuperMUSE(FILE* input, ModelABC* model);
   ~SuperMUSE();
   SuperMUSE(const SuperMUSE&) = delete;
@@ -60,17 +81,6 @@ class SuperMUSE {
     std::string pattern;  // "%name%"
     std::string value;
   };
-
-  std::string m_Host = SMUSE_DEFAULT_HOST;
-  std::string m_TaskFile = "SMuseTaskFile.txt";
-  std::string m_TempFile = "SMuseTempFile.txt";
-  std::string m_SuccessFile = "SMuseSuccessFile.txt";
-  std::string m_ErrorFile = "SMuseErrorFile.txt";
-  std::string m_ScriptFile = "SMuseScriptFile.txt";
-  std::string m_ArgsFile = "SMuseArgumentsFile.txt";
-  std::string m_ClientDir = "Simulations";
-  std::string m_ServerDir = "FRAMESv2/Simulations";
-  int m_MaxJobTime = 120;  // minutes
 
   int m_TaskCounter = 0;
   ModelABC* m_pModel;

@@ -56,7 +56,7 @@ void SurrogateDbase::Insert(ParameterGroup* group, double value, int model, doub
   for (int i = 0; i < m_NumParams; i++)
     current[static_cast<size_t>(i)] = group->GetParamPtr(i)->GetEstVal();
 
-  // 1.
+  // The model's worst and oldest entries; a point already stored is not stored again.
   int worst = -1;
   int oldest = -1;
   for (int s = 0; s < GetNumStored(); s++) {
@@ -71,14 +71,13 @@ void SurrogateDbase::Insert(ParameterGroup* group, double value, int model, doub
     if (same) return;
   }
 
-  // 2. A model without a slot in a full store takes the cyclic slot.
+  // A model without a slot in a full store takes the cyclic slot.
   int slot = m_Count % m_Capacity;
   if (m_Count >= m_Capacity && policy != 0) {
     const int chosen = (policy == 2) ? worst : oldest;
     if (chosen >= 0) slot = chosen;
   }
 
-  // 3.
   DBASE_ENTRY_STRUCT& entry = m_Entries[static_cast<size_t>(slot)];
   for (int i = 0; i < m_NumParams; i++) entry.params[i] = current[static_cast<size_t>(i)];
   entry.insertion = m_Count;
@@ -86,7 +85,6 @@ void SurrogateDbase::Insert(ParameterGroup* group, double value, int model, doub
   entry.model = model;
   entry.runTime = (runTime < 1.0) ? 1.0 : runTime;
 
-  // 4.
   m_Count++;
   if (m_Count >= m_Capacity && !m_bFullLogged) {
     m_bFullLogged = true;
@@ -171,7 +169,7 @@ double SurrogateDbase::GetNearestNeighbor(int model, const double* point) {
 }
 
 double SurrogateDbase::InvDistWSSE(int model, const double* point) {
-  // 1.
+  // Inverse distances to the model's entries; a stored point answers for itself.
   std::vector<double> inv;
   std::vector<double> values;
   double total = 0.0;
@@ -184,7 +182,7 @@ double SurrogateDbase::InvDistWSSE(int model, const double* point) {
     values.push_back(entry.value);
     total += 1.0 / d;
   }
-  // 2., 3.
+  // Only entries of at least a tenth of the total weight count, unless none does.
   double threshold = 0.1 * total;
   double kept = 0.0;
   for (double w : inv) {
@@ -195,7 +193,6 @@ double SurrogateDbase::InvDistWSSE(int model, const double* point) {
     threshold = 0.0;
     divisor = total;
   }
-  // 4.
   double estimate = 0.0;
   for (size_t i = 0; i < inv.size(); i++) {
     if (inv[i] >= threshold) estimate += values[i] * inv[i] / divisor;

@@ -15,22 +15,23 @@
 #include "core/RunSettings.h"
 #include "core/TextSize.h"
 #include "model/BoxCox.h"
-#include "model/FilePair.h"
+#include "model/FileList.h"
 #include "model/Model.h"
 #include "model/ModelCommand.h"
 #include "model/Observation.h"
 #include "model/ObservationGroup.h"
 #include "model/SurrogateParameterGroup.h"
 #include "model/WSSE.h"
+#include "parameters/FilePair.h"
 
 SurrogateModel::SurrogateModel(const char* fileName, ModelABC* complexModel, const char* name) {
-  // 1.
   m_Name = (name != nullptr) ? name : "";
   FILE* file = std::fopen(fileName, "r");
   if (file == nullptr) FileOpenFailure("SurrogateModel::CTOR", fileName);
   const char* markers[][2] = {{"BeginObservations", "EndObservations"},
                               {"BeginTiedParams", "EndTiedParams"},
                               {"BeginFilePairs", "EndFilePairs"}};
+  // Every section must be there before any is read.
   for (const auto& pair : markers) {
     std::rewind(file);
     FindToken(file, pair[0], fileName);
@@ -39,39 +40,29 @@ SurrogateModel::SurrogateModel(const char* fileName, ModelABC* complexModel, con
   std::rewind(file);
   FindToken(file, "ModelExecutable", fileName);
 
-  // 2., 3.
   InitModelCommand(complexModel);
-  // 4.
   ReadFilePairs(file, fileName);
   std::fclose(file);
 
-  // 5.
-  m_pTiedGroup = new SurrogateParameterGroup(fileName, complexModel->GetParamGroupPtr());
-  MemCheck(m_pTiedGroup, __LINE__, "SurrogateModel.cpp");
+  m_pTiedGroup =
+      std::make_unique<SurrogateParameterGroup>(fileName, complexModel->GetParamGroupPtr());
 
-  // 6.
   if (complexModel->GetObjFuncId() != OBJ_FUNC_WSSE) {
     FatalAllF(ERR_PARSE, "Surrogate-based calibration require WSSE objective");
   }
 
-  // 7.
-  m_pObsGroup = new ObservationGroup(complexModel->GetObsGroupPtr(), fileName);
-  MemCheck(m_pObsGroup, __LINE__, "SurrogateModel.cpp");
+  m_pObsGroup = std::make_unique<ObservationGroup>(complexModel->GetObsGroupPtr(), fileName);
 
-  // 8. The surrogate's sum is always untransformed (Execute uses the
+  // The surrogate's sum is always untransformed (Execute uses the
   // untransformed sum), and the user's transform of the complex model stays
   // in force for the rest of the run.
   const bool boxCox = gBoxCoxFlag;
   const double lambda = gBoxCoxParam;
-  m_pObjFunc = new WSSE(m_pObsGroup, false, 1.0);
-  MemCheck(m_pObjFunc, __LINE__, "SurrogateModel.cpp");
+  m_pObjFunc = std::make_unique<WSSE>(m_pObsGroup.get(), false, 1.0);
   gBoxCoxFlag = boxCox;
   gBoxCoxParam = lambda;
 
-  // 9.
-  m_pTiedGroup->CheckTemplateFiles(m_pFilePairs);
-
-  // 10.
+  m_pTiedGroup->CheckTemplateFiles(m_pFilePairs.get());
   InitRecord();
   IncCtorCount();
 }
@@ -126,9 +117,7 @@ void SurrogateModel::ReadFilePairs(FILE* file, const char* fileName) {
     ExtractFileName(line.c_str() + pos, inp);
     std::string input = inp;
     if (RunFolderInUse()) input = std::string(GetExeDirName()) + "/" + input;
-    FilePair* pair = new FilePair(tpl, input.c_str());
-    MemCheck(pair, __LINE__, "SurrogateModel.cpp");
-    AddFilePair(pair);
+    AddFilePair(std::make_unique<FilePair>(tpl, input.c_str()).release());
   }
 }
 
@@ -156,34 +145,27 @@ SurrogateModel::~SurrogateModel() { Destroy(); }
 void SurrogateModel::Destroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
-  delete m_pObsGroup;
-  m_pObsGroup = nullptr;
-  delete m_pTiedGroup;
-  m_pTiedGroup = nullptr;
-  delete m_pObjFunc;
-  m_pObjFunc = nullptr;
-  delete m_pFilePairs;
-  m_pFilePairs = nullptr;
+  m_pObsGroup.reset();
+  m_pTiedGroup.reset();
+  m_pObjFunc.reset();
+  m_pFilePairs.reset();
   m_ExecCmd.clear();
   m_Name.clear();
   IncDtorCount();
 }
 
-ObjectiveFunction* SurrogateModel::GetObjFuncPtr() { return m_pObjFunc; }
+ObjectiveFunction* SurrogateModel::GetObjFuncPtr() { return m_pObjFunc.get(); }
 
 const char* SurrogateModel::GetObjFuncStr() {
   return (m_pObjFunc != nullptr) ? m_pObjFunc->GetObjFuncStr() : "";
 }
 
 double SurrogateModel::Execute() {
-  // 1.
   if (IsQuit()) return DBL_MAX;
-  // 2., 3.
   m_Counter++;
-  for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
+  for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
     m_pTiedGroup->SubIntoFile(pair->GetPipe());
   }
-  // 4.-6.
   const bool inFolder = RunFolderInUse();
   if (inFolder && !EnterRunFolder(GetExeDirName())) {
     FatalF(ERR_FILE_IO, "Unable to enter the run folder |%s|", GetExeDirName());
@@ -193,9 +175,7 @@ double SurrogateModel::Execute() {
   // must not explain them.
   RememberModelRun(m_Counter, RunShellCommand(m_ExecCmd), "", "");
   m_pObsGroup->ExtractVals();
-  // 7.
   const double f = m_pObjFunc->CalcUntransformedObjFunc();
-  // 8., 9.
   if (inFolder) LeaveRunFolder();
   Write(f);
   m_CurObjFuncVal = f;
@@ -208,7 +188,7 @@ void SurrogateModel::RemoveStaleOutputs() {
   if (!RunFolderInUse() && NumProcesses() > 1) return;
   const std::string home = std::string(GetWorkingFolder()) + "/";
   std::vector<std::string> kept;
-  for (FilePair* pair = m_pFilePairs; pair != nullptr; pair = pair->GetNext()) {
+  for (FilePair* pair = m_pFilePairs.get(); pair != nullptr; pair = pair->GetNext()) {
     kept.push_back(ResolvedPath(home + pair->GetTemplateFileName()));
     kept.push_back(ResolvedPath(home + pair->GetModelInputFileName()));
   }
@@ -251,7 +231,7 @@ void SurrogateModel::SetCmdToExecModel(const char* command) {
 
 void SurrogateModel::AddFilePair(FilePair* pair) {
   if (m_pFilePairs == nullptr)
-    m_pFilePairs = pair;
+    m_pFilePairs.reset(pair);
   else
     m_pFilePairs->InsertPair(pair);
 }

@@ -7,6 +7,7 @@
 #define VORLANE_MODEL_SURROGATEMODEL_H
 
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -27,7 +28,7 @@ class SurrogateModel : public ModelABC {
 
   // ModelABC
   void Destroy() override;
-  ObservationGroup* GetObsGroupPtr() override { return m_pObsGroup; }
+  ObservationGroup* GetObsGroupPtr() override { return m_pObsGroup.get(); }
   // A surrogate has no decision variables.
   ParameterGroup* GetParamGroupPtr() override { return nullptr; }
   ObjectiveFunction* GetObjFuncPtr() override;
@@ -48,7 +49,7 @@ class SurrogateModel : public ModelABC {
   void PerformParameterCorrections() override {}
   bool CheckWarmStart() override { return false; }
 
-  SurrogateParameterGroup* GetSurrogateParamGroupPtr() { return m_pTiedGroup; }
+  SurrogateParameterGroup* GetSurrogateParamGroupPtr() { return m_pTiedGroup.get(); }
   void SetCmdToExecModel(const char* command);
   void AddFilePair(FilePair* pair);
   const char* GetName() const { return m_Name.c_str(); }
@@ -64,10 +65,10 @@ class SurrogateModel : public ModelABC {
   void RemoveStaleOutputs();
 
   int m_ObjFuncId = OBJ_FUNC_WSSE;
-  ObservationGroup* m_pObsGroup = nullptr;
-  WSSE* m_pObjFunc = nullptr;
-  SurrogateParameterGroup* m_pTiedGroup = nullptr;
-  FilePair* m_pFilePairs = nullptr;
+  std::unique_ptr<ObservationGroup> m_pObsGroup;
+  std::unique_ptr<WSSE> m_pObjFunc;
+  std::unique_ptr<SurrogateParameterGroup> m_pTiedGroup;
+  std::unique_ptr<FilePair> m_pFilePairs;  // the head owns the rest of the list
   int m_Counter = 0;
   std::string m_ExecCmd;
   std::string m_Name;

@@ -8,8 +8,9 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/TextSize.h"
-#include "model/FilePair.h"
+#include "parameters/FilePair.h"
 #include "parameters/ParameterGroup.h"
 #include "parameters/TiedParam.h"
 
@@ -32,7 +33,9 @@ std::string NextWord(const char** p, bool mustContinue) {
 std::unique_ptr<TiedParamABC> ParseLine(const char* line, const ParameterGroup* group) {
   const char* p = line;
   const std::string name = NextWord(&p, true);
-  const int np = std::atoi(NextWord(&p, true).c_str());
+  const std::string countWord = NextWord(&p, true);
+  const std::string subject = "Tied parameter " + name + ", count";
+  const int np = WordInt(countWord.c_str(), subject.c_str());
 
   std::vector<META_PARAMETER> refs;
   for (int k = 0; k < np; k++) {
@@ -95,19 +98,19 @@ void SurrogateParameterGroup::Destroy() {
 void SurrogateParameterGroup::InitTiedParams(const char* fileName, ParameterGroup* complexGroup) {
   FILE* file = std::fopen(fileName, "r");
   if (file == nullptr) FileOpenFailure("InitTiedParams()", fileName);
-  FindToken(file, "BeginTiedParams", fileName);
-  FindToken(file, "EndTiedParams", fileName);
+  FindToken(file, kBeginTiedParams, fileName);
+  FindToken(file, kEndTiedParams, fileName);
   std::rewind(file);
-  FindToken(file, "BeginTiedParams", fileName);
+  FindToken(file, kBeginTiedParams, fileName);
   int count = 0;
-  while (std::strstr(GetNxtDataLine(file, fileName), "EndTiedParams") == nullptr) count++;
+  while (std::strstr(GetNxtDataLine(file, fileName), kEndTiedParams) == nullptr) count++;
   if (count == 0) {
     std::fclose(file);
     FatalAllF(ERR_PARSE, "Surrogate model must have at least one tied parameter");
   }
 
   std::rewind(file);
-  FindToken(file, "BeginTiedParams", fileName);
+  FindToken(file, kBeginTiedParams, fileName);
   m_pTied.clear();
   for (int i = 0; i < count; i++) {
     const std::string line = GetNxtDataLine(file, fileName);

@@ -1,23 +1,28 @@
 #include "model/TiedRespVar.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
 
 namespace {
 // Reads count numbers from text into values; every number but the last must
-// be followed by another word, words after the last are ignored.
-void ReadCoefficients(const char* text, double* const* values, int count, const char* caller) {
+// be followed by another word, words after the last are ignored. A word that
+// is no finite number ends the run naming the tied variable name.
+void ReadCoefficients(const char* name, const char* text, double* const* values, int count,
+                      const char* caller) {
+  const std::string subject =
+      std::string("Tied response variable ") + ((name != nullptr) ? name : "") + ", coefficient";
   char word[TEXT_SIZE];
   int pos = 0;
   for (int i = 0; i < count; i++) {
     const int next = ExtractString(text + pos, word);
-    *values[i] = std::atof(word);
-    if (i == count - 1) break;
-    pos += ValidateExtraction(next, i, count, caller);
+    if (i < count - 1) pos += ValidateExtraction(next, i, count, caller);
+    *values[i] = WordReal(word, subject.c_str());
   }
 }
 
@@ -52,7 +57,7 @@ TiedRespVarLin1::TiedRespVarLin1() { IncCtorCount(); }
 TiedRespVarLin1::TiedRespVarLin1(const char* name, RespVarABC* x, const char* text)
     : m_Name((name != nullptr) ? name : ""), m_pX(x) {
   double* coefficients[] = {&m_C1, &m_C0};
-  ReadCoefficients((text != nullptr) ? text : "", coefficients, 2, "TiedRespVarLin1()");
+  ReadCoefficients(name, (text != nullptr) ? text : "", coefficients, 2, "TiedRespVarLin1()");
   IncCtorCount();
 }
 
@@ -87,7 +92,7 @@ TiedRespVarLin2::TiedRespVarLin2() { IncCtorCount(); }
 TiedRespVarLin2::TiedRespVarLin2(const char* name, RespVarABC* x, RespVarABC* y, const char* text)
     : m_Name((name != nullptr) ? name : ""), m_pX(x), m_pY(y) {
   double* coefficients[] = {&m_C3, &m_C2, &m_C1, &m_C0};
-  ReadCoefficients((text != nullptr) ? text : "", coefficients, 4, "TiedRespVarLin2()");
+  ReadCoefficients(name, (text != nullptr) ? text : "", coefficients, 4, "TiedRespVarLin2()");
   IncCtorCount();
 }
 
@@ -138,7 +143,7 @@ TiedRespVarWsum::TiedRespVarWsum(const char* name, RespVarABC** sources, int n, 
   m_Weights.assign(count, 0.0);
   std::vector<double*> weights(count);
   for (size_t i = 0; i < count; i++) weights[i] = &m_Weights[i];
-  ReadCoefficients((text != nullptr) ? text : "", weights.data(), m_NumSources,
+  ReadCoefficients(name, (text != nullptr) ? text : "", weights.data(), m_NumSources,
                    "TiedRespVarWsum()");
   IncCtorCount();
 }

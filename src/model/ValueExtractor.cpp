@@ -12,6 +12,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "model/ModelCommand.h"
 
 namespace {
@@ -369,6 +370,15 @@ int RecipeWordToInt(const char* word) {
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);
+}
+
+int RecipeNumber(const char* word, const char* subject, int atLeast) {
+  const int value = WordInt(word, subject);
+  if (value < atLeast) {
+    const std::string why = "must be at least " + std::to_string(atLeast);
+    RefuseWord(word, subject, why.c_str());
+  }
+  return value;
 }
 
 int ExtractRecipe(const char* text, int pos, int fileItem, int numItems, const char* caller,

@@ -114,6 +114,11 @@ class ValueExtractor {
 // Whole number of a recipe word, saturated to the 32-bit range; 0 when not a
 // number.
 int RecipeWordToInt(const char* word);
+// The line or column number of a recipe in the input file: a whole number of
+// at least atLeast (a line is counted down from the keyword's line, a column
+// from 1); anything else ends the run on every process naming subject and
+// the word.
+int RecipeNumber(const char* word, const char* subject, int atLeast);
 
 // Reads the file name, keyword, line and column words of an extraction recipe
 // from text + pos into buffers of the given size. fileItem is the file's item

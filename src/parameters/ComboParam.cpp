@@ -1,11 +1,13 @@
 #include "parameters/ComboParam.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/Precision.h"
 #include "core/TextSize.h"
 
@@ -32,9 +34,13 @@ ComboTexts SplitComboText(const char* text, const char* caller) {
 
   next = ExtractString(text + pos, field.data(), field.size());
   pos += ValidateExtraction(next, 0, 2, caller);
-  long count = std::strtol(field.data(), nullptr, 10);
-  if (count <= 0) FatalAllF(ERR_FILE_IO, "%s: Invalid number of combinations", caller);
-  if (count > INT_MAX) count = INT_MAX;
+  double number = 0.0;
+  if ((ParseNumberWord(field.data(), &number) != WordStatus::kOk) ||
+      (number != std::trunc(number)) || (number < 1.0)) {
+    FatalAllF(ERR_FILE_IO, "%s: Invalid number of combinations |%s|", caller, field.data());
+  }
+  // More values than the line holds end the run below.
+  const long count = (number > INT_MAX) ? INT_MAX : static_cast<long>(number);
 
   while (text[pos] == '\t') pos++;
   for (long j = 0; j < count; j++) {
@@ -50,14 +56,26 @@ ComboTexts SplitComboText(const char* text, const char* caller) {
   return result;
 }
 
-int ToInt(const std::string& text) {
-  long value = std::strtol(text.c_str(), nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
+// A value of the parameter's list (what: "value" or "initial value"). An
+// empty one (two TABs in a row) is 0; one that is no finite number, or no
+// whole number for an integer list, ends the run naming the parameter.
+std::string Subject(const std::string& name, const char* what) {
+  return "Combinatorial parameter " + name + ", " + what;
 }
 
-double ToDbl(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+bool IsEmpty(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+int ToInt(const std::string& text, const std::string& name, const char* what) {
+  if (IsEmpty(text)) return 0;
+  return WordInt(text.c_str(), Subject(name, what).c_str());
+}
+
+double ToDbl(const std::string& text, const std::string& name, const char* what) {
+  if (IsEmpty(text)) return 0.0;
+  return WordReal(text.c_str(), Subject(name, what).c_str());
+}
 
 // Index for an estimate (x + 0.5 truncated toward zero), or -1 when it lies
 // outside 0 .. n - 1 (or is not a number).
@@ -87,9 +105,10 @@ ComboIntParam::ComboIntParam(const char* name, const char* text)
     : m_Name((name != nullptr) ? name : "") {
   const char* caller = "ComboIntParam()";
   ComboTexts texts = SplitComboText(text, caller);
-  for (const std::string& value : texts.values) m_Vals.push_back(ToInt(value));
+  for (const std::string& value : texts.values) m_Vals.push_back(ToInt(value, m_Name, "value"));
   m_NumVals = static_cast<int>(m_Vals.size());
-  m_CurIdx = m_InitIdx = FindInitialIndex(m_Vals, ToInt(texts.initial), caller);
+  m_CurIdx = m_InitIdx =
+      FindInitialIndex(m_Vals, ToInt(texts.initial, m_Name, "initial value"), caller);
   IncCtorCount();
 }
 
@@ -150,9 +169,10 @@ ComboDblParam::ComboDblParam(const char* name, const char* text)
     : m_Name((name != nullptr) ? name : "") {
   const char* caller = "ComboDblParam()";
   ComboTexts texts = SplitComboText(text, caller);
-  for (const std::string& value : texts.values) m_Vals.push_back(ToDbl(value));
+  for (const std::string& value : texts.values) m_Vals.push_back(ToDbl(value, m_Name, "value"));
   m_NumVals = static_cast<int>(m_Vals.size());
-  m_CurIdx = m_InitIdx = FindInitialIndex(m_Vals, ToDbl(texts.initial), caller);
+  m_CurIdx = m_InitIdx =
+      FindInitialIndex(m_Vals, ToDbl(texts.initial, m_Name, "initial value"), caller);
   IncCtorCount();
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/Exception.h"
@@ -25,6 +26,28 @@ bool StoreField(char* text, const char* format, double value, int width, const c
   return true;
 }
 
+// A whole number of the descriptor, read as "%d" reads it (blanks, a sign,
+// digits) but held to the range of an int instead of overflowing; p moves
+// behind it. False when no digit stands there.
+bool ReadNumber(const char** p, int* value) {
+  char* end = nullptr;
+  const long v = std::strtol(*p, &end, 10);
+  if (end == *p) return false;
+  *value = (v > INT_MAX) ? INT_MAX : (v < INT_MIN) ? INT_MIN : static_cast<int>(v);
+  *p = end;
+  return true;
+}
+
+// "w.d" at text; false unless both numbers are there.
+bool ReadWidthAndDigits(const char* text, int* width, int* digits) {
+  const char* p = text;
+  if (!ReadNumber(&p, width) || (*p != '.')) return false;
+  p++;
+  return ReadNumber(&p, digits);
+}
+
+bool ReadWidth(const char* text, int* width) { return ReadNumber(&text, width); }
+
 }  // namespace
 
 bool GetFixedFormatValAsStr(char* text, const char* format, double value) {
@@ -40,7 +63,7 @@ bool GetFixedFormatValAsStr(char* text, const char* format, double value) {
     if (len <= 3 || !hasPoint) return false;
     int w = 0;
     int d = 0;
-    if (sscanf(format + 1, "%d.%d", &w, &d) != 2) return false;
+    if (!ReadWidthAndDigits(format + 1, &w, &d)) return false;
     const int s = (value < 0.0) ? 1 : 0;
     // Room for the leading digit, point, letter, exponent sign and up to three digits.
     if (w < d + s + 7) d = w - s - 7;
@@ -54,7 +77,7 @@ bool GetFixedFormatValAsStr(char* text, const char* format, double value) {
   if (kind == 'I') {
     if (len == 1) return false;
     int w = 0;
-    if (sscanf(format + 1, "%d", &w) != 1) return false;
+    if (!ReadWidth(format + 1, &w)) return false;
     if (w >= TEXT_SIZE) DoesNotFit(format, value);
     // Truncate toward zero without the undefined cast of an out-of-range double.
     const double t = trunc(value);
@@ -69,7 +92,7 @@ bool GetFixedFormatValAsStr(char* text, const char* format, double value) {
     if (len <= 3 || !hasPoint) return false;
     int w = 0;
     int d = 0;
-    if (sscanf(format + 1, "%d.%d", &w, &d) != 2) return false;
+    if (!ReadWidthAndDigits(format + 1, &w, &d)) return false;
     if (w >= TEXT_SIZE || d >= TEXT_SIZE) DoesNotFit(format, value);
     // A huge value prints hundreds of digits: measure before formatting into the field.
     int n = snprintf(nullptr, 0, "%*.*f", w, d, value);
@@ -89,7 +112,7 @@ bool WriteFixedFormat(FILE* file, const char* format, double value) {
   int width = 0;
   int digits = 0;
   if ((kind == 'E' || kind == 'D') && wide) {
-    sscanf(f + 1, "%d.%d", &width, &digits);
+    ReadWidthAndDigits(f + 1, &width, &digits);
     fprintf(file, "%*.*E", width, digits, value);
     return true;
   }
@@ -98,13 +121,13 @@ bool WriteFixedFormat(FILE* file, const char* format, double value) {
       fprintf(file, "%d", static_cast<int>(value));
       return false;
     }
-    sscanf(f + 1, "%d", &width);
+    ReadWidth(f + 1, &width);
     fprintf(file, "%*d", width, static_cast<int>(value));
     return true;
   }
   if (kind == 'F') {
     if (wide) {
-      sscanf(f + 1, "%d.%d", &width, &digits);
+      ReadWidthAndDigits(f + 1, &width, &digits);
       fprintf(file, "%*.*f", width, digits, value);
       return true;
     }

@@ -7,6 +7,7 @@
 
 #include "core/Exception.h"
 #include "core/LineReader.h"
+#include "core/NumberText.h"
 #include "core/RandomNumbers.h"
 #include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
@@ -420,9 +421,27 @@ std::vector<std::string> VertexWords(const char* line, int count) {
   return words;
 }
 
+// A coordinate word of shape name names a parameter or tied parameter, or is
+// a constant: a finite number (for a radius not below 0); anything else ends
+// the run naming the shape, the coordinate and the word.
+void CheckCoordinate(const ParameterGroup* group, const std::string& word, const char* name,
+                     const char* what) {
+  if ((group->GetParamPtr(word.c_str()) != nullptr) ||
+      (group->GetTiedParamPtr(word.c_str()) != nullptr)) {
+    return;
+  }
+  const std::string subject = std::string("Geometry shape ") + name + ", " + what;
+  const double value = WordReal(word.c_str(), subject.c_str());
+  if ((std::strcmp(what, "radius") == 0) && (value < 0.0)) {
+    RefuseWord(word.c_str(), subject.c_str(), "must be at least 0");
+  }
+}
+
 void ResolveWord(const ParameterGroup* group, const char* word, ParameterABC** p, TiedParamABC** t,
                  double* constant) {
-  *constant = atof(word);
+  // A word that names a parameter leaves the constant at 0.
+  *constant = 0.0;
+  ParseReal(word, constant);
   *p = group->GetParamPtr(word);
   *t = group->GetTiedParamPtr(word);
 }
@@ -431,7 +450,7 @@ void ResolveWord(const ParameterGroup* group, const char* word, ParameterABC** p
 std::unique_ptr<GeomParamABC> ReadShape(FILE* file, const char* fileName,
                                         const ParameterGroup* group, int index) {
   const char* line = GetNxtDataLine(file, fileName);
-  if (BeginsWith(line, "EndShape") || BeginsWith(line, "EndGeomParams")) {
+  if (BeginsWith(line, "EndShape") || BeginsWith(line, kEndGeomParams)) {
     FatalAllF(ERR_FILE_IO, "InitGeomParams(): shape %d has no name and type line", index + 1);
   }
   char name[TEXT_SIZE];
@@ -460,17 +479,21 @@ std::unique_ptr<GeomParamABC> ReadShape(FILE* file, const char* fileName,
   for (;;) {
     line = GetNxtDataLine(file, fileName);
     if (BeginsWith(line, "EndShape")) break;
-    if (BeginsWith(line, "EndGeomParams") || BeginsWith(line, "BeginShape")) {
+    if (BeginsWith(line, kEndGeomParams) || BeginsWith(line, "BeginShape")) {
       FatalAllF(ERR_FILE_IO, "InitGeomParams(): shape |%s| has no EndShape line", name);
     }
     numVertexLines++;
     if (circle) {
       const std::vector<std::string> w = VertexWords(line, 4);
+      const char* what[] = {"x", "y", "z", "radius"};
+      for (size_t k = 0; k < w.size(); k++) CheckCoordinate(group, w[k], name, what[k]);
       // With several lines the last one counts.
       shape = std::make_unique<GeomParamCirc4>(
           name, InitAugCircle(group, w[0].c_str(), w[1].c_str(), w[2].c_str(), w[3].c_str()));
     } else {
       const std::vector<std::string> w = VertexWords(line, 3);
+      const char* what[] = {"x", "y", "z"};
+      for (size_t k = 0; k < w.size(); k++) CheckCoordinate(group, w[k], name, what[k]);
       shape->InsertVertex(InitAugVertex(group, w[0].c_str(), w[1].c_str(), w[2].c_str()));
     }
   }
@@ -506,18 +529,18 @@ void ReadGeomParams(const char* fileName, const ParameterGroup* group,
                     std::vector<std::unique_ptr<GeomParamABC>>& shapes) {
   FILE* file = fopen(fileName, "r");
   if (file == nullptr) FileOpenFailure(GEOM_READER, fileName);
-  if (!CheckToken(file, "BeginGeomParams")) {
+  if (!CheckToken(file, kBeginGeomParams)) {
     fclose(file);
     return;
   }
-  FindToken(file, "EndGeomParams", fileName);
+  FindToken(file, kEndGeomParams, fileName);
   rewind(file);
-  FindToken(file, "BeginGeomParams", fileName);
+  FindToken(file, kBeginGeomParams, fileName);
   int numBegin = 0;
   int numEnd = 0;
   for (;;) {
     const char* line = GetNxtDataLine(file, fileName);
-    if (BeginsWith(line, "EndGeomParams")) break;
+    if (BeginsWith(line, kEndGeomParams)) break;
     if (BeginsWith(line, "BeginShape")) numBegin++;
     if (BeginsWith(line, "EndShape")) numEnd++;
   }
@@ -527,11 +550,11 @@ void ReadGeomParams(const char* fileName, const ParameterGroup* group,
   }
 
   rewind(file);
-  FindToken(file, "BeginGeomParams", fileName);
+  FindToken(file, kBeginGeomParams, fileName);
   shapes.reserve(shapes.size() + static_cast<size_t>(numBegin));
   for (;;) {
     const char* line = GetNxtDataLine(file, fileName);
-    if (BeginsWith(line, "EndGeomParams")) break;
+    if (BeginsWith(line, kEndGeomParams)) break;
     if (std::strcmp(line, "BeginShape") == 0) {
       shapes.push_back(ReadShape(file, fileName, group, static_cast<int>(shapes.size())));
     } else if (BeginsWith(line, "BeginShape")) {

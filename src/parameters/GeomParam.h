@@ -12,6 +12,10 @@
 
 #include "parameters/Geometry.h"
 
+// The section of the shapes, each between BeginShape and EndShape lines.
+constexpr const char* kBeginGeomParams = "BeginGeomParams";
+constexpr const char* kEndGeomParams = "EndGeomParams";
+
 class ParameterGroup;
 
 // Kinds reported by GetVertexList.

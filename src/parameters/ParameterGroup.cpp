@@ -12,8 +12,8 @@
 #include "core/RunSettings.h"
 #include "core/StringUtility.h"
 #include "core/TextSize.h"
-#include "model/FilePair.h"
 #include "parameters/ComboParam.h"
+#include "parameters/FilePair.h"
 #include "parameters/GeomParam.h"
 #include "parameters/IntParam.h"
 #include "parameters/RealParam.h"
@@ -24,9 +24,6 @@ namespace {
 
 // Text written for every name found by the template check.
 constexpr const char* CHECK_VALUE_TEXT = "0.00";
-
-// Uniform number in [0, 1] from the raw generator.
-double RandomFraction() { return MyRand() / 2147483647.0; }
 
 // Splits a parameter line into at most maxFields words; a line that ends
 // before the required number of fields ends the run with the caller's
@@ -51,16 +48,17 @@ std::vector<std::string> SplitFields(const std::string& line, int required, int 
   return fields;
 }
 
-// A number of parameter name's line; one that is not finite, or an integer
-// outside the range of an int, ends the run naming the parameter and what is read.
+// A number of parameter name's line; one that is no finite number, or for an
+// integer parameter no whole number within the range of an int, ends the run
+// naming the parameter and what is read.
 double ParamReal(const std::string& word, const std::string& name, const char* what) {
   const std::string subject = "Parameter " + name + ", " + what;
-  return InputReal(word.c_str(), 0.0, subject.c_str());
+  return WordReal(word.c_str(), subject.c_str());
 }
 
 int ParamInt(const std::string& word, const std::string& name, const char* what) {
   const std::string subject = "Parameter " + name + ", " + what;
-  return InputInt(word.c_str(), 0, subject.c_str());
+  return WordInt(word.c_str(), subject.c_str());
 }
 
 // Truncation toward zero that cannot overflow.
@@ -166,12 +164,12 @@ void ParameterGroup::InitFromFile(const char* fileName) {
 int ParameterGroup::CountParams(const char* fileName) const {
   int count = 0;
   auto add = [&count](const std::string&) { count++; };
-  ForEachSectionLine(fileName, "CountParams()", "BeginParams", "EndParams", SectionEnd::kContains,
+  ForEachSectionLine(fileName, "CountParams()", kBeginParams, kEndParams, SectionEnd::kContains,
                      add);
-  ForEachSectionLine(fileName, "CountParams()", "BeginIntegerParams", "EndIntegerParams",
+  ForEachSectionLine(fileName, "CountParams()", kBeginIntegerParams, kEndIntegerParams,
                      SectionEnd::kContains, add);
-  ForEachSectionLine(fileName, "CountParams()", "BeginCombinatorialParams",
-                     "EndCombinatorialParams", SectionEnd::kContains, add);
+  ForEachSectionLine(fileName, "CountParams()", kBeginCombinatorialParams, kEndCombinatorialParams,
+                     SectionEnd::kContains, add);
   return count;
 }
 
@@ -183,12 +181,12 @@ void ParameterGroup::GetParameterNames(const char* fileName) {
     ExtractString(line.c_str(), word, sizeof(word));
     m_ParamNameList[i++] = word;
   };
-  ForEachSectionLine(fileName, "GetParameterNames()", "BeginParams", "EndParams",
+  ForEachSectionLine(fileName, "GetParameterNames()", kBeginParams, kEndParams,
                      SectionEnd::kContains, take);
-  ForEachSectionLine(fileName, "GetParameterNames()", "BeginIntegerParams", "EndIntegerParams",
+  ForEachSectionLine(fileName, "GetParameterNames()", kBeginIntegerParams, kEndIntegerParams,
                      SectionEnd::kContains, take);
-  ForEachSectionLine(fileName, "GetParameterNames()", "BeginCombinatorialParams",
-                     "EndCombinatorialParams", SectionEnd::kContains, take);
+  ForEachSectionLine(fileName, "GetParameterNames()", kBeginCombinatorialParams,
+                     kEndCombinatorialParams, SectionEnd::kContains, take);
 }
 
 int ParameterGroup::GetNextEmptyParamIdx() {
@@ -203,7 +201,7 @@ int ParameterGroup::GetNextEmptyParamIdx() {
 void ParameterGroup::InitRealParams(const char* fileName) {
   m_bExtracted = false;
   ForEachSectionLine(
-      fileName, "InitRealParams()", "BeginParams", "EndParams", SectionEnd::kContains,
+      fileName, "InitRealParams()", kBeginParams, kEndParams, SectionEnd::kContains,
       [this](const std::string& line) {
         std::vector<std::string> f = SplitFields(line, 4, 8, "InitRealParams()");
         const char* defaults[8] = {"", "", "", "", "none", "none", "none", "free"};
@@ -219,13 +217,13 @@ void ParameterGroup::InitRealParams(const char* fileName) {
         double v = 0.0;
         bool extracted = false;
         if (isRandom) {
-          v = lwr + (upr - lwr) * RandomFraction();
+          v = lwr + (upr - lwr) * SignedUniformRandom();
         } else if (isExtract) {
           extracted = ExtractInitialValue(name.c_str(), fixed, &v);
           if (!extracted) {
             LogError(ERR_FILE_IO,
                      "Coundn't extract parameter value. Dafaulting to random assignment.");
-            v = lwr + (upr - lwr) * RandomFraction();
+            v = lwr + (upr - lwr) * SignedUniformRandom();
           }
         } else {
           v = ParamReal(init, name, "initial value");
@@ -237,7 +235,7 @@ void ParameterGroup::InitRealParams(const char* fileName) {
         if (isRandom) {
           const double L = param->GetLwrBnd();
           const double U = param->GetUprBnd();
-          param->SetEstVal(L + (U - L) * RandomFraction());
+          param->SetEstVal(L + (U - L) * SignedUniformRandom());
         } else if (isExtract) {
           // The extracted number is the value the model reads; a random fallback is
           // an input-file value. Either is brought into the search space first.
@@ -250,14 +248,15 @@ void ParameterGroup::InitRealParams(const char* fileName) {
 }
 
 void ParameterGroup::InitIntParams(const char* fileName) {
-  ForEachSectionLine(fileName, "InitIntParams()", "BeginIntegerParams", "EndIntegerParams",
+  ForEachSectionLine(fileName, "InitIntParams()", kBeginIntegerParams, kEndIntegerParams,
                      SectionEnd::kContains, [this](const std::string& line) {
                        std::vector<std::string> f = SplitFields(line, 4, 4, "InitIntParams()");
                        const int lwr = ParamInt(f[2], f[0], "lower bound");
                        const int upr = ParamInt(f[3], f[0], "upper bound");
                        int v = 0;
                        if (f[1] == "random") {
-                         v = TruncToInt(lwr + (static_cast<double>(upr) - lwr) * RandomFraction());
+                         const double u = SignedUniformRandom();
+                         v = TruncToInt(lwr + (static_cast<double>(upr) - lwr) * u);
                        } else {
                          v = ParamInt(f[1], f[0], "initial value");
                        }
@@ -269,7 +268,7 @@ void ParameterGroup::InitIntParams(const char* fileName) {
 
 void ParameterGroup::InitComboParams(const char* fileName) {
   ForEachSectionLine(
-      fileName, "InitComboParams()", "BeginCombinatorialParams", "EndCombinatorialParams",
+      fileName, "InitComboParams()", kBeginCombinatorialParams, kEndCombinatorialParams,
       SectionEnd::kContains, [this](const std::string& line) {
         const char* caller = "InitComboParams()";
         std::vector<char> name(line.size() + 1);
@@ -594,7 +593,10 @@ bool ExtractParameter(const char* name, const char* templateFile, const char* mo
       k++;
     }
     number[k] = '\0';
-    *value = atof(number);
+    // Signs and letters that make no number ("e", "-") extract nothing.
+    double v = 0.0;
+    if (ParseReal(number, &v) != NumberStatus::kOk) continue;
+    *value = v;
     found = true;
   }
   fclose(tpl);

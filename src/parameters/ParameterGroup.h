@@ -13,6 +13,15 @@
 
 #include "parameters/ParameterABC.h"
 
+// The sections of the decision variables, one parameter per line, every
+// number checked where it is read.
+constexpr const char* kBeginParams = "BeginParams";
+constexpr const char* kEndParams = "EndParams";
+constexpr const char* kBeginIntegerParams = "BeginIntegerParams";
+constexpr const char* kEndIntegerParams = "EndIntegerParams";
+constexpr const char* kBeginCombinatorialParams = "BeginCombinatorialParams";
+constexpr const char* kEndCombinatorialParams = "EndCombinatorialParams";
+
 class TiedParamABC;
 class GeomParamABC;
 class SpecialParam;

@@ -4,14 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "constrained/ConstraintABC.h"
+#include "core/ConstraintABC.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/NumberText.h"
 #include "core/Precision.h"
 #include "core/TextSize.h"
 #include "parameters/ParameterABC.h"
-#include "run/RegistryLookup.h"
 
 namespace {
 
@@ -60,9 +59,15 @@ void SpecialParam::SetEstVal(double bestCost, double constraintValue) {
   }
 }
 
+namespace {
+ConstraintLookup m_ConstraintLookup = nullptr;
+}  // namespace
+
+void SetConstraintLookup(ConstraintLookup lookup) { m_ConstraintLookup = lookup; }
+
 ConstraintABC* SpecialParam::GetConstraint() const {
-  if (m_Type != "BestConstraint") return nullptr;
-  return GetConstraintByName(m_Constraint.c_str());
+  if (m_Type != "BestConstraint" || m_ConstraintLookup == nullptr) return nullptr;
+  return m_ConstraintLookup(m_Constraint.c_str());
 }
 
 void SpecialParam::GetValAsStr(char* text) const { GetPreciseValAsStr(text, m_EstVal); }
@@ -92,7 +97,7 @@ void SpecialParam::Write(FILE* file, int mode) const {
 }
 
 void ReadSpecialParams(const char* fileName, SpecialParamList& list) {
-  ForEachSectionLine(fileName, READER, "BeginSpecialParams", "EndSpecialParams",
+  ForEachSectionLine(fileName, READER, kBeginSpecialParams, kEndSpecialParams,
                      SectionEnd::kContains, [&list](char* line) {
                        const char* p = line;
                        // name, initial value, type, limit, constraint: all five are required.
@@ -105,7 +110,7 @@ void ReadSpecialParams(const char* fileName, SpecialParamList& list) {
                        }
                        const std::string subject =
                            std::string("Special parameter ") + words[0] + ", initial value";
-                       const double initial = InputReal(words[1], 0.0, subject.c_str());
+                       const double initial = WordReal(words[1], subject.c_str());
                        list.push_back(std::make_unique<SpecialParam>(words[0], words[2], words[3],
                                                                      words[4], initial));
                      });

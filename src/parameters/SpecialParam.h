@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// The section of the special parameters, one per line.
+constexpr const char* kBeginSpecialParams = "BeginSpecialParams";
+constexpr const char* kEndSpecialParams = "EndSpecialParams";
+
 class ConstraintABC;
 
 class SpecialParam {
@@ -44,6 +48,12 @@ class SpecialParam {
 };
 
 using SpecialParamList = std::vector<std::unique_ptr<SpecialParam>>;
+
+// The constraint of the running model's objective that bears the name (null
+// for none). The objectives live above the parameters, so the look-up is
+// handed down at start-up; without one, no constraint is found.
+using ConstraintLookup = ConstraintABC* (*)(const char* name);
+void SetConstraintLookup(ConstraintLookup lookup);
 
 // Reads the BeginSpecialParams section into list, in line order. Every input
 // error ends the run.

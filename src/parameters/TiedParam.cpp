@@ -54,10 +54,22 @@ std::vector<std::string> ReadWords(const char* text, int n, const char* context,
   return words;
 }
 
-// A coefficient of the tied parameter name; one that is not finite ends the run.
+// A coefficient of the tied parameter name; one that is no finite number ends
+// the run.
 double Coefficient(const std::string& word, const char* name) {
   const std::string subject = std::string("Tied parameter ") + name + ", coefficient";
-  return InputReal(word.c_str(), 0.0, subject.c_str());
+  return WordReal(word.c_str(), subject.c_str());
+}
+
+// The base of an exponential or logarithm: the natural word, or a number
+// above 0 (and for a logarithm not 1, which has no logarithms).
+double Base(const std::string& word, const char* naturalWord, const char* name, bool logarithm) {
+  if (word == naturalWord) return NATURAL_BASE;
+  const std::string subject = std::string("Tied parameter ") + name + ", base";
+  const double base = WordReal(word.c_str(), subject.c_str());
+  if (!(base > 0.0)) RefuseWord(word.c_str(), subject.c_str(), "must be greater than 0");
+  if (logarithm && base == 1.0) RefuseWord(word.c_str(), subject.c_str(), "must not be 1");
+  return base;
 }
 
 std::vector<double> ReadCoefficients(const char* name, const char* text, int n, const char* context,
@@ -208,7 +220,7 @@ TiedParamExp::TiedParamExp(const char* name, const META_PARAMETER* x, const char
   Construct(&m_Texts, name);
   m_X = *x;
   const std::vector<std::string> w = ReadWords(text, 4, "TiedParamExp()", &m_Texts.format);
-  m_Base = (w[0] == "exp") ? NATURAL_BASE : Coefficient(w[0], name);
+  m_Base = Base(w[0], "exp", name, false);
   m_C2 = Coefficient(w[1], name);
   m_C1 = Coefficient(w[2], name);
   m_C0 = Coefficient(w[3], name);
@@ -246,7 +258,7 @@ TiedParamLog::TiedParamLog(const char* name, const META_PARAMETER* x, const char
   Construct(&m_Texts, name);
   m_X = *x;
   const std::vector<std::string> w = ReadWords(text, 5, "TiedParamLog()", &m_Texts.format);
-  m_Base = (w[0] == "ln") ? NATURAL_BASE : Coefficient(w[0], name);
+  m_Base = Base(w[0], "ln", name, true);
   m_C3 = Coefficient(w[1], name);
   m_C2 = Coefficient(w[2], name);
   m_C1 = Coefficient(w[3], name);
@@ -485,7 +497,8 @@ std::unique_ptr<TiedParamABC> ParseTiedLine(const char* line, const ParameterGro
   const char* p = line;
   const std::string name = NextWord(&p, true);
   const std::string countWord = NextWord(&p, true);
-  const int np = atoi(countWord.c_str());
+  const std::string subject = "Tied parameter " + name + ", count";
+  const int np = WordInt(countWord.c_str(), subject.c_str());
   if (np < 0) {
     FatalAllF(ERR_FILE_IO, "InitTiedParams(): negative # of params (%d) for |%s|", np,
               name.c_str());
@@ -538,6 +551,6 @@ std::unique_ptr<TiedParamABC> ParseTiedLine(const char* line, const ParameterGro
 
 void ReadTiedParams(const char* fileName, const ParameterGroup* group,
                     std::vector<std::unique_ptr<TiedParamABC>>& tied) {
-  ForEachSectionLine(fileName, READER, "BeginTiedParams", "EndTiedParams", SectionEnd::kContains,
+  ForEachSectionLine(fileName, READER, kBeginTiedParams, kEndTiedParams, SectionEnd::kContains,
                      [&](char* line) { tied.push_back(ParseTiedLine(line, group)); });
 }

@@ -12,6 +12,10 @@
 #include "core/TextSize.h"
 #include "parameters/ParameterGroup.h"  // META_PARAMETER
 
+// The section of the tied parameters, one per line.
+constexpr const char* kBeginTiedParams = "BeginTiedParams";
+constexpr const char* kEndTiedParams = "EndTiedParams";
+
 class ParameterABC;
 
 // Value of a reference: a parameter's model-space value (type 1), a tied

@@ -13,12 +13,12 @@
 #include "core/Processes.h"
 #include "core/RandomNumbers.h"
 #include "core/RunSettings.h"
+#include "core/SettingSizes.h"
 #include "model/Model.h"
 #include "model/ParallelSchemes.h"
+#include "parameters/InitialRows.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
-#include "population/InitialRows.h"
-#include "population/SettingSizes.h"
 #include "run/EntryPoints.h"
 #include "run/ProgramFrame.h"
 #include "run/RegistryLookup.h"
@@ -73,7 +73,7 @@ void APPSO::InitFromFile() {
     Keywords(this).ReadSection(file, name, Sections()[0].first.c_str(),
                                Sections()[0].second.c_str());
     std::fclose(file);
-    m_Rows = ReadInitialRows(m_pModel->GetParamGroupPtr(), "APPSO::InitFromFile()");
+    m_Rows = ReadInitialRows(m_pModel->GetParamGroupPtr());
   }
   // Only process 0 keeps the swarm; every process learns whether it fits.
   ParameterGroup* group = m_pModel->GetParamGroupPtr();

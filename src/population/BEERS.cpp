@@ -19,7 +19,6 @@
 #include "model/Model.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
-#include "population/InitialRows.h"
 #include "run/EntryPoints.h"
 #include "run/ProgramFrame.h"
 

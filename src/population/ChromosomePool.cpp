@@ -12,13 +12,13 @@
 #include "core/Processes.h"
 #include "core/RandomNumbers.h"
 #include "core/RunSettings.h"
+#include "core/SettingSizes.h"
 #include "model/ParallelSchemes.h"
 #include "model/SuperMUSE.h"
+#include "parameters/InitialRows.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
-#include "population/InitialRows.h"
 #include "population/LatinHypercube.h"
-#include "population/SettingSizes.h"
 #include "run/ReportWriters.h"
 #include "stats/StatUtility.h"
 
@@ -102,7 +102,7 @@ void ChromosomePool::ReadSettings() {
                                                   Sections()[0].second.c_str());
     std::fclose(file);
     if (!found) LogErrorF(ERR_FILE_IO, "Using default algorithm setup.");
-    m_Rows = ReadInitialRows(m_pComm->GetParamGroupPtr(), "ChromosomePool::Initialize()");
+    m_Rows = ReadInitialRows(m_pComm->GetParamGroupPtr());
   }
   if (m_Survivors > m_PopSize - 1) {
     LogErrorF(ERR_FILE_IO, "Survivors (%d) must lie between 0 and PopulationSize - 1; using %d",

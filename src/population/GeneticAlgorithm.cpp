@@ -13,11 +13,11 @@
 #include "core/Registry.h"
 #include "model/Model.h"
 #include "parameters/ParameterGroup.h"
-#include "population/InitialRows.h"
 #include "run/EntryPoints.h"
 #include "run/ProgramFrame.h"
 #include "run/RegistryLookup.h"
 #include "run/ReportWriters.h"
+#include "stats/StatUtility.h"
 
 GeneticAlgorithm::GeneticAlgorithm(ModelABC* model)
     : m_pModel(model), m_pPool(std::make_unique<ChromosomePool>()) {
@@ -79,7 +79,7 @@ void GeneticAlgorithm::Optimize() {
     Chromosome* best = m_pPool->GetBestFit();
     const double fb = best->GetFitness();
     const double fm = m_pPool->CalcMedianFitness();
-    m_CurStop = std::fabs((fm - fb) / fm);
+    m_CurStop = MedianConvergence(fm, fb);
     bestObj = -fb;
     evaluated = true;
     // Saved before breeding changes the member.

@@ -16,15 +16,15 @@
 #include "core/Processes.h"
 #include "core/RandomNumbers.h"
 #include "core/RunSettings.h"
+#include "core/SettingSizes.h"
 #include "model/Model.h"
 #include "model/ParallelSchemes.h"
 #include "model/SuperMUSE.h"
+#include "parameters/InitialRows.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "population/ChromosomePool.h"
-#include "population/InitialRows.h"
 #include "population/LatinHypercube.h"
-#include "population/SettingSizes.h"
 #include "run/EntryPoints.h"
 #include "run/ProgramFrame.h"
 #include "run/RegistryLookup.h"
@@ -37,6 +37,11 @@ constexpr int INNER_EVAL_DONE = -3;
 constexpr int DEFAULT_SWARM_SIZE = 20;
 // Lives for the whole process, shared by every swarm of the run.
 double m_TelescopeProgress = 0.0;
+
+// The convergence value of the swarm's objectives.
+double PopulationConvergence(std::vector<double> values, double best) {
+  return MedianConvergence(CalcMedian(values.data(), static_cast<int>(values.size())), best);
+}
 }  // namespace
 
 ParticleSwarm::ParticleSwarm(ModelABC* model) : m_pModel(model) {
@@ -92,7 +97,7 @@ void ParticleSwarm::InitFromFile() {
   }
   Keywords(this).ReadSection(file, name, Sections()[0].first.c_str(), Sections()[0].second.c_str());
   std::fclose(file);
-  m_Rows = ReadInitialRows(m_pModel->GetParamGroupPtr(), "PSO::InitFromFile()");
+  m_Rows = ReadInitialRows(m_pModel->GetParamGroupPtr());
 }
 
 void WarmStartSwarm(ModelABC* model, ParticleStruct& first) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/DatabaseABC.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/RunSettings.h"
@@ -14,22 +15,19 @@
 void ConvertToASCII() {
   // Always the main input file, never the copy without the surrogate block.
   const char* inFile = GetVorFileName();
+  const auto& markers = TypeConversionSections()[0];
   FILE* file = std::fopen(inFile, "r");
   if (file == nullptr) FileOpenFailure("ConvertToASCII()", inFile);
-  FindToken(file, "BeginTypeConversion", inFile);
-  FindToken(file, "EndTypeConversion", inFile);
-  std::rewind(file);
-  FindToken(file, "BeginTypeConversion", inFile);
-
-  for (;;) {
-    const std::string line = GetNxtDataLine(file, inFile);
-    if (std::strstr(line.c_str(), "EndTypeConversion") != nullptr) break;
-    char word[TEXT_SIZE];
-    const int next = ExtractString(line.c_str(), word);
-    if (std::strncmp(word, "Access", 6) != 0) continue;
-    AccessConverter converter;
-    converter.Initialize((next < 0) ? "" : line.c_str() + next);
-    converter.Convert();
-  }
+  FindToken(file, markers.first.c_str(), inFile);
+  // Only the Access lines (by their first six characters) are converted.
+  ForEachSectionLine(file, inFile, markers.first.c_str(), markers.second.c_str(),
+                     SectionEnd::kContains, [](char* line) {
+                       char word[TEXT_SIZE];
+                       const int next = ExtractString(line, word);
+                       if (std::strncmp(word, "Access", 6) != 0) return;
+                       AccessConverter converter;
+                       converter.Initialize((next < 0) ? "" : line + next);
+                       converter.Convert();
+                     });
   std::fclose(file);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,12 @@
 #include "core/Processes.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/StringUtility.h"
 #include "core/TextSize.h"
 #include "model/EvaluationRecord.h"
 #include "model/Model.h"
 #include "model/ObservationGroup.h"
+#include "parameters/InitialRows.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/ReportWriters.h"
@@ -93,36 +96,46 @@ void RunModelProgram(const char* leastSquaresOnly, bool resumes,
   body(model.get());
 }
 
-void ReadInitialSet(const char* line, ParameterGroup* group, double* values, const char* caller) {
-  const int np = group->GetNumParams();
-  char word[TEXT_SIZE];
-  int pos = 0;
-  for (int i = 0; i < np; i++) {
-    int next = ExtractString(line + pos, word);
-    pos += ValidateExtraction(next, i, np, caller);
-    ParameterABC* param = group->GetParamPtr(i);
-    double v = 0.0;
-    const WordStatus status = ParseNumberWord(word, &v);
-    if (status != WordStatus::kOk) {
-      FatalAllF(ERR_PARSE, "BeginInitParams, parameter %s: |%s| %s", param->GetName(), word,
-                (status == WordStatus::kNotFinite) ? "is not a finite number" : "is not a number");
-    }
-    values[i] = param->ConvertInVal(v);
-  }
+void TakeFirstInitialSet(ModelABC* model) {
+  ParameterGroup* group = model->GetParamGroupPtr();
+  const std::vector<double> point = ReadFirstInitialRow(group, GetVorFileName());
+  group->WriteParams(point.data());
 }
 
-void TakeFirstInitialSet(ModelABC* model, const char* program) {
-  ParameterGroup* group = model->GetParamGroupPtr();
-  const std::string caller = std::string(program) + "()";
-  const char* inName = GetVorFileName();
-  FILE* in = std::fopen(inName, "r");
-  if (in == nullptr) FileOpenFailure(program, inName);
-  std::vector<double> point(static_cast<size_t>(group->GetNumParams()), 0.0);
-  FindToken(in, "BeginInitParams", inName);
-  ReadInitialSet(GetNxtDataLine(in, inName), group, point.data(), caller.c_str());
-  group->WriteParams(point.data());
-  FindToken(in, "EndInitParams", inName);
-  std::fclose(in);
+KeywordTable PenaltySettings::Keywords(PenaltySettings* s) {
+  KeywordTable table;
+  table.Call(
+      "PenalizeInfeasibleParameters",
+      [s](char* line) {
+        const char* rest = TextAfterFirstWord(line);
+        char answer[TEXT_SIZE];
+        FirstWordOf(rest, answer, TEXT_SIZE);
+        MyStrLwr(answer);
+        if (std::strncmp(answer, "no", 2) == 0) s->m_bPenalize = false;
+        const char* factorText = TextAfterFirstWord(rest);
+        double factor = 0.0;
+        switch (ParseNumberWord(factorText, &factor)) {
+          case WordStatus::kMissing:
+            return;
+          case WordStatus::kMalformed:
+            RefuseWord(factorText, "PenalizeInfeasibleParameters factor", "is not a number");
+          case WordStatus::kNotFinite:
+            RefuseWord(factorText, "PenalizeInfeasibleParameters factor", "is not a finite number");
+          case WordStatus::kOk:
+            break;
+        }
+        // A negative factor would reward a set for leaving its bounds.
+        if (factor < 0.0) {
+          char word[TEXT_SIZE];
+          LogErrorF(ERR_PARSE,
+                    "PenalizeInfeasibleParameters factor: |%s| must be at least 0; using 1",
+                    FirstWordOf(factorText, word, TEXT_SIZE));
+          factor = 1.0;
+        }
+        s->m_Factor = factor;
+      },
+      "text", "yes 1");
+  return table;
 }
 
 void BeginAnalysisReport(ModelABC* model, const char* program, const char* title,

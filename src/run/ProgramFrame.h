@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/AlgorithmABC.h"
+#include "core/KeywordTable.h"
 
 class Model;
 class ModelABC;
@@ -52,13 +53,19 @@ void RunModelProgram(const char* leastSquaresOnly, bool resumes,
 // evaluation, Hessian and gradient programs); program ("Jacobian_Program",
 // ...) names the caller in messages.
 
-// One data line of BeginInitParams: a value per parameter in the input
-// file's units, converted into each parameter's search space; later words
-// are ignored. A short line is fatal, naming caller.
-void ReadInitialSet(const char* line, ParameterGroup* group, double* values, const char* caller);
 // The first set of BeginInitParams of the main input file (never the copy
-// without the surrogate block) into the model's parameter group.
-void TakeFirstInitialSet(ModelABC* model, const char* program);
+// without the surrogate block) into the model's parameter group; the
+// section and its first row are required.
+void TakeFirstInitialSet(ModelABC* model);
+// The penalty that the model-evaluation program adds to the objective of a
+// listed set outside the bounds: "PenalizeInfeasibleParameters <yes|no>
+// <factor>", looked up in the whole file.
+struct PenaltySettings {
+  bool m_bPenalize = true;  // a word that begins with "no" turns it off
+  double m_Factor = 1.0;    // a missing factor is 1; 0 adds nothing
+
+  static KeywordTable Keywords(PenaltySettings* s);
+};
 // Begins this process's main report afresh with the setup block of an
 // analysis under title, trailer (when not null) its last line; the same
 // block goes to standard output.

@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "constrained/GenConstrainedOpt.h"
-#include "constrained/PumpAndTreat.h"
 #include "core/AlgorithmABC.h"
 #include "core/Exception.h"
 #include "core/ModelABC.h"
@@ -17,6 +15,7 @@
 #include "core/ProgramType.h"
 #include "core/RandomNumbers.h"
 #include "core/TextSize.h"
+#include "model/KindRegistry.h"
 #include "model/ObjectiveFunction.h"
 #include "model/ObservationGroup.h"
 #include "model/ResponseVarGroup.h"
@@ -197,40 +196,36 @@ void WriteOptimalToFile(FILE* file, ModelABC* model, double objFunc) {
   if (ParameterGroup* params = ParamGroupOf(model)) params->Write(file, WRITE_OPT);
 }
 
+namespace {
+// The registered kind of the model's objective, when it is one of those
+// registered from above the model.
+const ObjectiveKind* KindOf(ModelABC* model) {
+  return (model == nullptr || ObjFuncOf(model) == nullptr) ? nullptr
+                                                           : FindObjective(model->GetObjFuncId());
+}
+}  // namespace
+
 void WriteCostToFile(FILE* file, ModelABC* model) {
-  if (model == nullptr || model->GetObjFuncId() != OBJ_FUNC_PATO) return;
-  auto* pato = dynamic_cast<PATO*>(ObjFuncOf(model));
-  if (pato == nullptr) return;
+  const ObjectiveKind* kind = KindOf(model);
+  if (kind == nullptr || kind->writeCost == nullptr) return;
   std::fprintf(file, "\nCost Breakdown\n");
-  pato->WriteCost(file, WRITE_DEC);
+  kind->writeCost(ObjFuncOf(model), file, WRITE_DEC);
 }
 
 void WriteConstraintsToFile(FILE* file, ModelABC* model) {
-  if (model == nullptr) return;
-  ObjectiveFunction* obj = ObjFuncOf(model);
-  const int id = model->GetObjFuncId();
-  if (id == OBJ_FUNC_PATO) {
-    auto* pato = dynamic_cast<PATO*>(obj);
-    if (pato == nullptr) return;
-    std::fprintf(file, "\nSummary of Constraints\n");
-    pato->WriteConstraints(file, WRITE_BNR);
-    pato->WriteConstraints(file, WRITE_SCI);
-  } else if (id == OBJ_FUNC_GCOP) {
-    auto* gcop = dynamic_cast<GCOP*>(obj);
-    if (gcop == nullptr) return;
-    std::fprintf(file, "\nSummary of Constraints\n");
-    gcop->WriteConstraints(file, WRITE_BNR);
-    gcop->WriteConstraints(file, WRITE_SCI);
-  }
+  const ObjectiveKind* kind = KindOf(model);
+  if (kind == nullptr || kind->writeConstraints == nullptr) return;
+  std::fprintf(file, "\nSummary of Constraints\n");
+  kind->writeConstraints(ObjFuncOf(model), file, WRITE_BNR);
+  kind->writeConstraints(ObjFuncOf(model), file, WRITE_SCI);
 }
 
 void WriteWellsToFile(FILE* file, ModelABC* model) {
-  if (model == nullptr || model->GetObjFuncId() != OBJ_FUNC_PATO) return;
-  auto* pato = dynamic_cast<PATO*>(ObjFuncOf(model));
-  if (pato == nullptr) return;
+  const ObjectiveKind* kind = KindOf(model);
+  if (kind == nullptr || kind->writeWells == nullptr) return;
   std::fprintf(file, "\nSummary of Optimal Wells\n");
-  pato->WriteWells(file, WRITE_BNR);
-  pato->WriteWells(file, WRITE_DEC);
+  kind->writeWells(ObjFuncOf(model), file, WRITE_BNR);
+  kind->writeWells(ObjFuncOf(model), file, WRITE_DEC);
 }
 
 void WriteOptimal(ModelABC* model, double objFunc) {

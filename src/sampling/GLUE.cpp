@@ -20,11 +20,11 @@
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/SettingSizes.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
-#include "population/SettingSizes.h"
 #include "run/ReportWriters.h"
-#include "sampling/SamplingPrograms.h"
+#include "sampling/SamplingSteps.h"
 
 namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -224,7 +224,7 @@ void GLUE::Optimize() {
       for (int j = 0; j < np; j++) {
         ParameterABC* p = group->GetParamPtr(j);
         const double lower = p->GetLwrBnd();
-        m_Samples[k].x[j] = lower + (p->GetUprBnd() - lower) * (MyRand() / 2147483647.0);
+        m_Samples[k].x[j] = lower + (p->GetUprBnd() - lower) * SignedUniformRandom();
       }
     }
     m_GenerateTime += GetElapsedTics() - t;

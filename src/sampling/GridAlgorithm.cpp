@@ -18,13 +18,13 @@
 #include "core/ProgressWriters.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/SettingSizes.h"
 #include "model/ParallelSchemes.h"
 #include "model/SuperMUSE.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
-#include "population/SettingSizes.h"
 #include "run/ProgramFrame.h"
-#include "sampling/SamplingPrograms.h"
+#include "sampling/SamplingSteps.h"
 #include "stats/StatUtility.h"
 
 namespace {

@@ -19,14 +19,14 @@
 #include "core/RandomNumbers.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
+#include "core/SettingSizes.h"
 #include "model/ObservationGroup.h"
 #include "model/ParallelSchemes.h"
 #include "model/SuperMUSE.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
-#include "population/SettingSizes.h"
 #include "run/ReportWriters.h"
-#include "sampling/SamplingPrograms.h"
+#include "sampling/SamplingSteps.h"
 
 namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -241,7 +241,7 @@ void RejectionSampler::Optimize() {
         for (int j = 0; j < np; j++) {
           ParameterABC* p = group->GetParamPtr(j);
           const double lower = p->GetLwrBnd();
-          s.x[j] = lower + (p->GetUprBnd() - lower) * (MyRand() / 2147483647.0);
+          s.x[j] = lower + (p->GetUprBnd() - lower) * SignedUniformRandom();
         }
       }
     }

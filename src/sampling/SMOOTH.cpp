@@ -17,7 +17,7 @@
 #include "model/ObjectiveFunction.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
-#include "sampling/SamplingPrograms.h"
+#include "sampling/SamplingSteps.h"
 
 namespace {
 constexpr const char* kSmoothName = "SMOOTH - Simple Multi-Objective Optimization Test Heuristic";
@@ -151,7 +151,7 @@ void SMOOTH::Optimize() {
       for (int k = 0; k < n; k++) {
         ParameterABC* p = group->GetParamPtr(k);
         const double lower = p->GetLwrBnd();
-        X[k] = lower + (p->GetUprBnd() - lower) * (MyRand() / 2147483647.0);
+        X[k] = lower + (p->GetUprBnd() - lower) * SignedUniformRandom();
       }
       // A run a stop kept from happening (also one interrupted) returns the
       // largest double for every objective: no sample for the archives.

@@ -16,18 +16,17 @@
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/TextSize.h"
+#include "parameters/InitialRows.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
-#include "population/InitialRows.h"
 #include "population/LatinHypercube.h"
 #include "run/ProgramFrame.h"
 #include "run/ReportWriters.h"
-#include "sampling/SamplingPrograms.h"
+#include "sampling/SamplingSteps.h"
 
 namespace {
 constexpr const char* kSamplingName = "Sampling Method";
 constexpr const char* kUserRowsCaller = "SamplingAlgorithm::UserDefinedEvaluations()";
-constexpr double kRandMax = 2147483647.0;
 }  // namespace
 
 SamplingAlgorithm::SamplingAlgorithm(ModelABC* model) : m_pModel(model) {
@@ -137,8 +136,7 @@ void SamplingAlgorithm::UserDefinedEvaluations() {
   ParameterGroup* group = m_pModel->GetParamGroupPtr();
   const int np = m_NumParams;
   // The rows come from the input file itself, not from a temporary copy.
-  const std::vector<std::vector<double>> rows =
-      ReadInitialRows(group, kUserRowsCaller, GetVorFileName());
+  const std::vector<std::vector<double>> rows = ReadInitialRows(group, GetVorFileName());
   if (rows.empty()) return;
 
   // Each row is filed at its own objective, so the head of the list is the
@@ -243,7 +241,7 @@ void SamplingAlgorithm::Optimize() {
           const double s = m_StdDev[i];
           double direction;
           double t;
-          if (m_FwdWeight[i] > MyRand() / kRandMax) {
+          if (m_FwdWeight[i] > SignedUniformRandom()) {
             direction = 1.0;
             t = (m_Upper[i] - b) / s;
           } else {
@@ -252,7 +250,7 @@ void SamplingAlgorithm::Optimize() {
           }
           // Not a number (a zero step) takes the limit.
           const double r = (t < limit) ? t : limit;
-          point[i] = (MyRand() / kRandMax) * direction * r * s + b;
+          point[i] = SignedUniformRandom() * direction * r * s + b;
         }
         double f = 0.0;
         if (Evaluate(point, &f)) InsertParamSet(f);

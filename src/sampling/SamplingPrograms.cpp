@@ -1,10 +1,4 @@
-#include "sampling/SamplingPrograms.h"
-
-#include <cerrno>
-#include <cstdlib>
-
-#include "core/KeywordTable.h"
-#include "core/ProgressWriters.h"
+// Entry functions of the sampling programs.
 #include "run/EntryPoints.h"
 #include "run/ProgramFrame.h"
 #include "sampling/GLUE.h"
@@ -12,15 +6,6 @@
 #include "sampling/RejectionSampler.h"
 #include "sampling/SMOOTH.h"
 #include "sampling/SamplingAlgorithm.h"
-
-void WriteSamplingStatus(float percent, int maxIter, int current, int runs) {
-  STATUS_STRUCT status;
-  status.pct = percent;
-  status.maxIter = maxIter;
-  status.curIter = current;
-  status.numRuns = runs;
-  WriteStatus(&status);
-}
 
 void GRID_Program(int /*argc*/, char** /*argv*/) { RunAlgorithm<GridAlgorithm>(); }
 

@@ -142,6 +142,13 @@ double CalcMedian(double* values, int n) {
   return (n % 2 == 1) ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
+double MedianConvergence(double median, double best) {
+  if (median == best) return 0.0;
+  if (median == 0.0) return std::fabs(best);
+  const double conv = std::fabs((median - best) / median);
+  return std::isnan(conv) ? 1.0 : conv;
+}
+
 double CalcStdDev(const double* values, int n, int type) {
   if (type == 2) {
     std::vector<double> sorted(values, values + n);

@@ -11,6 +11,11 @@ double GammaLn(double x);
 double CalcMean(const double* values, int n);
 // Median of n >= 1 values; sorts the caller's array ascending and leaves it sorted.
 double CalcMedian(double* values, int n);
+// |(median - best) / median|, the convergence value of a population or an
+// annealing level: 0 where the median equals the best (a best of 0 too),
+// |best| where the median alone is 0, and never not a number (1 where
+// infinite values leave no ratio).
+double MedianConvergence(double median, double best);
 // Standard deviation (divisor n, not n - 1) of n >= 1 values. type 0: about the mean;
 // type 2: robust, half the spread between the 16th and 84th percentiles; any other type: about
 // the median. A value whose squared deviation overflows is left out of the sum and the count.

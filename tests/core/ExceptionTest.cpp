@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "FakeRunObjects.h"
@@ -219,6 +220,26 @@ TEST_F(ExitProgramTest, NormalEndReportsCountsAndEndsWithZero) {
   std::string out = Read("child.out");
   EXPECT_NE(out.find(Header(0)), std::string::npos);
   EXPECT_NE(out.find("num CTORS: 2 \nnum DTORS: 1 \n"), std::string::npos);
+}
+
+void NoteCleaned(const char* what) {
+  FILE* file = std::fopen("cleaned.txt", "a");
+  std::fprintf(file, "%s\n", what);
+  std::fclose(file);
+}
+
+// The layers above core hand their clean-ups down; both ways out run them.
+TEST_F(ExitProgramTest, HandedDownCleanUpsRunOnEveryEnd) {
+  for (int code : {0, 1}) {
+    std::filesystem::remove(dir / "cleaned.txt");
+    EXPECT_EQ(Run([code] {
+                SetSuperMuseCleanup([] { NoteCleaned("supermuse"); });
+                SetIsothermBufferCleanup([] { NoteCleaned("isotherm"); });
+                ExitProgram(code);
+              }),
+              code);
+    EXPECT_EQ(Read("cleaned.txt"), "supermuse\nisotherm\n") << code;
+  }
 }
 
 TEST_F(ExitProgramTest, FatalEndDeletesAlgorithmThenModelAndEndsWithOne) {

@@ -144,9 +144,17 @@ TEST_F(KeywordTableTest, DescribeGivesEachSettingItsDefaultAndRange) {
       .AtLeast(1)
       .YesNo("Warm", &warm)
       .Choice<int>("Kind", &kind, {{"a", 1}, {"b", 2}}, WordMatch::kEquals)
-      .Ignore("Elsewhere");
+      .Ignore("Elsewhere")
+      .Call(
+          "Mode", {"quit", "<value>"}, [](char*) {}, "quit");
+  long long seed = -1;
+  table.BigInt("Seed", &seed, -1).AnyValue().DefaultText("from the clock");
   const std::vector<KeywordInfo> info = table.Describe();
-  ASSERT_EQ(info.size(), 4u);
+  ASSERT_EQ(info.size(), 6u);
+  EXPECT_EQ(info[4].type, "choice");
+  EXPECT_EQ(info[4].words, (std::vector<std::string>{"quit", "<value>"}));
+  EXPECT_EQ(info[4].defaultText, "quit");
+  EXPECT_EQ(info[5].defaultText, "from the clock");
   EXPECT_EQ(size, 20);
   EXPECT_EQ(info[0].keyword, "Rate");
   EXPECT_EQ(info[0].defaultText, "0.2");
@@ -202,6 +210,22 @@ TEST_F(KeywordTableTest, ChoicesAndYesNo) {
     EXPECT_EQ(strategy, c.strategy) << c.line;
     EXPECT_EQ(yes, c.yes) << c.line;
   }
+}
+
+// A section whose lines are told by their beginning: a value that holds an
+// earlier keyword does not take the line away from its own.
+TEST_F(KeywordTableTest, ALineToldByItsBeginningGoesToTheKeywordThatOpensIt) {
+  std::string task = "task.txt";
+  std::string script = "script.bat";
+  KeywordTable table("BeginX");
+  table.Call("TaskFile", [&task](char* line) { task = KeywordTable::KeywordValue(line); })
+      .Call("ScriptFile", [&script](char* line) { script = KeywordTable::KeywordValue(line); });
+  std::string line = "ScriptFile runtaskfile.bat";
+  EXPECT_TRUE(table.TakeByBeginning(&line[0]));
+  EXPECT_EQ(script, "runtaskfile.bat");
+  EXPECT_EQ(task, "task.txt");
+  line = " TaskFile x";  // the key has to open the line
+  EXPECT_FALSE(table.TakeByBeginning(&line[0]));
 }
 
 TEST_F(KeywordTableTest, WholeFileKeywordsTakeTheirFirstLineInTableOrder) {

@@ -52,9 +52,10 @@ TEST_F(RandomNumbersTest, SeedFromTheInputFile) {
       {"ProgramType DDS\nRandomSeed 7\n", 7},
       {"#RandomSeed 5\nRandomSeed 7\n", 7},         // comment in column 1
       {" #RandomSeed 5\nRandomSeed 7\n", 5},        // not a comment for the look-up
-      {"RandomSeed abc\nRandomSeed 7\n", 258},      // first matching line decides
       {"BeginX\nMyRandomSeed   -12\nEndX\n", -12},  // inside a longer word and a section
       {"RandomSeed 99", 99},                        // last line without a line end
+      // The unsigned seed a report prints gives its 32-bit pattern back.
+      {"RandomSeed 4294967295\n", -1},
   };
   for (const Case& c : cases) {
     std::remove((dir / "out.txt").c_str());
@@ -65,6 +66,28 @@ TEST_F(RandomNumbersTest, SeedFromTheInputFile) {
     ASSERT_EQ(v.size(), 2u) << c.vorIn;
     EXPECT_EQ(v[0], c.seed) << c.vorIn;
     EXPECT_EQ(v[1], c.seed) << c.vorIn;
+  }
+}
+
+TEST_F(RandomNumbersTest, SeedThatIsNoThirtyTwoBitNumberIsRefused) {
+  const char* const cases[][2] = {
+      {"RandomSeed abc\nRandomSeed 7\n", "RandomSeed: |abc| is not a number"},
+      {"RandomSeed 12.5\n", "RandomSeed: |12.5| is not a whole number"},
+      {"RandomSeed nan\n", "RandomSeed: |nan| is not a finite number"},
+      {"RandomSeed 4294967296\n",
+       "RandomSeed: |4294967296| must lie between -2147483648 and "
+       "4294967295"},
+      {"RandomSeed\n", "RandomSeed: a number must follow the keyword"},
+  };
+  for (const auto& c : cases) {
+    Write("vorIn.txt", c[0]);
+    EXPECT_EQ(Run([] {
+                InitDataLine("vorIn.txt");
+                GetRandomSeed();
+              }),
+              1)
+        << c[0];
+    EXPECT_NE(Read("VorErrors0.txt").find(c[1]), std::string::npos) << Read("VorErrors0.txt");
   }
 }
 
@@ -117,6 +140,16 @@ TEST_F(RandomNumbersTest, UniformFromTableEntries) {
   EXPECT_EQ(v[0], 1.0);
   EXPECT_EQ(v[1], 0.0);
   EXPECT_DOUBLE_EQ(v[2], 4294967295.0 / 2147483647.0);
+
+  // The signed kin agrees on the generator's range and keeps a negative entry negative.
+  std::remove((dir / "out.txt").c_str());
+  v = RunDraws("RandomSeed 0\n", [] {
+    for (int i = 0; i < 3; i++) Out(SignedUniformRandom());
+  });
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[0], 1.0);
+  EXPECT_EQ(v[1], 0.0);
+  EXPECT_DOUBLE_EQ(v[2], -1.0 / 2147483647.0);
 }
 
 // A table that cannot serve every draw is refused before the first number is used.

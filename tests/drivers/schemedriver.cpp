@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Registration.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/Processes.h"
@@ -27,6 +28,7 @@
 
 int main(int argc, char** argv) {
   MPI_Init(&argc, &argv);
+  RegisterBuiltIns();
   InitErrors();
   std::snprintf(GetVorFileName(), TEXT_SIZE, "%s", "vorIn.txt");
   std::snprintf(GetExeDirName(), TEXT_SIZE, "%s", ".");

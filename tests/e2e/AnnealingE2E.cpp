@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -43,41 +44,23 @@ class AnnealingE2E : public RunFixture {
   // in [-5, 5]: its optimum is (1, 2, 3) with the objective 0.
   void WriteBowl(const std::string& program, const std::string& section, bool integers,
                  const std::string& extra = "") const {
-    CopyFixture("ddsmodel");
-    Write("params.tpl", "a aval\nb bval\nc cval\n");
-    const std::string params = integers ? "BeginIntegerParams\naval 0 -5 5\nbval 0 -5 5\n"
-                                          "cval 0 -5 5\nEndIntegerParams\n"
-                                        : "BeginParams\naval 0 -5 5 none none none\n"
-                                          "bval 0 -5 5 none none none\n"
-                                          "cval 0 -5 5 none none none\nEndParams\n";
+    vortest::WriteDdsModel(*this);
     Write("vorIn.txt", "ProgramType " + program +
                            "\nObjectiveFunction user\nModelExecutable ./ddsmodel\n"
                            "RandomSeed 2468\n" +
-                           extra + "BeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n" +
-                           params + section);
+                           extra + vortest::kAbcFilePairs + vortest::AbcParams(3, integers) +
+                           section);
   }
 
   // Least squares on "expdecay": observations of A = 5, k = 0.4.
   void WriteDecay(const std::string& program, const std::string& section,
                   const std::string& extra = "") const {
-    CopyFixture("expdecay");
-    Write("decay.tpl", "amp aaa\nrate kkk\n");
-    std::string obs = "BeginObservations\n";
-    for (int i = 1; i <= 8; i++) {
-      char line[200];
-      std::snprintf(line, sizeof(line), "y%d %.17g 1.0 decay.out ; y%d 0 2 ' ' no A\n", i,
-                    5.0 * std::exp(-0.4 * 0.5 * i), i);
-      obs += line;
-    }
-    obs += "EndObservations\n";
+    vortest::WriteDecayModel(*this);
     Write("vorIn.txt", "ProgramType " + program +
                            "\nObjectiveFunction wsse\nModelExecutable ./expdecay\n"
                            "RandomSeed 1357\n" +
-                           extra +
-                           "BeginFilePairs\ndecay.tpl ; decay.in\nEndFilePairs\n"
-                           "BeginParams\naaa 2 0.5 10 none none none\n"
-                           "kkk 1 0.05 2 none none none\nEndParams\n" +
-                           obs + section);
+                           extra + vortest::kDecayFilePairs + vortest::kDecayParams +
+                           vortest::DecayObservations() + section);
   }
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -24,18 +25,13 @@ class BEERSE2E : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    CopyFixture("ddsmodel");
-    Write("params.tpl", "a aval\nb bval\n");
+    vortest::WriteDdsModel(*this, 2);
   }
   void WriteInput(const std::string& section, const std::string& extra = "") {
     Write("vorIn.txt",
           "ProgramType beers\nObjectiveFunction user\nModelExecutable ./ddsmodel\n"
           "RandomSeed 4321\n" +
-              extra +
-              "\nBeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
-              "BeginParams\naval 0 -5 5 none none none\nbval 0 -5 5 none none none\n"
-              "EndParams\n" +
-              section);
+              extra + "\n" + vortest::kAbcFilePairs + vortest::AbcParams(2) + section);
   }
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -20,8 +21,7 @@ class CorrectionE2E : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    CopyFixture("ddsmodel");
-    Write("params.tpl", "a aval\nb bval\nc cval\n");
+    vortest::WriteDdsModel(*this);
     Write("corr.tpl", "aval cval\n");
     // A blank in the name: the program is run quoted.
     WriteScript("fix c.sh",
@@ -33,10 +33,7 @@ class CorrectionE2E : public RunFixture {
   static std::string Input(const std::string& extra) {
     return "ProgramType dds\nObjectiveFunction user\nModelExecutable ./ddsmodel\n"
            "RandomSeed 4321\n" +
-           extra +
-           "\nBeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
-           "BeginParams\naval 0 -5 5 none none none\nbval 0 -5 5 none none none\n"
-           "cval 0 -5 5 none none none\nEndParams\n"
+           extra + "\n" + vortest::kAbcFilePairs + vortest::AbcParams() +
            "BeginDDSAlg\nMaxIterations 20\nEndDDSAlg\n"
            "BeginParameterCorrection\nExecutable fix c.sh\nTemplate corr.tpl ; corr.in\n"
            "EndParameterCorrection\n"

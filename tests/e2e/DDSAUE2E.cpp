@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -57,19 +58,14 @@ class DDSAUE2E : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    CopyFixture("ddsmodel");
-    Write("params.tpl", "a aval\nb bval\nc cval\n");
+    vortest::WriteDdsModel(*this);
   }
 
   void WriteInput(const std::string& section, const std::string& extra = "") const {
     Write("vorIn.txt",
           "ProgramType ddsau\nObjectiveFunction user\nModelExecutable ./ddsmodel\n"
           "RandomSeed 99\n" +
-              extra +
-              "\nBeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
-              "BeginParams\naval 0 -5 5 none none none\nbval 0 -5 5 none none none\n"
-              "cval 0 -5 5 none none none\nEndParams\n" +
-              section);
+              extra + "\n" + vortest::kAbcFilePairs + vortest::AbcParams() + section);
   }
 };
 
@@ -260,24 +256,12 @@ class DDSAUStopE2E : public RunFixture {
   void Fresh(int np, int stopAfter) const {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    CopyFixture("expdecay");
-    Write("decay.tpl", "amp aaa\nrate kkk\n");
-    std::string obs = "BeginObservations\n";
-    for (int i = 1; i <= 8; i++) {
-      char line[200];
-      std::snprintf(line, sizeof(line), "y%d %.17g 1.0 decay.out ; y%d 0 2 ' ' no A\n", i,
-                    5.0 * std::exp(-0.4 * 0.5 * i), i);
-      obs += line;
-    }
-    obs += "EndObservations\n";
+    vortest::WriteDecayModel(*this);
     Write("vorIn.txt",
           "ProgramType ddsau\nObjectiveFunction wsse\nModelExecutable ./expdecay\n"
           "RandomSeed 5\n" +
-              std::string(np > 0 ? "ModelSubdir mod\n" : "") +
-              "BeginFilePairs\ndecay.tpl ; decay.in\nEndFilePairs\n"
-              "BeginParams\naaa 2 0.5 10 none none none\nkkk 1 0.05 2 none none none\n"
-              "EndParams\n" +
-              obs +
+              std::string(np > 0 ? "ModelSubdir mod\n" : "") + vortest::kDecayFilePairs +
+              vortest::kDecayParams + vortest::DecayObservations() +
               "Begin_DDSAU_Alg\nNumSearches 5\nMinItersPerSearch 20\n"
               "MaxItersPerSearch 20\n" +
               (np > 0 ? "ParallelSearches yes\n" : "") + "End_DDSAU_Alg\n");

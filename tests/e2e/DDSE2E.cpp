@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -26,20 +27,14 @@ class DDSE2E : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    CopyFixture("ddsmodel");
-    Write("params.tpl", "a aval\nb bval\nc cval\n");
+    vortest::WriteDdsModel(*this);
   }
 
   static std::string Input(const std::string& program, const std::string& section,
                            const std::string& extra = "", bool integers = false) {
-    std::string params = integers ? "BeginIntegerParams\naval 0 -5 5\nbval 0 -5 5\n"
-                                    "cval 0 -5 5\nEndIntegerParams\n"
-                                  : "BeginParams\naval 0 -5 5 none none none\n"
-                                    "bval 0 -5 5 none none none\ncval 0 -5 5 none none none\n"
-                                    "EndParams\n";
     return "ProgramType " + program +
            "\nObjectiveFunction user\nModelExecutable ./ddsmodel\nRandomSeed 4321\n" + extra +
-           "\nBeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n" + params + section;
+           "\n" + vortest::kAbcFilePairs + vortest::AbcParams(3, integers) + section;
   }
 };
 
@@ -135,16 +130,8 @@ TEST_F(DDSE2E, DiscreteSearchGivesWholeNumbersAndNoTrace) {
 
 TEST_F(DDSE2E, LeastSquaresCalibrationAppendsTheStatistics) {
   // The observations are the parameter values themselves, measured 1, 2, 3.
-  std::string input = Input("dds", "BeginDDSAlg\nMaxIterations 40\nEndDDSAlg\n");
-  input.replace(input.find("ObjectiveFunction user"), 22, "ObjectiveFunction wsse");
-  input +=
-      "BeginObservations\n"
-      "o1 1.0 1.0 ddsmodel.out ; Results 1 2\n"
-      "o2 2.0 1.0 ddsmodel.out ; Results 2 2\n"
-      "o3 3.0 1.0 ddsmodel.out ; Results 3 2\n"
-      "o4 1.0 1.0 ddsmodel.out ; Results 1 2\n"
-      "EndObservations\n";
-  Write("vorIn.txt", input);
+  Write("vorIn.txt", vortest::DdsLeastSquares(
+                         Input("dds", "BeginDDSAlg\nMaxIterations 40\nEndDDSAlg\n"), {1, 2, 3, 1}));
   auto r = RunSerial();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string report = Read("VorOutput0.txt");

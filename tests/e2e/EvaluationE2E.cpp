@@ -368,9 +368,10 @@ TEST_F(EvaluationE2E, FailedExtractionsNameTheFileAndTheObservation) {
       {": > out.txt\n",
        "o1 1 1 out.txt ; VOR_NULL 0 1",
        {"extractValue(): output file |out.txt| is empty", "Name    : o1", "File    : out.txt"}},
+      // No column 0 exists: refused where it is read, before any run.
       {"echo 1 2 > out.txt\n",
        "o1 1 1 out.txt ; VOR_NULL 0 0",
-       {"extractValue(): invalid column number (0)", "Name    : o1"}},
+       {"Observation o1, column: |0| must be at least 1"}},
       {"echo 1 2 > out.txt\n",
        "o1 1 1 out.txt ; zzz 0 1",
        {"couldn't find |zzz|", "Keyword : zzz"}},

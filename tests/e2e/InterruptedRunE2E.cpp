@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -63,21 +64,15 @@ class InterruptedRunE2E : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    CopyFixture("faultmodel");
-    Write("params.tpl", "a aval\nb bval\nc cval\n");
+    vortest::WriteFaultModel(*this);
   }
 
   void WriteInput(const std::string& program, bool runFolders) const {
     Write("vorIn.txt",
           "ProgramType " + program +
               "\nObjectiveFunction wsse\nModelExecutable ./faultmodel\nRandomSeed 4321\n" +
-              (runFolders ? "ModelSubdir mod\n" : "") +
-              "BeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
-              "BeginParams\naval 0 -5 5 none none none\nbval 0 -5 5 none none none\n"
-              "cval 0 -5 5 none none none\nEndParams\n"
-              "BeginObservations\ny0 1 1 fault.out ; Results 1 2\n"
-              "y1 2 1 fault.out ; Results 2 2\ny2 3 1 fault.out ; Results 3 2\n"
-              "EndObservations\n");
+              (runFolders ? "ModelSubdir mod\n" : "") + vortest::kAbcFilePairs +
+              vortest::AbcParams() + vortest::FaultObservations());
   }
 
   // Runs the program with the model interrupted at its run k and checks the

@@ -241,8 +241,9 @@ TEST_F(JacobianE2E, MissingSectionOrShortLineEndsTheRun) {
   Write("vorIn.txt", input.substr(0, input.find("BeginInitParams")) +
                          "BeginInitParams\n1.5 -2\nEndInitParams\n");
   r = RunSerial();
-  EXPECT_NE(Read("VorErrors0.txt").find("Jacobian_Program() : Unexpected end of input"),
-            std::string::npos)
+  EXPECT_NE(
+      Read("VorErrors0.txt").find("vorIn.txt, BeginInitParams row 1, column 3 (ccc): no value"),
+      std::string::npos)
       << r.out;
   EXPECT_FALSE(Exists("VorJacobian.txt"));
 
@@ -254,10 +255,11 @@ TEST_F(JacobianE2E, MissingSectionOrShortLineEndsTheRun) {
     r = RunSerial();
     EXPECT_EQ(r.status, 1) << r.out;
     const std::string errors = Read("VorErrors0.txt");
-    EXPECT_NE(errors.find(std::string(row).find("nan") != std::string::npos
-                              ? "BeginInitParams, parameter bbb: |nan| is not a finite number"
-                              : "BeginInitParams, parameter ccc: |abc| is not a number"),
-              std::string::npos)
+    EXPECT_NE(
+        errors.find(std::string(row).find("nan") != std::string::npos
+                        ? "BeginInitParams row 1, column 2 (bbb): |nan| is not a finite number"
+                        : "BeginInitParams row 1, column 3 (ccc): |abc| is not a number"),
+        std::string::npos)
         << errors;
     EXPECT_FALSE(Exists("VorJacobian.txt"));
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -16,8 +17,8 @@ using vortest::Count;
 using vortest::Lines;
 using vortest::RunFixture;
 
-constexpr double kAmp = 5.0;
-constexpr double kRate = 0.4;
+constexpr double kAmp = vortest::kDecayAmp;
+constexpr double kRate = vortest::kDecayRate;
 
 // Value of "name : value" in the "Optimal Parameter Set" block; NaN if absent.
 double OptimalValue(const std::string& report, const std::string& name) {
@@ -44,20 +45,7 @@ class LevenbergE2E : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    CopyFixture("expdecay");
-    Write("decay.tpl", "amp aaa\nrate kkk\n");
-  }
-
-  // Observations at full precision from the same formula as the model.
-  static std::string Observations() {
-    std::string obs = "BeginObservations\n";
-    for (int i = 1; i <= 8; i++) {
-      char line[200];
-      std::snprintf(line, sizeof(line), "y%d %.17g 1.0 decay.out ; y%d 0 2 ' ' no A\n", i,
-                    kAmp * std::exp(-kRate * 0.5 * i), i);
-      obs += line;
-    }
-    return obs + "EndObservations\n";
+    vortest::WriteDecayModel(*this);
   }
 
   void WriteInput(const std::string& program, const std::string& start, const std::string& section,
@@ -65,8 +53,8 @@ class LevenbergE2E : public RunFixture {
     Write("vorIn.txt", "ProgramType " + program +
                            "\nObjectiveFunction wsse\nModelExecutable ./expdecay\n"
                            "RandomSeed 1234\n" +
-                           extra + "BeginFilePairs\ndecay.tpl ; decay.in\nEndFilePairs\n" +
-                           "BeginParams\n" + start + "EndParams\n" + Observations() + section);
+                           extra + vortest::kDecayFilePairs + "BeginParams\n" + start +
+                           "EndParams\n" + vortest::DecayObservations() + section);
   }
 
   static std::string Start(double amp, double rate) {
@@ -285,10 +273,9 @@ TEST_F(LevenbergE2E, StopFileEndsTheStartAtTheNextIteration) {
 TEST_F(LevenbergE2E, OtherObjectivesAreRefused) {
   for (const std::string program : {"levenberg-marquardt", "gml-ms"}) {
     Write("vorIn.txt", "ProgramType " + program +
-                           "\nObjectiveFunction sawe\nModelExecutable ./expdecay\n"
-                           "BeginFilePairs\ndecay.tpl ; decay.in\nEndFilePairs\n"
-                           "BeginParams\n" +
-                           Start(2.0, 1.0) + "EndParams\n" + Observations());
+                           "\nObjectiveFunction sawe\nModelExecutable ./expdecay\n" +
+                           vortest::kDecayFilePairs + "BeginParams\n" + Start(2.0, 1.0) +
+                           "EndParams\n" + vortest::DecayObservations());
     auto r = RunSerial();
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string refusal = program == "gml-ms"

@@ -228,8 +228,9 @@ TEST_F(LocalSearchE2E, DerivativeProgramsRefuseAShortStartPoint) {
   Write("vorIn.txt", in);
   auto r = RunSerial();
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(Read("VorErrors0.txt").find("Gradient_Program() : Unexpected end of input"),
-            std::string::npos);
+  EXPECT_NE(
+      Read("VorErrors0.txt").find("vorIn.txt, BeginInitParams row 1, column 2 (yyy): no value"),
+      std::string::npos);
   EXPECT_FALSE(Exists("VorGradient.txt"));
 }
 

@@ -290,8 +290,9 @@ TEST_F(ModelEvaluationE2E, ShortDataLineEndsTheRun) {
   const size_t at = input.find("BeginInitParams\n") + 16;
   Write("vorIn.txt", input.substr(0, at) + "1 2\n" + input.substr(at));
   RunSerial();
-  EXPECT_NE(Read("VorErrors0.txt").find("EVAL_Program() : Unexpected end of input"),
-            std::string::npos);
+  EXPECT_NE(
+      Read("VorErrors0.txt").find("vorIn.txt, BeginInitParams row 1, column 3 (ccc): no value"),
+      std::string::npos);
   EXPECT_TRUE(Evaluations(0).empty());
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -58,8 +59,7 @@ class ModelFaultsE2E : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    CopyFixture("faultmodel");
-    Write("params.tpl", "a aval\nb bval\nc cval\n");
+    vortest::WriteFaultModel(*this);
   }
 
   void WriteInput(const std::string& program, const std::string& extra,
@@ -67,14 +67,8 @@ class ModelFaultsE2E : public RunFixture {
     Write("vorIn.txt", "ProgramType " + program +
                            "\nObjectiveFunction wsse\nModelExecutable ./faultmodel\n"
                            "RandomSeed 4321\n" +
-                           extra +
-                           "\nBeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
-                           "BeginParams\naval 0 -5 5 none none none\nbval 0 -5 5 none none none\n"
-                           "cval 0 -5 5 none none none\nEndParams\n"
-                           "BeginObservations\ny0 1 1 fault.out ; Results 1 2\n"
-                           "y1 2 1 fault.out ; Results 2 2\ny2 3 1 fault.out ; Results 3 2\n"
-                           "EndObservations\n" +
-                           section);
+                           extra + "\n" + vortest::kAbcFilePairs + vortest::AbcParams() +
+                           vortest::FaultObservations() + section);
   }
 
   // Every record line carries the objective of its own parameters.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -18,8 +19,7 @@ class NonNumericOutputE2E : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    CopyFixture("faultmodel");
-    Write("params.tpl", "a aval\nb bval\nc cval\n");
+    vortest::WriteFaultModel(*this);
   }
 
   // faultmodel: observation i (measured i + 1) reads value i of "fault.out".
@@ -27,12 +27,8 @@ class NonNumericOutputE2E : public RunFixture {
     Write("vorIn.txt",
           "ProgramType dds\nObjectiveFunction wsse\nModelExecutable ./faultmodel\n"
           "RandomSeed 4321\n" +
-              extra +
-              "\nBeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
-              "BeginParams\naval 0 -5 5 none none none\nbval 0 -5 5 none none none\n"
-              "cval 0 -5 5 none none none\nEndParams\n"
-              "BeginObservations\ny0 1 1 fault.out ; " +
-              firstRecipe +
+              extra + "\n" + vortest::kAbcFilePairs + vortest::AbcParams() +
+              "BeginObservations\ny0 1 1 fault.out ; " + firstRecipe +
               "\ny1 2 1 fault.out ; Results 2 2\ny2 3 1 fault.out ; Results 3 2\n"
               "EndObservations\nBeginDDSAlg\nMaxIterations 6\nEndDDSAlg\n");
   }
@@ -97,12 +93,10 @@ TEST_F(NonNumericOutputE2E, ObservationOnTextTakesTheFillValue) {
 TEST_F(NonNumericOutputE2E, ResponseVariableOnTextEndsTheRun) {
   WriteScript("model.sh", "printf 'cost flow\\ng 1.5\\n' > out.txt\n");
   Write("vorIn.txt",
-        "ProgramType modelevaluation\nObjectiveFunction gcop\nModelExecutable ./model.sh\n"
-        "BeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
-        "BeginParams\naval 0 -5 5 none none none\nbval 0 -5 5 none none none\n"
-        "cval 0 -5 5 none none none\nEndParams\n"
-        "BeginResponseVars\nC out.txt ; cost 0 2\nG out.txt ; g 0 2\nEndResponseVars\n"
-        "BeginGCOP\nCostFunction C\nEndGCOP\nBeginInitParams\n1 1 1\nEndInitParams\n");
+        "ProgramType modelevaluation\nObjectiveFunction gcop\nModelExecutable ./model.sh\n" +
+            std::string(vortest::kAbcFilePairs) + vortest::AbcParams() +
+            "BeginResponseVars\nC out.txt ; cost 0 2\nG out.txt ; g 0 2\nEndResponseVars\n"
+            "BeginGCOP\nCostFunction C\nEndGCOP\nBeginInitParams\n1 1 1\nEndInitParams\n");
   const RunResult r = RunSerial();
   EXPECT_EQ(r.status, 1) << r.out;
   ExpectLogged(
@@ -113,11 +107,9 @@ TEST_F(NonNumericOutputE2E, ResponseVariableOnTextEndsTheRun) {
 
 TEST_F(NonNumericOutputE2E, UserObjectiveThatIsAWordEndsTheRun) {
   WriteScript("model.sh", "echo 'VOR_ObjFuncVal flow'\n");
-  Write("vorIn.txt",
-        "ProgramType dds\nObjectiveFunction user\nModelExecutable ./model.sh\n"
-        "BeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
-        "BeginParams\naval 0 -5 5 none none none\nbval 0 -5 5 none none none\n"
-        "cval 0 -5 5 none none none\nEndParams\nBeginDDSAlg\nMaxIterations 3\nEndDDSAlg\n");
+  Write("vorIn.txt", "ProgramType dds\nObjectiveFunction user\nModelExecutable ./model.sh\n" +
+                         std::string(vortest::kAbcFilePairs) + vortest::AbcParams() +
+                         "BeginDDSAlg\nMaxIterations 3\nEndDDSAlg\n");
   const RunResult r = RunSerial();
   EXPECT_EQ(r.status, 1) << r.out;
   ExpectLogged(

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -58,20 +59,14 @@ class ParallelDDSE2E : public RunFixture {
   void Fresh() const {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    CopyFixture("ddsmodel");
-    Write("params.tpl", "a aval\nb bval\nc cval\n");
+    vortest::WriteDdsModel(*this);
   }
 
   static std::string Input(const std::string& section, const std::string& extra = "",
                            bool integers = false) {
-    const std::string params = integers ? "BeginIntegerParams\naval 0 -5 5\nbval 0 -5 5\n"
-                                          "cval 0 -5 5\nEndIntegerParams\n"
-                                        : "BeginParams\naval 0 -5 5 none none none\n"
-                                          "bval 0 -5 5 none none none\n"
-                                          "cval 0 -5 5 none none none\nEndParams\n";
     return "ProgramType paralleldds\nObjectiveFunction user\nModelExecutable ./ddsmodel\n"
            "RandomSeed 4321\nModelSubdir run\n" +
-           extra + "\nBeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n" + params + section;
+           extra + "\n" + vortest::kAbcFilePairs + vortest::AbcParams(3, integers) + section;
   }
 
   // Objectives the workers evaluated, over every worker's record.
@@ -239,28 +234,17 @@ class ParallelDDSDecayE2E : public RunFixture {
   void Fresh() const {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    CopyFixture("expdecay");
-    Write("decay.tpl", "amp aaa\nrate kkk\n");
+    vortest::WriteDecayModel(*this);
   }
 
   // Observations of A = 5, k = 0.4.
   void WriteInput(const std::string& extra) const {
-    std::string obs = "BeginObservations\n";
-    for (int i = 1; i <= 8; i++) {
-      char line[200];
-      std::snprintf(line, sizeof(line), "y%d %.17g 1.0 decay.out ; y%d 0 2 ' ' no A\n", i,
-                    5.0 * std::exp(-0.4 * 0.5 * i), i);
-      obs += line;
-    }
-    obs += "EndObservations\n";
     Write("vorIn.txt",
           "ProgramType paralleldds\nObjectiveFunction wsse\nModelExecutable ./expdecay\n"
           "ModelSubdir mod\nRandomSeed 777\n" +
-              extra +
-              "\nBeginFilePairs\ndecay.tpl ; decay.in\nEndFilePairs\n"
-              "BeginParams\naaa 2 0.5 10 none none none\nkkk 1 0.05 2 none none none\n"
-              "EndParams\n" +
-              obs + "BeginParallelDDSAlg\nMaxIterations 300\nEndParallelDDSAlg\n");
+              extra + "\n" + vortest::kDecayFilePairs + vortest::kDecayParams +
+              vortest::DecayObservations() +
+              "BeginParallelDDSAlg\nMaxIterations 300\nEndParallelDDSAlg\n");
   }
 };
 

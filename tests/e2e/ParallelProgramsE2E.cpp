@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -148,7 +149,8 @@ double ValueAfter(const std::string& text, const std::string& label, size_t from
 double DecayObjective(double amp, double rate) {
   double sum = 0.0;
   for (int i = 1; i <= 8; i++) {
-    const double d = 5.0 * std::exp(-0.4 * 0.5 * i) - amp * std::exp(-rate * 0.5 * i);
+    const double d = vortest::kDecayAmp * std::exp(-vortest::kDecayRate * 0.5 * i) -
+                     amp * std::exp(-rate * 0.5 * i);
     sum += d * d;
   }
   return sum;
@@ -174,22 +176,13 @@ bool ReportsAnOptimum(const Row& row) {
 // The row's "vorIn.txt": observations of A = 5, k = 0.4 from a start far off,
 // fitted under the objective given.
 std::string DecayInput(const Row& row, bool runFolders, const std::string& objective) {
-  std::string obs = "BeginObservations\n";
-  for (int i = 1; i <= 8; i++) {
-    char line[200];
-    std::snprintf(line, sizeof(line), "y%d %.17g 1.0 decay.out ; y%d 0 2 ' ' no A\n", i,
-                  5.0 * std::exp(-0.4 * 0.5 * i), i);
-    obs += line;
-  }
-  obs += "EndObservations\n";
-  const std::string params = row.integers ? "BeginIntegerParams\naaa 2 1 10\nkkk 1 0 2\n"
-                                            "EndIntegerParams\n"
-                                          : "BeginParams\naaa 2 0.5 10 none none none\n"
-                                            "kkk 1 0.05 2 none none none\nEndParams\n";
+  const std::string params = row.integers
+                                 ? "BeginIntegerParams\naaa 2 1 10\nkkk 1 0 2\nEndIntegerParams\n"
+                                 : vortest::kDecayParams;
   return "ProgramType " + std::string(row.program) + "\nObjectiveFunction " + objective +
          "\nModelExecutable ./expdecay\nRandomSeed 2025\n" +
          (runFolders ? "ModelSubdir mod\n" : "") + (row.synch ? "SynchReceives yes\n" : "") +
-         "BeginFilePairs\ndecay.tpl ; decay.in\nEndFilePairs\n" + params + obs + row.section +
+         vortest::kDecayFilePairs + params + vortest::DecayObservations() + row.section +
          "BeginInitParams\n" + Sets(row.sets) + "EndInitParams\n";
 }
 
@@ -199,8 +192,7 @@ class DecayFolder : public RunFixture {
   void Fresh() const {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    CopyFixture("expdecay");
-    Write("decay.tpl", "amp aaa\nrate kkk\n");
+    vortest::WriteDecayModel(*this);
   }
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -60,8 +61,7 @@ class PopulationE2E : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    CopyFixture("ddsmodel");
-    Write("params.tpl", "a aval\nb bval\nc cval\n");
+    vortest::WriteDdsModel(*this);
   }
 
   // The objective sum (v_i - (i + 1))^2 of the fixture, read by the user
@@ -70,10 +70,7 @@ class PopulationE2E : public RunFixture {
                            const std::string& extra = "") {
     return "ProgramType " + type +
            "\nObjectiveFunction user\nModelExecutable ./ddsmodel\nRandomSeed 2468\n" + extra +
-           "\nBeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
-           "BeginParams\naval 0 -4 6 none none none\nbval 0 -4 6 none none none\n"
-           "cval 0 -4 6 none none none\nEndParams\n" +
-           section;
+           "\n" + vortest::kAbcFilePairs + vortest::AbcParams(3, false, -4, 6) + section;
   }
 
   static std::string WithMethod(const Program& p, const std::string& method) {
@@ -186,20 +183,12 @@ TEST_F(PopulationE2E, RunRecordShowsFitnessWhileTheOptimalSetShowsTheObjective) 
 }
 
 TEST_F(PopulationE2E, LeastSquaresAppendsTheStatisticsSeriallyAndInParallel) {
-  std::string obs =
-      "BeginObservations\n"
-      "o1 1.0 1.0 ddsmodel.out ; Results 1 2\n"
-      "o2 2.0 1.0 ddsmodel.out ; Results 2 2\n"
-      "o3 3.0 1.0 ddsmodel.out ; Results 3 2\n"
-      "o4 1.0 1.0 ddsmodel.out ; Results 1 2\n"
-      "EndObservations\n";
   for (const Program& p : kPrograms) {
     for (int np : {1, 3}) {
       if (np > 1 && !vortest::MpiAvailable()) continue;
       SCOPED_TRACE(std::string(p.type) + " np " + std::to_string(np));
-      std::string input = Input(p.type, std::string(p.section) + obs, "ModelSubdir run\n");
-      input.replace(input.find("ObjectiveFunction user"), 22, "ObjectiveFunction wsse");
-      Write("vorIn.txt", input);
+      Write("vorIn.txt",
+            vortest::DdsLeastSquares(Input(p.type, p.section, "ModelSubdir run\n"), {1, 2, 3, 1}));
       vortest::RunResult r = (np > 1) ? RunMpi(np) : RunSerial();
       ASSERT_EQ(r.status, 0) << r.out << r.err;
       const std::string report = Read("VorOutput0.txt");
@@ -245,6 +234,29 @@ TEST_F(PopulationE2E, StopDuringTheSearchReportsTheBestSoFar) {
     // The generation under way completes (its later members get the largest
     // objective) and the loop ends at the next one.
     EXPECT_LE(NumRecords(Read("VorModel0.txt")), 36);
+  }
+}
+
+TEST_F(PopulationE2E, AGenerationAllAtItsBestOfZeroHasConverged) {
+  // A median equal to a best value of 0 measured 0 / 0: the record and the
+  // metrics showed NAN and no run could converge. Every member of a model
+  // that returns 0 is at the best, so the search converges at once.
+  WriteScript("zero.sh", "cat params.in > /dev/null\necho 'VOR_ObjFuncVal 0'\n");
+  const char* sections[] = {
+      "BeginGeneticAlg\nPopulationSize 6\nNumGenerations 5\nEndGeneticAlg\n",
+      "BeginGeneticAlg\nPopulationSize 6\nNumGenerations 5\nEndGeneticAlg\n",
+      "BeginParticleSwarm\nSwarmSize 6\nNumGenerations 5\nEndParticleSwarm\n"};
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(kPrograms[i].type);
+    std::string input = Input(kPrograms[i].type, sections[i]);
+    input.replace(input.find("./ddsmodel"), 10, "./zero.sh");
+    Write("vorIn.txt", input);
+    auto r = RunSerial(120);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string report = Read("VorOutput0.txt");
+    EXPECT_EQ(report.find("NAN"), std::string::npos) << report;
+    EXPECT_NE(report.find("Actual Convergence Val  : 0.000000E+00\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Algorithm successfully converged on a solution\n"), std::string::npos);
   }
 }
 
@@ -296,7 +308,7 @@ TEST_F(PopulationE2E, RangeErrorsEndTheRun) {
       {"BeginGeneticAlg\nMutationRate 1.5\nEndGeneticAlg\n", "Invalid mutation rate"},
       {"BeginGeneticAlg\nNumGenerations 0\nEndGeneticAlg\n", "Invalid number of generations"},
       {"BeginGeneticAlg\nPopulationSize 4\nEndGeneticAlg\nBeginInitParams\n1 2\nEndInitParams\n",
-       "ChromosomePool::Initialize()"},
+       "vorIn.txt, BeginInitParams row 1, column 3 (cval): no value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -22,8 +23,7 @@ class PopulationSamplingSettingsE2E : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    CopyFixture("ddsmodel");
-    Write("params.tpl", "a aval\nb bval\nc cval\n");
+    vortest::WriteDdsModel(*this);
   }
 
   // Three parameters observed at 1, 2 and 3 (weighted least squares, which
@@ -33,15 +33,8 @@ class PopulationSamplingSettingsE2E : public RunFixture {
     Write("vorIn.txt",
           "ProgramType " + program +
               "\nObjectiveFunction wsse\nModelExecutable ./ddsmodel\nRandomSeed 2468\n" + extra +
-              "BeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
-              "BeginParams\naval 0 -4 6 none none none\nbval 0 -4 6 none none none\n"
-              "cval 0 -4 6 none none none\nEndParams\n"
-              "BeginObservations\n"
-              "o1 1.0 1.0 ddsmodel.out ; Results 1 2\n"
-              "o2 2.0 1.0 ddsmodel.out ; Results 2 2\n"
-              "o3 3.0 1.0 ddsmodel.out ; Results 3 2\n"
-              "EndObservations\n" +
-              sections);
+              vortest::kAbcFilePairs + vortest::AbcParams(3, false, -4, 6) +
+              vortest::DdsObservations({1, 2, 3}) + sections);
   }
 
   // The serial deliverable with its address space held to limitKb.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -191,16 +192,7 @@ TEST_F(SCEUAE2E, StopFileEndsTheSearchWithTheBestSoFar) {
 
 TEST_F(SCEUAE2E, CalibrationAppendsTheStatistics) {
   WriteInput("BeginSCEUA\nBudget 300\nEndSCEUA\n", 3);
-  std::string input = Read("vorIn.txt");
-  input.replace(input.find("ObjectiveFunction user"), 22, "ObjectiveFunction wsse");
-  input +=
-      "BeginObservations\n"
-      "o1 1.0 1.0 ddsmodel.out ; Results 1 2\n"
-      "o2 2.0 1.0 ddsmodel.out ; Results 2 2\n"
-      "o3 3.0 1.0 ddsmodel.out ; Results 3 2\n"
-      "o4 1.0 1.0 ddsmodel.out ; Results 1 2\n"
-      "EndObservations\n";
-  Write("vorIn.txt", input);
+  Write("vorIn.txt", vortest::DdsLeastSquares(Read("vorIn.txt"), {1, 2, 3, 1}));
   auto r = RunSerial();
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string report = Read("VorOutput0.txt");
@@ -212,16 +204,7 @@ TEST_F(SCEUAE2E, CalibrationAppendsTheStatistics) {
 TEST_F(SCEUAE2E, ProcessesSearchApartWithFilesOfTheirOwn) {
   VOR_REQUIRE_MPI();
   WriteInput("BeginSCEUA\nBudget 200\nEndSCEUA\n", 3, "ModelSubdir run");
-  std::string input = Read("vorIn.txt");
-  input.replace(input.find("ObjectiveFunction user"), 22, "ObjectiveFunction wsse");
-  input +=
-      "BeginObservations\n"
-      "o1 1.0 1.0 ddsmodel.out ; Results 1 2\n"
-      "o2 2.0 1.0 ddsmodel.out ; Results 2 2\n"
-      "o3 3.0 1.0 ddsmodel.out ; Results 3 2\n"
-      "o4 1.0 1.0 ddsmodel.out ; Results 1 2\n"
-      "EndObservations\n";
-  Write("vorIn.txt", input);
+  Write("vorIn.txt", vortest::DdsLeastSquares(Read("vorIn.txt"), {1, 2, 3, 1}));
   auto r = RunMpi(3);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const char* controls[] = {"sce.in", "sce1.in", "sce2.in"};

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -241,21 +242,13 @@ TEST_F(SeveralHostsE2E, ModelEvaluationOverThreeHostsRecordsTheSerialObjectives)
 TEST_F(SeveralHostsE2E, StopFileFromTheLastHostEndsAParallelDDSJobInOrder) {
   WriteModel("expdecay");
   Write("decay.tpl", "amp aaa\nrate kkk\n");
-  std::string obs = "BeginObservations\n";
-  for (int i = 1; i <= 8; i++) {
-    char line[200];
-    std::snprintf(line, sizeof(line), "y%d %.17g 1.0 decay.out ; y%d 0 2 ' ' no A\n", i,
-                  5.0 * std::exp(-0.4 * 0.5 * i), i);
-    obs += line;
-  }
-  obs += "EndObservations\n";
   Write("vorIn.txt",
         "ProgramType paralleldds\nObjectiveFunction wsse\nModelExecutable ./model.sh\n"
         // Results taken in turn make the search repeat exactly.
-        "ModelSubdir mod\nRandomSeed 777\nSynchReceives yes\n"
-        "BeginFilePairs\ndecay.tpl ; decay.in\nEndFilePairs\n"
-        "BeginParams\naaa 2 0.5 10 none none none\nkkk 1 0.05 2 none none none\nEndParams\n" +
-            obs + "BeginParallelDDSAlg\nMaxIterations 300\nEndParallelDDSAlg\n");
+        "ModelSubdir mod\nRandomSeed 777\nSynchReceives yes\n" +
+            std::string(vortest::kDecayFilePairs) + vortest::kDecayParams +
+            vortest::DecayObservations() +
+            "BeginParallelDDSAlg\nMaxIterations 300\nEndParallelDDSAlg\n");
   // The fourth run of the last process, on the third host, makes the stop file in the working
   // folder, where the master on the first host finds it.
   const int last = kProcesses - 1;

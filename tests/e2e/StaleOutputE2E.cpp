@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -23,7 +24,7 @@ class StaleOutputE2E : public RunFixture {
     RunFixture::SetUp();
     fs::create_directories(Path("work"));
     fs::copy_file(fs::path(vortest::FixtureDir()) / "faultmodel", Path("work/faultmodel"));
-    Write("work/params.tpl", "a aval\nb bval\nc cval\n");
+    Write("work/params.tpl", vortest::AbcTemplate());
   }
 
   void WriteInput(const std::string& program, const std::string& section, bool runFolder,
@@ -31,14 +32,9 @@ class StaleOutputE2E : public RunFixture {
     Write("work/vorIn.txt",
           "ProgramType " + program +
               "\nObjectiveFunction wsse\nModelExecutable ./faultmodel\nRandomSeed 4321\n" +
-              (runFolder ? "ModelSubdir mod\n" : "") + extra +
-              "BeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
-              "BeginParams\naval 0 -5 5 none none none\nbval 0 -5 5 none none none\n"
-              "cval 0 -5 5 none none none\nEndParams\n"
-              "BeginObservations\ny0 1 1 fault.out ; Results 1 2\n"
-              "y1 2 1 fault.out ; Results 2 2\ny2 3 1 fault.out ; Results 3 2\n"
-              "y9 1 1 " +
-              recipe + " ; y9 0 2\nEndObservations\n" + section);
+              (runFolder ? "ModelSubdir mod\n" : "") + extra + vortest::kAbcFilePairs +
+              vortest::AbcParams() +
+              vortest::FaultObservations("y9 1 1 " + recipe + " ; y9 0 2\n") + section);
   }
 
   RunResult RunInWork() const {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -23,31 +24,19 @@ class StoppedRunE2E : public RunFixture {
   void Fresh() const {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    CopyFixture("expdecay");
-    Write("decay.tpl", "amp aaa\nrate kkk\n");
+    vortest::WriteDecayModel(*this);
   }
 
   // Observations of A = 5, k = 0.4; the start point lies far from them.
   // np is 0 for the serial deliverable. The stop file appears on the
   // stopAfter-th run of process 0.
   void WriteInput(const std::string& program, int np, int stopAfter) const {
-    std::string obs = "BeginObservations\n";
-    for (int i = 1; i <= 8; i++) {
-      char line[200];
-      std::snprintf(line, sizeof(line), "y%d %.17g 1.0 decay.out ; y%d 0 2 ' ' no A\n", i,
-                    5.0 * std::exp(-0.4 * 0.5 * i), i);
-      obs += line;
-    }
-    obs += "EndObservations\n";
-    Write("vorIn.txt", "ProgramType " + program +
-                           "\nObjectiveFunction wsse\nModelExecutable ./expdecay\n" +
-                           std::string(np > 0 ? "ModelSubdir mod\n" : "") +
-                           "BeginFilePairs\ndecay.tpl ; decay.in\nEndFilePairs\n"
-                           "BeginParams\naaa 2 0.5 10 none none none\n"
-                           "kkk 1 0.05 2 none none none\nEndParams\n" +
-                           obs +
-                           "BeginMathAndStats\nStdDev\nCooksD\nEndMathAndStats\n"
-                           "BeginInitParams\n2 1\nEndInitParams\n");
+    Write("vorIn.txt",
+          "ProgramType " + program + "\nObjectiveFunction wsse\nModelExecutable ./expdecay\n" +
+              std::string(np > 0 ? "ModelSubdir mod\n" : "") + vortest::kDecayFilePairs +
+              vortest::kDecayParams + vortest::DecayObservations() +
+              "BeginMathAndStats\nStdDev\nCooksD\nEndMathAndStats\n"
+              "BeginInitParams\n2 1\nEndInitParams\n");
     Write(np > 0 ? "stop_after_mod0.txt" : "stop_after.txt", std::to_string(stopAfter) + "\n");
   }
 

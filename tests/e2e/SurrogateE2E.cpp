@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -35,21 +36,9 @@ class SurrogateE2E : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    CopyFixture("expdecay");
-    Write("decay.tpl", "amp aaa\nrate kkk\n");
+    vortest::WriteDecayModel(*this);
     Write("surr.tpl", "A AS\nK KS\n");
     WriteScript("bin/surr.sh", kApproxSurrogate);
-  }
-
-  static std::string Observations() {
-    std::string obs = "BeginObservations\n";
-    for (int i = 1; i <= 8; i++) {
-      char line[200];
-      std::snprintf(line, sizeof(line), "y%d %.17g 1.0 decay.out ; y%d 0 2 ' ' no A\n", i,
-                    5.0 * std::exp(-0.4 * 0.5 * i), i);
-      obs += line;
-    }
-    return obs + "EndObservations\n";
   }
 
   // The surrogate block of one surrogate; parts can be replaced for errors.
@@ -69,11 +58,9 @@ class SurrogateE2E : public RunFixture {
     Write("vorIn.txt", "ProgramType " + program + "\nObjectiveFunction " + objective +
                            "\nModelExecutable ./expdecay\nRandomSeed 1234\n"
                            "SurrogateApproach yes\n" +
-                           extra + "BeginFilePairs\ndecay.tpl ; decay.in\nEndFilePairs\n" +
-                           "BeginParams\naaa 2 0.5 10 none none none\n"
-                           "kkk 1 0.05 2 none none none\nEndParams\n" +
-                           Observations() + section + "BeginSurrogateModels\n" + surrogates +
-                           "EndSurrogateModels\n");
+                           extra + vortest::kDecayFilePairs + vortest::kDecayParams +
+                           vortest::DecayObservations() + section + "BeginSurrogateModels\n" +
+                           surrogates + "EndSurrogateModels\n");
   }
 
   // Number of record lines (the header excluded) of a record file.
@@ -159,7 +146,8 @@ TEST_F(SurrogateE2E, AnExactSurrogateAnswersForTheComplexModel) {
   std::string exact = "cat > VorInterpolatedObs.txt <<EOF\n";
   for (int i = 1; i <= 8; i++) {
     char line[100];
-    std::snprintf(line, sizeof(line), "y%d %.17g\n", i, 5.0 * std::exp(-0.4 * 0.5 * i));
+    std::snprintf(line, sizeof(line), "y%d %.17g\n", i,
+                  vortest::kDecayAmp * std::exp(-vortest::kDecayRate * 0.5 * i));
     exact += line;
   }
   exact += "EOF\n";

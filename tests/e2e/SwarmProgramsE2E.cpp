@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FixtureModels.h"
 #include "NistData.h"
 #include "RunFixture.h"
 
@@ -41,18 +42,13 @@ class APPSOE2E : public RunFixture {
  protected:
   void SetUp() override {
     RunFixture::SetUp();
-    CopyFixture("ddsmodel");
-    Write("params.tpl", "a aval\nb bval\n");
+    vortest::WriteDdsModel(*this, 2);
   }
   void WriteInput(const std::string& section, const std::string& extra = "") {
     Write("vorIn.txt",
           "ProgramType appso\nObjectiveFunction user\nModelExecutable ./ddsmodel\n"
           "RandomSeed 4321\nModelSubdir run\n" +
-              extra +
-              "\nBeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
-              "BeginParams\naval 0 -5 5 none none none\nbval 0 -5 5 none none none\n"
-              "EndParams\n" +
-              section);
+              extra + "\n" + vortest::kAbcFilePairs + vortest::AbcParams(2) + section);
   }
 };
 
@@ -109,15 +105,7 @@ TEST_F(APPSOE2E, StopFileEndsEveryProcessInTheSameGeneration) {
 TEST_F(APPSOE2E, CalibrationAppendsTheStatisticsOfTheBestPoint) {
   VOR_REQUIRE_MPI();
   WriteInput("BeginAPPSO\nSwarmSize 6\nNumGenerations 15\nEndAPPSO\n");
-  std::string input = Read("vorIn.txt");
-  input.replace(input.find("ObjectiveFunction user"), 22, "ObjectiveFunction wsse");
-  input +=
-      "BeginObservations\n"
-      "o1 1.0 1.0 ddsmodel.out ; Results 1 2\n"
-      "o2 2.0 1.0 ddsmodel.out ; Results 2 2\n"
-      "o3 1.0 1.0 ddsmodel.out ; Results 1 2\n"
-      "EndObservations\n";
-  Write("vorIn.txt", input);
+  Write("vorIn.txt", vortest::DdsLeastSquares(Read("vorIn.txt"), {1, 2, 1}));
   auto r = RunMpi(2);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string report = Read("VorOutput0.txt");

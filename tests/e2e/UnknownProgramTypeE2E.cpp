@@ -3,6 +3,7 @@
 // with the words that would have been understood.
 #include <string>
 
+#include "FixtureModels.h"
 #include "RunFixture.h"
 
 namespace {
@@ -21,21 +22,15 @@ const std::string kValidWords =
 class UnknownProgramTypeE2E : public RunFixture {};
 
 TEST_F(UnknownProgramTypeE2E, DefaultRunsAndTheStartAndTheReportSaySo) {
-  CopyFixture("faultmodel");
-  Write("params.tpl", "a aval\nb bval\nc cval\n");
+  vortest::WriteFaultModel(*this);
   for (const bool parallel : {false, true}) {
     if (parallel && !vortest::MpiAvailable()) continue;
     SCOPED_TRACE(parallel ? "two processes" : "one process");
     Write(
         "vorIn.txt",
         "ProgramType Levenburg-Marquardt\nObjectiveFunction wsse\nModelExecutable ./faultmodel\n" +
-            std::string(parallel ? "ModelSubdir mod\n" : "") +
-            "BeginFilePairs\nparams.tpl ; params.in\nEndFilePairs\n"
-            "BeginParams\naval 0 -5 5 none none none\nbval 0 -5 5 none none none\n"
-            "cval 0 -5 5 none none none\nEndParams\n"
-            "BeginObservations\ny0 1 1 fault.out ; Results 1 2\n"
-            "y1 2 1 fault.out ; Results 2 2\ny2 3 1 fault.out ; Results 3 2\n"
-            "EndObservations\n");
+            std::string(parallel ? "ModelSubdir mod\n" : "") + vortest::kAbcFilePairs +
+            vortest::AbcParams() + vortest::FaultObservations());
     const RunResult r = parallel ? RunMpi(2) : RunSerial();
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string note =

@@ -7,7 +7,8 @@
 
 #include "IsolatedRun.h"
 #include "core/Exception.h"
-#include "model/FilePair.h"
+#include "model/FileList.h"
+#include "parameters/FilePair.h"
 
 namespace {
 

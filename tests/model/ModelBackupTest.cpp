@@ -9,6 +9,7 @@
 
 #include "IsolatedRun.h"
 #include "Text.h"
+#include "app/Registration.h"
 #include "core/LineReader.h"
 #include "core/RunSettings.h"
 #include "core/TextSize.h"
@@ -31,6 +32,7 @@ class ModelBackupTest : public IsolatedRun {
  protected:
   void SetUp() override {
     IsolatedRun::SetUp();
+    RegisterBuiltIns();
     Write("in.tpl", "alpha beta\n");
     // Outputs alpha and alpha + beta, and their sum as the user objective.
     Write("model.sh",

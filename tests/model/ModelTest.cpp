@@ -11,15 +11,17 @@
 #include <string>
 
 #include "IsolatedRun.h"
+#include "app/Registration.h"
 #include "core/Exception.h"
 #include "core/LineReader.h"
 #include "core/ProgramType.h"
 #include "core/Registry.h"
 #include "core/RunSettings.h"
 #include "core/TextSize.h"
-#include "model/FilePair.h"
+#include "model/FileList.h"
 #include "model/Model.h"
 #include "model/ModelCommand.h"
+#include "parameters/FilePair.h"
 #include "parameters/ParameterGroup.h"
 
 namespace {
@@ -39,6 +41,7 @@ class ModelTest : public IsolatedRun {
  protected:
   void SetUp() override {
     IsolatedRun::SetUp();
+    RegisterBuiltIns();
     Write("in.tpl", "a = alpha\nb = alpha beta\n");
     WriteExe("model.sh", "echo VOR_ObjFuncVal 1.0\n");
   }
@@ -145,7 +148,6 @@ TEST_F(ModelTest, KeywordValues) {
        "Invalid precision setting - defaulting to 6 digits."},
       {"NumDigitsOfPrecision 33", "prec", "6",
        "Invalid precision setting - defaulting to 6 digits."},
-      {"NumDigitsOfPrecision many", "prec", "6", ""},
       {"TelescopingStrategy Convex", "tele", "4", ""},
       {"TelescopingStrategy convexpower", "tele", "0", ""},
       {"TelescopingStrategy delayed-concave", "tele", "1", ""},
@@ -219,6 +221,9 @@ TEST_F(ModelTest, ConstructionErrorsAreFatal) {
        "Missing token ModelExecutable in file vorIn.txt"},
       {"ModelExecutable\nBeginFilePairs\nin.tpl ; in.txt\nEndFilePairs\n",
        "Model() : Unexpected end of input"},
+      {Input("NumDigitsOfPrecision many"), "NumDigitsOfPrecision: |many| is not a number"},
+      {Input("BoxCoxTransformation abc"),
+       "BoxCoxTransformation: |abc| is neither a number nor extract"},
       {Input("ModelSubdir   "), "Bad ModelSubdir"},
       {Input("ModelSubdir sub/dir"), "Bad ModelSubdir |sub/dir|"},
       {Input("ModelSubdir plainfile"), "Unable to create the run folder |plainfile0|"},

@@ -35,7 +35,7 @@ TEST_F(ObservationGroupTest, ReadsEveryFieldOfTheObservationGrammar) {
       "obs1 10.5 1.0 out.dat ; Head 0 2\n"
       "obs2 3 0.5 my out.dat\tKey 1 3 ',' yes grpA\n"
       "obs3 1 2 out.dat; K 0 1 ' ' yes B\n"
-      "obs4 abc 2 out.dat;K -1 1 'x'\n"
+      "obs4 -0 2 out.dat;K 3 1 'x'\n"
       "# a comment line\n"
       "\n"
       "obs5 1 1e-3 out.dat; K 0 1 ,, Yes G extra words\n"
@@ -57,7 +57,7 @@ TEST_F(ObservationGroupTest, ReadsEveryFieldOfTheObservationGrammar) {
       {"obs1", 10.5, 1.0, "out.dat", "Head", 0, 2, ' ', false, "none"},
       {"obs2", 3.0, 0.5, "my out.dat", "Key", 1, 3, ',', true, "grpA"},
       {"obs3", 1.0, 2.0, "out.dat", "K", 0, 1, ' ', true, "B"},
-      {"obs4", 0.0, 2.0, "out.dat", "K", -1, 1, 'x', false, "none"},
+      {"obs4", 0.0, 2.0, "out.dat", "K", 3, 1, 'x', false, "none"},
       {"obs5", 1.0, 1e-3, "out.dat", "K", 0, 1, ' ', false, "G"},
       {"obs6", 1.0, 1.0, "out.dat", "K", 0, 1, ' ', true, "none"},
   };
@@ -123,6 +123,29 @@ TEST_F(ObservationGroupTest, TruncatedLinesAndEmptySectionsEndTheRun) {
       ::testing::ExitedWithCode(1), "Missing token EndObservations");
 }
 
+TEST_F(ObservationGroupTest, NumbersThatNoFieldCanMeanEndTheRun) {
+  const char* const cases[][2] = {
+      {"o 12abc 1 f.txt; K 0 2\n", "Observation o, measured value: \\|12abc\\| is not a number"},
+      {"o 1 inf f.txt; K 0 2\n", "Observation o, weight: \\|inf\\| is not a finite number"},
+      {"o 1 1 f.txt; K one 2\n", "Observation o, line: \\|one\\| is not a number"},
+      {"o 1 1 f.txt; K -1 2\n", "Observation o, line: \\|-1\\| must be at least 0"},
+      {"o 1 1 f.txt; K 0 2.5\n", "Observation o, column: \\|2.5\\| is not a whole number"},
+      {"o 1 1 f.txt; K 0 0\n", "Observation o, column: \\|0\\| must be at least 1"},
+      {"o 1 1 f.txt; K 0 99999999999\n",
+       "Observation o, column: \\|99999999999\\| lies outside the range of an integer"},
+  };
+  for (const auto& c : cases) {
+    WriteInput(c[0]);
+    EXPECT_EXIT(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          ObservationGroup group;
+        },
+        ::testing::ExitedWithCode(1), c[1])
+        << c[0];
+  }
+}
+
 TEST_F(ObservationGroupTest, ZeroWeightDropsTheObservationUnlessItIsWritten) {
   WriteInput(
       "a 1 0 out.dat; K 0 2\n"
@@ -162,7 +185,7 @@ TEST_F(ObservationGroupTest, OnObsErrorSelectsQuitOrFillValue) {
       {"OnObsError -5.5\n", false, -5.5},
       {"OnObsError Quit\n", true, 0.0},
       {"OnObsError   quit  \n", true, 0.0},
-      {"OnObsError abc\n", false, 0.0},
+      {"OnObsError\n", false, 0.0},
       {"#OnObsError 3\n", true, 0.0},
   };
   for (const Case& c : cases) {

@@ -62,7 +62,7 @@ TEST_F(ResponseVarGroupTest, LineGrammarOfANamedSection) {
       "d out.txt; K 0 1 , no\n"
       "e out.txt; K 0 1 ',' YES\n"
       "f out.txt; K 2 4\n"
-      "g out.txt; K x -1 ' yes\n"
+      "g out.txt; K 3 1 ' yes\n"
       "EndPredictions\n";
   ASSERT_EQ(RunWithInput(input,
                          []() {
@@ -83,7 +83,7 @@ TEST_F(ResponseVarGroupTest, LineGrammarOfANamedSection) {
             "d|out.txt|K|0|1|,|0\n"
             "e|out.txt|K|0|1|,|0\n"
             "f|out.txt|K|2|4| |0\n"
-            "g|out.txt|K|0|-1|'|1\n\n");
+            "g|out.txt|K|3|1|'|1\n\n");
   EXPECT_NE(Errors().find("A total of 0 errors"), std::string::npos) << Errors();
 }
 
@@ -128,6 +128,14 @@ TEST_F(ResponseVarGroupTest, MalformedSectionsEndTheRun) {
       // Without ";" or a tab the file name takes the rest of the line.
       {"BeginPredictions\na out.txt K 0 2\nEndPredictions\n", false, tooShort},
       {"BeginPredictions\na out.txt; K 0 2\n", false, "Missing token EndPredictions"},
+      // A line or column is a number of lines below the keyword or a column
+      // from 1 (or a parameter's name where the group has parameters).
+      {"BeginPredictions\na out.txt; K x 2\nEndPredictions\n", false,
+       "Response variable a, line: |x| is not a number"},
+      {"BeginPredictions\na out.txt; K -1 2\nEndPredictions\n", false,
+       "Response variable a, line: |-1| must be at least 0"},
+      {"BeginPredictions\na out.txt; K 0 0\nEndPredictions\n", false,
+       "Response variable a, column: |0| must be at least 1"},
       {"ProgramType x\n", true, "Missing token BeginResponseVars"},
       {"BeginResponseVars\na out.txt; K 0 2\n", true, "Missing token EndResponseVars"},
   };

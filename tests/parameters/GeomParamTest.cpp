@@ -8,7 +8,7 @@
 
 #include "GroupRun.h"
 #include "core/Exception.h"
-#include "model/FilePair.h"
+#include "parameters/FilePair.h"
 #include "parameters/GeomParam.h"
 #include "parameters/ParameterGroup.h"
 

@@ -7,10 +7,11 @@
 
 #include "FakeRunObjects.h"
 #include "GroupRun.h"
-#include "constrained/ConstraintABC.h"
+#include "app/Registration.h"
+#include "core/ConstraintABC.h"
 #include "core/Registry.h"
-#include "model/FilePair.h"
 #include "model/ObjectiveFunction.h"
+#include "parameters/FilePair.h"
 #include "parameters/ParameterGroup.h"
 #include "parameters/SpecialParam.h"
 
@@ -148,6 +149,7 @@ class OneConstraintObjective : public ObjectiveFunction {
 };
 
 TEST(SpecialParamConstraint, BestConstraintHoldsTheValueBeyondTheLimit) {
+  RegisterBuiltIns();
   OneConstraintObjective objective;
   vortest::StubModel model;
   model.m_pObj = &objective;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "GroupRun.h"
-#include "model/FilePair.h"
+#include "parameters/FilePair.h"
 #include "parameters/ParameterGroup.h"
 
 namespace {

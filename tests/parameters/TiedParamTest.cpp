@@ -7,7 +7,7 @@
 #include <string>
 
 #include "GroupRun.h"
-#include "model/FilePair.h"
+#include "parameters/FilePair.h"
 #include "parameters/ParameterGroup.h"
 #include "parameters/TiedParam.h"
 

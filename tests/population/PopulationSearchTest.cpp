@@ -130,4 +130,46 @@ TEST_F(PopulationSearchRun, UnconvergedRunsEvaluateEveryGeneration) {
   EXPECT_NE(Read("VorOutput0.txt").find("Actual Generations      : 10\n"), std::string::npos);
 }
 
+// A move that would take a coordinate across a bound is shortened as a whole, so that the
+// coordinate stops halfway between where it was and that bound, and the others keep their
+// direction. The pulls are switched off, so the velocity carries the particle alone.
+TEST_F(PopulationSearchRun, SwarmMoveStopsHalfwayToABoundItWouldCross) {
+  struct Case {
+    const char* name;
+    std::vector<double> x, v;            // before the move, in [-2, 3] x [-2, 3]
+    std::vector<double> xAfter, vAfter;  // after it
+    int upper, lower;                    // violations counted
+  } cases[] = {
+      {"over the upper bound", {2.0, 0.0}, {4.0, 1.0}, {2.5, 0.125}, {0.5, 0.125}, 1, 0},
+      {"under the lower bound", {-1.0, 0.0}, {-3.0, 1.5}, {-1.5, 0.25}, {-0.5, 0.25}, 0, 1},
+      {"within the bounds", {0.0, 1.0}, {1.0, -1.0}, {1.0, 0.0}, {1.0, -1.0}, 0, 0},
+  };
+  ASSERT_EQ(RunWithInput(kParams,
+                         [&] {
+                           ParameterGroup group;
+                           SwarmCoefficients k;
+                           k.inertia = 1.0;
+                           k.c1 = 0.0;
+                           k.c2 = 0.0;
+                           for (const Case& c : cases) {
+                             SCOPED_TRACE(c.name);
+                             ParticleStruct p = NewSwarmParticle(2, 0);
+                             p.x = c.x;
+                             p.v = c.v;
+                             p.b = c.x;
+                             int upper = 0;
+                             int lower = 0;
+                             MoveSwarmParticle(p, 1, c.x, &group, k, upper, lower);
+                             for (size_t j = 0; j < 2; j++) {
+                               EXPECT_DOUBLE_EQ(p.x[j], c.xAfter[j]) << "coordinate " << j;
+                               EXPECT_DOUBLE_EQ(p.v[j], c.vAfter[j]) << "coordinate " << j;
+                             }
+                             EXPECT_EQ(upper, c.upper);
+                             EXPECT_EQ(lower, c.lower);
+                           }
+                         }),
+            kBodyDone)
+      << Errors();
+}
+
 }  // namespace

@@ -281,6 +281,8 @@ TEST_F(ReportWritersTest, ProgressLines) {
               WriteInnerEval(-3, 12, '.');
               WriteInnerEval(-15, 40, '.');
               WriteInnerEval(-3, 0, '.');
+              // Three times the largest budget passes the range of an int.
+              WriteInnerEval(-15, 2147483647, '.');
               WriteInnerEval(-11, 0, '.');
               WriteInnerEval(-1, 0, '-');
               WriteInnerEval(-3, 0, '.');
@@ -297,6 +299,7 @@ TEST_F(ReportWritersTest, ProgressLines) {
             "  11+++\nOperation is complete\n\n"
             "\nEvaluating Complex (requires up to 120 evals)\n"
             "Operation is complete\n\n"
+            "\nEvaluating Complex (requires up to 6442450941 evals)\n"
             "\nDDS is searching for a better solution.\n"
             "  -1---\nOperation is complete\n\n"
             "\nBeginning Brent Search (max of 20 evals)\n"

@@ -40,3 +40,18 @@ TEST(StatUtilityTest, StdNormInvCDFEndsInsideTheFormulaJump) {
 }
 
 }  // namespace
+
+// The convergence value shared by the populations and the annealing levels.
+TEST(StatUtilityTest, MedianConvergenceIsNeverNotANumber) {
+  const struct {
+    double median, best, expected;
+  } cases[] = {
+      {0.0, 0.0, 0.0},       // all at a best of 0 (was 0 / 0)
+      {4.0, 4.0, 0.0},       // all at the best
+      {0.0, -2.0, 2.0},      // a median of 0 (was infinite)
+      {2.0, 1.0, 0.5},       // |(2 - 1) / 2|
+      {INFINITY, 1.0, 1.0},  // an infinite median leaves no ratio
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MedianConvergence(c.median, c.best), c.expected) << c.median;
+}

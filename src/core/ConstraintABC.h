@@ -1,9 +1,10 @@
 // A penalty constraint of the constrained design objectives: a quantity of the
 // current candidate outside an allowed interval becomes a penalty in cost
 // units. The constraints of one objective form a singly linked list that the
-// head owns.
-#ifndef VORLANE_CONSTRAINED_CONSTRAINTABC_H
-#define VORLANE_CONSTRAINED_CONSTRAINTABC_H
+// head owns. The kinds live in src/constrained; the interface lives here
+// because the special parameters, two layers lower, read it.
+#ifndef VORLANE_CORE_CONSTRAINTABC_H
+#define VORLANE_CORE_CONSTRAINTABC_H
 
 #include <cstdio>
 

@@ -21,6 +21,7 @@
 #include "core/TextSize.h"
 #include "model/Model.h"
 #include "model/ObservationGroup.h"
+#include "parameters/InitialRows.h"
 #include "parameters/ParameterABC.h"
 #include "parameters/ParameterGroup.h"
 #include "run/EntryPoints.h"
@@ -101,7 +102,7 @@ void WriteJacobian(Model* model) {
   double best = -1.0;
   const int np = model->GetParamGroupPtr()->GetNumParams();
   const int nobs = model->GetObsGroupPtr()->GetNumObs();
-  TakeFirstInitialSet(model, program);
+  TakeFirstInitialSet(model);
   BeginAnalysisReport(model, program, "Jacobian Calculation",
                       "Jacobian Matrix written to VorJacobian.txt");
 
@@ -128,43 +129,19 @@ void EvaluateListedSets(Model* model) {
   const int np = group->GetNumParams();
   const size_t unp = static_cast<size_t>(np);
 
+  // Each set keeps room for its objective behind its values.
+  SetList sets = ReadInitialRows(group, GetVorFileName(), InitialRowsNeed::kRequired);
+  for (std::vector<double>& set : sets) set.resize(unp + 1, 0.0);
+  const int count = static_cast<int>(sets.size());
+
+  PenaltySettings penalty;
   const char* inName = GetVorFileName();
   FILE* in = std::fopen(inName, "r");
   if (in == nullptr) FileOpenFailure("EVAL_Program", inName);
-  FindToken(in, "BeginInitParams", inName);
-  FindToken(in, "EndInitParams", inName);
-  std::rewind(in);
-
-  FindToken(in, "BeginInitParams", inName);
-  int count = 0;
-  for (;;) {
-    char* line = GetNxtDataLine(in, inName);
-    if (std::strstr(line, "EndInitParams") != nullptr) break;
-    count++;
-  }
-
-  SetList sets(static_cast<size_t>(count), std::vector<double>(unp + 1, 0.0));
-  std::rewind(in);
-  FindToken(in, "BeginInitParams", inName);
-  for (int k = 0; k < count; k++) {
-    char* line = GetNxtDataLine(in, inName);
-    ReadInitialSet(line, group, sets[static_cast<size_t>(k)].data(), "EVAL_Program()");
-  }
-
-  // PenalizeInfeasibleParameters <yes|no> <factor>: on with factor 1 unless
-  // told otherwise; a missing or negative factor is 1.
-  std::rewind(in);
-  bool penalize = true;
-  double factor = -1.0;
-  if (CheckToken(in, "PenalizeInfeasibleParameters")) {
-    char keyword[TEXT_SIZE];
-    char answer[TEXT_SIZE] = "";
-    std::sscanf(GetCurDataLine(), "%319s %319s %lf", keyword, answer, &factor);
-    MyStrLwr(answer);
-    if (std::strncmp(answer, "no", 2) == 0) penalize = false;
-  }
-  if (factor < 0.0) factor = 1.0;
+  PenaltySettings::Keywords(&penalty).TakeEach(in);
   std::fclose(in);
+  const bool penalize = penalty.m_bPenalize;
+  const double factor = penalty.m_Factor;
 
   const int rank = ProcessNumber();
   const int numProcs = NumProcesses();

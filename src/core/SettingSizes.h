@@ -2,8 +2,8 @@
 // of samples or a mini-grid whose size the user chose. A size the machine
 // cannot hold ends the run with one line naming what was to be made, on
 // every process, instead of an abort without an error report.
-#ifndef VORLANE_POPULATION_SETTINGSIZES_H
-#define VORLANE_POPULATION_SETTINGSIZES_H
+#ifndef VORLANE_CORE_SETTINGSIZES_H
+#define VORLANE_CORE_SETTINGSIZES_H
 
 #include <functional>
 #include <string>

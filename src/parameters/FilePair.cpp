@@ -1,21 +1,10 @@
-#include "model/FilePair.h"
+#include "parameters/FilePair.h"
 
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "core/Exception.h"
 #include "core/StringUtility.h"
-#include "model/ModelCommand.h"
-
-namespace fs = std::filesystem;
-
-namespace {
-// Only the first clean-up of the process reports what it removed.
-bool m_bCleanupFinished = false;
-}  // namespace
 
 /******************************************************************************
 FilePipe
@@ -92,8 +81,7 @@ void FilePipe::StringToFile() {
 FilePair
 ******************************************************************************/
 FilePair::FilePair(const char* templateFile, const char* modelInputFile) {
-  m_pPipe = new FilePipe(templateFile, modelInputFile);
-  MemCheck(m_pPipe, __LINE__, "FilePair.cpp");
+  m_pPipe = std::make_unique<FilePipe>(templateFile, modelInputFile);
   m_pPipe->FileToString();
   m_TplFile = (templateFile != nullptr) ? templateFile : "";
   m_OutFile = (modelInputFile != nullptr) ? modelInputFile : "";
@@ -108,8 +96,7 @@ FilePair::~FilePair() {
 void FilePair::Destroy() {
   m_TplFile.clear();
   m_OutFile.clear();
-  delete m_pPipe;
-  m_pPipe = nullptr;
+  m_pPipe.reset();
   // Iterative, so that a long list cannot exhaust the stack.
   FilePair* next = m_pNext;
   m_pNext = nullptr;
@@ -130,59 +117,4 @@ void FilePair::InsertPair(FilePair* pair) {
 void FilePair::SetNext(FilePair* pair) {
   delete m_pNext;
   m_pNext = pair;
-}
-
-/******************************************************************************
-FileList
-******************************************************************************/
-FileList::FileList(const char* name) {
-  std::snprintf(m_Name, sizeof(m_Name), "%s", (name != nullptr) ? name : "");
-  IncCtorCount();
-}
-
-FileList::~FileList() {
-  Destroy();
-  IncDtorCount();
-}
-
-void FileList::Destroy() {
-  FileList* next = m_pNext;
-  m_pNext = nullptr;
-  while (next != nullptr) {
-    FileList* after = next->m_pNext;
-    next->m_pNext = nullptr;
-    delete next;
-    next = after;
-  }
-}
-
-void FileList::Insert(const char* name) {
-  FileList* last = this;
-  while (last->m_pNext != nullptr) last = last->m_pNext;
-  last->m_pNext = new FileList(name);
-  MemCheck(last->m_pNext, __LINE__, "FilePair.cpp");
-}
-
-void FileList::Cleanup(const char* folder) {
-  const std::string dir = (folder != nullptr) ? folder : "";
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return;
-
-  for (FileList* node = this; node != nullptr; node = node->m_pNext) {
-    // The files were copied in under their file part, so that part is all
-    // that can be removed, and only from the folder itself.
-    const std::string name = FileNamePart(Unquote(node->m_Name));
-    if (name.empty() || name == "." || name == "..") continue;
-    const fs::path target = fs::path(dir) / name;
-    if (!fs::is_regular_file(fs::symlink_status(target, ec)) && !fs::is_symlink(target, ec))
-      continue;
-    if (!fs::remove(target, ec)) continue;
-
-    if (!m_bCleanupFinished) {
-      const bool asStored = !HasFolderPart(node->m_Name);
-      LogErrorF(ERR_CLEANUP, "Vorlane deleted %s/%s", dir.c_str(),
-                asStored ? node->m_Name : name.c_str());
-    }
-  }
-  m_bCleanupFinished = true;
 }

@@ -1,4 +1,4 @@
-#include "population/SettingSizes.h"
+#include "core/SettingSizes.h"
 
 #include <mpi.h>
 

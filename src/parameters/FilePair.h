@@ -1,12 +1,11 @@
-// Template files joined to the model input files generated from them, the
-// in-memory pipe that substitutes value texts into a template, and the list of
-// file names copied into a run folder that the clean-up removes again.
-#ifndef VORLANE_MODEL_FILEPAIR_H
-#define VORLANE_MODEL_FILEPAIR_H
+// Template files joined to the model input files generated from them, and the
+// in-memory pipe through which the parameter group substitutes value texts
+// into a template.
+#ifndef VORLANE_PARAMETERS_FILEPAIR_H
+#define VORLANE_PARAMETERS_FILEPAIR_H
 
+#include <memory>
 #include <string>
-
-#include "core/TextSize.h"
 
 // Holds the template text (read once) and a working copy in which parameter
 // names are replaced; the working copy is written out as the model input file
@@ -54,7 +53,7 @@ class FilePair {
   // Destroys the rest of the list and makes pair the next one.
   void SetNext(FilePair* pair);
 
-  FilePipe* GetPipe() { return m_pPipe; }
+  FilePipe* GetPipe() { return m_pPipe.get(); }
   FilePair* GetNext() { return m_pNext; }
   const char* GetTemplateFileName() const { return m_TplFile.c_str(); }
   const char* GetModelInputFileName() const { return m_OutFile.c_str(); }
@@ -62,30 +61,8 @@ class FilePair {
  private:
   std::string m_TplFile;
   std::string m_OutFile;
-  FilePipe* m_pPipe = nullptr;
+  std::unique_ptr<FilePipe> m_pPipe;
   FilePair* m_pNext = nullptr;
-};
-
-// Singly linked list of file names that were copied into a run folder.
-class FileList {
- public:
-  explicit FileList(const char* name);
-  ~FileList();
-  void Destroy();
-
-  // Appends a copy of name (duplicates are kept).
-  void Insert(const char* name);
-  // Removes from folder (relative to the current folder) every listed file
-  // that exists there. Only the file part of a listed name is removed, and
-  // only from folder: nothing outside it is touched.
-  void Cleanup(const char* folder);
-
-  const char* GetName() const { return m_Name; }
-  FileList* GetNext() { return m_pNext; }
-
- private:
-  char m_Name[TEXT_SIZE];
-  FileList* m_pNext = nullptr;
 };
 
 #endif
