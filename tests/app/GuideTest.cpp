@@ -134,9 +134,12 @@ bool HoldsDefault(const std::string& cell, const KeywordInfo& info) {
     }
     return false;
   }
-  std::string lower;
-  for (char c : cell) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.find(info.defaultText) != std::string::npos;
+  auto lower = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  return lower(cell).find(lower(info.defaultText)) != std::string::npos;
 }
 
 std::string Name(const SectionInfo& section) {
