@@ -117,8 +117,12 @@ const std::vector<Block>& Guide() {
 // True when cell holds the number value (or the text for a non-number).
 bool HoldsDefault(const std::string& cell, const KeywordInfo& info) {
   if (info.defaultText.empty()) return true;
-  if ((info.type == "real") || (info.type == "integer")) {
-    const double want = std::strtod(info.defaultText.c_str(), nullptr);
+  char* numberEnd = nullptr;
+  const double want = std::strtod(info.defaultText.c_str(), &numberEnd);
+  // A number setting whose default the code names in words ("from the
+  // clock") is held to those words.
+  const bool numeric = numberEnd != info.defaultText.c_str();
+  if (((info.type == "real") || (info.type == "integer")) && numeric) {
     std::istringstream words(cell);
     for (std::string w; words >> w;) {
       while (!w.empty() && (w.front() == '`' || w.front() == '(')) w.erase(0, 1);
@@ -172,9 +176,10 @@ TEST(GuideTest, EverySectionAndKeywordIsInTheGuideWithItsDefault) {
         if (q.count(section.markers[0].first)) home.push_back(&b);
       }
       for (const auto& m : section.markers) {
-        EXPECT_TRUE(quoted.count(m.first)) << "section marker `" << m.first << "` is not in the guide";
-        EXPECT_TRUE(quoted.count(m.second)) << "section marker `" << m.second
-                                            << "` is not in the guide";
+        EXPECT_TRUE(quoted.count(m.first))
+            << "section marker `" << m.first << "` is not in the guide";
+        EXPECT_TRUE(quoted.count(m.second))
+            << "section marker `" << m.second << "` is not in the guide";
       }
     }
     for (const KeywordInfo& info : table.Describe()) {
