@@ -12,6 +12,11 @@ bool m_bInnerAtLineStart = false;
 int m_InnerItems = 0;
 }  // namespace
 
+void WriteStatus(float pct, int maxIter, int curIter, int numRuns) {
+  STATUS_STRUCT status{pct, maxIter, curIter, numRuns};
+  WriteStatus(&status);
+}
+
 void WriteStatus(STATUS_STRUCT* status) {
   if (ProcessNumber() != 0 || status == nullptr) return;
   char name[TEXT_SIZE];

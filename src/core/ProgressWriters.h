@@ -14,6 +14,8 @@ struct STATUS_STRUCT {
 // Process 0 rewrites its progress file "VorStatus0.txt"; other processes
 // write nothing. A file that cannot be opened is skipped without a message.
 void WriteStatus(STATUS_STRUCT* status);
+// The same, from the four values of the record.
+void WriteStatus(float pct, int maxIter, int curIter, int numRuns);
 // Console progress of an inner evaluation loop: a code from -16 to -4 starts
 // a phase, -3 ends it, any other code is one item ("%4d" and the marker three
 // times, ten to a line).

@@ -121,12 +121,7 @@ void DDSConsoleRejected(bool* improved, int* count) {
 void DDSConsoleComplete() { WriteInnerEval(INNER_EVAL_DONE, 0, '.'); }
 
 void WriteDDSStatus(float percent, int maxIter, int current, int runs) {
-  STATUS_STRUCT status;
-  status.pct = percent;
-  status.maxIter = maxIter;
-  status.curIter = current;
-  status.numRuns = runs;
-  WriteStatus(&status);
+  WriteStatus(percent, maxIter, current, runs);
 }
 
 DDSStart BeginDDSSearch(AlgorithmABC* algorithm, const DDSMembers& dds, const char* title,

@@ -194,12 +194,7 @@ void LevenbergAlgorithm::ShareOptimum() {
 }
 
 void LevenbergAlgorithm::WriteStatusRecord(float pct, int iter) {
-  STATUS_STRUCT status;
-  status.pct = pct;
-  status.maxIter = m_MaxIter;
-  status.curIter = iter;
-  status.numRuns = m_pModel->GetCounter();
-  WriteStatus(&status);
+  WriteStatus(pct, m_MaxIter, iter, m_pModel->GetCounter());
 }
 
 void LevenbergAlgorithm::Calibrate() {

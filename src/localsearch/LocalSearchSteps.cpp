@@ -25,12 +25,7 @@ void ReadLocalSearchSection(const char* where, const KeywordTable& table,
 }
 
 void WriteLocalSearchStatus(float pct, int maxIter, int curIter, ModelABC* model) {
-  STATUS_STRUCT status;
-  status.pct = pct;
-  status.maxIter = maxIter;
-  status.curIter = curIter;
-  status.numRuns = model->GetCounter();
-  WriteStatus(&status);
+  WriteStatus(pct, maxIter, curIter, model->GetCounter());
 }
 
 bool AllSearchesDone(bool done) {

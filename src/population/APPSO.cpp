@@ -176,12 +176,7 @@ double APPSO::CalcPSOMedian() const {
 }
 
 void APPSO::WriteProgress(float pct, int t) {
-  STATUS_STRUCT status;
-  status.pct = pct;
-  status.maxIter = m_MaxGens;
-  status.curIter = t;
-  status.numRuns = m_pModel->GetCounter() + m_Taken;
-  WriteStatus(&status);
+  WriteStatus(pct, m_MaxGens, t, m_pModel->GetCounter() + m_Taken);
 }
 
 void APPSO::Optimize() {

@@ -39,12 +39,7 @@ std::unique_ptr<ARCHIVE_STRUCT> MakeNode(int n) {
 }
 
 void WriteBEERSStatus(float percent, int maxIter, int current, int runs) {
-  STATUS_STRUCT status;
-  status.pct = percent;
-  status.maxIter = maxIter;
-  status.curIter = current;
-  status.numRuns = runs;
-  WriteStatus(&status);
+  WriteStatus(percent, maxIter, current, runs);
 }
 
 }  // namespace

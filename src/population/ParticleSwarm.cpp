@@ -292,12 +292,7 @@ double ParticleSwarm::CalcPSOMedian() const {
 }
 
 void ParticleSwarm::WriteProgress(float pct, int t) {
-  STATUS_STRUCT status;
-  status.pct = pct;
-  status.maxIter = m_MaxGens;
-  status.curIter = t;
-  status.numRuns = m_pModel->GetCounter();
-  WriteStatus(&status);
+  WriteStatus(pct, m_MaxGens, t, m_pModel->GetCounter());
 }
 
 void MoveSwarmParticle(ParticleStruct& p, int t, const std::vector<double>& g,
