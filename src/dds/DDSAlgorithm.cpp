@@ -147,8 +147,10 @@ DDSStart BeginDDSSearch(AlgorithmABC* algorithm, const DDSMembers& dds, const ch
   start.nInit = start.randomSamples ? randomInit : 1;
   start.numMain = dds.m_MaxIter - start.nInit;
   if (start.numMain < 1) {
-    LogError(ERR_FILE_IO, "DDSAlgorithm: # of Initialization samples >= Max # func evaluations");
-    ExitProgram(1);
+    FatalF(ERR_FILE_IO,
+           "DDSAlgorithm: # of Initialization samples >= Max # func evaluations (MaxIterations "
+           "|%d| leaves no run after %d starting run%s)",
+           dds.m_MaxIter, start.nInit, (start.nInit == 1) ? "" : "s");
   }
   return start;
 }
